@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class Session;
+struct GprsPieces;
+
+// "Ustawienia GSM": SIM PIN, confirmation SMS, GPRS start/stop and access parameters.
+class GsmSettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit GsmSettingsPage(Session &session, QWidget *parent = nullptr);
+
+    // Fills the three GPRS fields from the controller's setting.
+    void showGprs(const GprsPieces &pieces);
+
+    QLineEdit *EdAPN = nullptr;
+    QLineEdit *EdUser = nullptr;
+    QLineEdit *EdPWD = nullptr;
+
+private:
+    Session &m_session;
+};

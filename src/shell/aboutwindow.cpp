@@ -1,0 +1,123 @@
+#include "shell/aboutwindow.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QSize kClientSize{320, 207};
+constexpr int kBottomBarHeight = 45;
+
+QLabel *boldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+// A drawn placeholder in place of the author's photograph.
+QPixmap authorPicture()
+{
+    QPixmap picture(141, 80);
+    picture.fill(QColor(0x2e, 0x4a, 0x62));
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(32);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("VT"));
+    return picture;
+}
+} // namespace
+
+TFormLicencje::TFormLicencje(QWidget *mainWindow)
+    : QWidget(mainWindow, Qt::Window)
+{
+    setObjectName(QStringLiteral("FormLicencje"));
+    setWindowTitle(QStringLiteral("O programie"));
+    setFixedSize(kClientSize);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+
+    auto *licences = new QPlainTextEdit(licenceText(), m_pages);
+    licences->setObjectName(QStringLiteral("MemoBiblioteki"));
+    licences->setReadOnly(true);
+    m_pages->addTab(licences, QStringLiteral("Licence"));
+    m_pages->addTab(buildCompanyPage(), QStringLiteral("Company"));
+    m_pages->addTab(buildAuthorPage(), QStringLiteral("Autor"));
+    m_pages->setCurrentIndex(1);
+    column->addWidget(m_pages, 1);
+
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("Panel1"));
+    bottom->setFixedHeight(kBottomBarHeight);
+    auto *bottomRow = new QHBoxLayout(bottom);
+    auto *exit = new QPushButton(QStringLiteral("Exit"), bottom);
+    exit->setObjectName(QStringLiteral("BtnZamknijBiblioteki"));
+    bottomRow->addWidget(exit);
+    column->addWidget(bottom);
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+QWidget *TFormLicencje::buildCompanyPage()
+{
+    auto *page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("TabSheet1"));
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(boldLabel(QStringLiteral("Tool for configuring Vardex"), page));
+    column->addWidget(boldLabel(QStringLiteral("Version: 1.0"), page));
+    column->addWidget(boldLabel(QStringLiteral("© 2026 Vardex Systems"), page));
+    column->addWidget(boldLabel(QStringLiteral("https://vardex.example"), page));
+    column->addStretch();
+    return page;
+}
+
+QWidget *TFormLicencje::buildAuthorPage()
+{
+    auto *page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("TabSheet2"));
+    auto *grid = new QGridLayout(page);
+    auto *photo = new QLabel(page);
+    photo->setPixmap(authorPicture());
+    photo->setFixedSize(141, 80);
+    grid->addWidget(photo, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Autor: VardexTools developers"), page), 0, 1, Qt::AlignTop);
+    grid->addWidget(new QLabel(QStringLiteral("e-mail: vardextools@vardex.example"), page), 1, 0, 1, 2);
+    grid->setRowStretch(2, 1);
+    return page;
+}
+
+QString TFormLicencje::licenceText()
+{
+    const QString qtVersion = QString::fromLatin1(QT_VERSION_STR);
+    return QStringLiteral("Qt %1 (Core, Gui, Widgets)\nThe Qt Company Ltd and contributors\nLicencja: GNU LGPL v3\n\n"
+                          "Qt SerialPort %1\nThe Qt Company Ltd and contributors\nLicencja: GNU LGPL v3\n\n"
+                          "GNU C++ Library (libstdc++)\nFree Software Foundation\n"
+                          "Licencja: GNU GPL v3 with the GCC Runtime Library Exception")
+        .arg(qtVersion);
+}
+
+void TFormLicencje::showCentred()
+{
+    if (!isVisible()) {
+        if (const QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    show();
+    raise();
+    activateWindow();
+}

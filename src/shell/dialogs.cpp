@@ -1,0 +1,75 @@
+#include "shell/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QScopeGuard>
+
+template <typename Show> auto Dialogs::counted(Show show)
+{
+    ++m_open;
+    const auto closed = qScopeGuard([this] { --m_open; });
+    return show();
+}
+
+bool Dialogs::question(QWidget *parent, Icon icon, const QString &title, const QString &text)
+{
+    return counted([&] { return showQuestion(parent, icon, title, text); });
+}
+
+std::optional<QString> Dialogs::text(QWidget *parent, const QString &title, const QString &prompt,
+                                     const QString &prefill, bool masked)
+{
+    return counted([&] { return showText(parent, title, prompt, prefill, masked); });
+}
+
+void Dialogs::message(QWidget *parent, const QString &text)
+{
+    counted([&] { showMessage(parent, text); });
+}
+
+void Dialogs::error(QWidget *parent, const QString &text)
+{
+    counted([&] { showError(parent, text); });
+}
+
+QString Dialogs::saveFileName(QWidget *parent)
+{
+    return counted([&] { return showSaveFileName(parent); });
+}
+
+bool QtDialogs::showQuestion(QWidget *parent, Icon icon, const QString &title, const QString &text)
+{
+    const auto answer = icon == Icon::Warning
+                            ? QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No)
+                            : QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::showText(QWidget *parent, const QString &title, const QString &prompt,
+                                           const QString &prefill, bool masked)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, prompt,
+                                               masked ? QLineEdit::Password : QLineEdit::Normal, prefill, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+void QtDialogs::showMessage(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void QtDialogs::showError(QWidget *parent, const QString &text)
+{
+    QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+}
+
+QString QtDialogs::showSaveFileName(QWidget *parent)
+{
+    return QFileDialog::getSaveFileName(parent);
+}

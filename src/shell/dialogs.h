@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// Every question, input box and message of the program goes through here, so that tests can
+// answer them. The public calls count how many dialogs are open; subclasses show them.
+class Dialogs {
+public:
+    enum class Icon { Warning, Question };
+
+    virtual ~Dialogs() = default;
+
+    // A Yes/No question; true only for Yes.
+    bool question(QWidget *parent, Icon icon, const QString &title, const QString &text);
+    // An input box; nullopt when cancelled.
+    std::optional<QString> text(QWidget *parent, const QString &title, const QString &prompt,
+                                const QString &prefill = {}, bool masked = false);
+    // A plain message with an OK button.
+    void message(QWidget *parent, const QString &text);
+    // The general error dialog: the program goes on afterwards.
+    void error(QWidget *parent, const QString &text);
+    // A save dialog; an empty name when cancelled.
+    QString saveFileName(QWidget *parent);
+
+    bool anyOpen() const { return m_open > 0; }
+
+protected:
+    virtual bool showQuestion(QWidget *parent, Icon icon, const QString &title, const QString &text) = 0;
+    virtual std::optional<QString> showText(QWidget *parent, const QString &title, const QString &prompt,
+                                            const QString &prefill, bool masked) = 0;
+    virtual void showMessage(QWidget *parent, const QString &text) = 0;
+    virtual void showError(QWidget *parent, const QString &text) = 0;
+    virtual QString showSaveFileName(QWidget *parent) = 0;
+
+private:
+    template <typename Show> auto counted(Show show);
+    int m_open = 0;
+};
+
+// The program's own dialogs: Qt's standard message, input and file boxes.
+class QtDialogs final : public Dialogs {
+protected:
+    bool showQuestion(QWidget *parent, Icon icon, const QString &title, const QString &text) override;
+    std::optional<QString> showText(QWidget *parent, const QString &title, const QString &prompt,
+                                    const QString &prefill, bool masked) override;
+    void showMessage(QWidget *parent, const QString &text) override;
+    void showError(QWidget *parent, const QString &text) override;
+    QString showSaveFileName(QWidget *parent) override;
+};

@@ -1,0 +1,83 @@
+#include "shell/seriallink.h"
+
+#include <QFileInfo>
+
+#include <poll.h>
+
+#include <unistd.h>
+
+SerialLink::SerialLink(QObject *parent)
+    : QObject(parent)
+{
+    m_port.setBaudRate(QSerialPort::Baud115200);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::dataReady);
+    // Queued: the port must not be closed from inside its own notification.
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError, Qt::QueuedConnection);
+}
+
+std::optional<QString> SerialLink::open(const QString &path)
+{
+    m_port.setPortName(path);
+    if (m_port.open(QIODevice::ReadWrite))
+        return std::nullopt;
+    const auto error = m_port.error();
+    const QString reason = openFailureReason(path, error, m_port.errorString());
+    m_port.clearError();
+    return QStringLiteral("Could not open device ") + path + u'\n' + reason;
+}
+
+void SerialLink::close()
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.flush();
+    m_port.clear(QSerialPort::Input);
+    m_port.close();
+}
+
+void SerialLink::write(const QByteArray &bytes)
+{
+    if (m_port.isOpen())
+        m_port.write(bytes);
+}
+
+void SerialLink::onError(QSerialPort::SerialPortError error)
+{
+    // Only a vanished device ends the connection; a refused modem-line ioctl (as on a
+    // pseudo-terminal) or a timeout does not.
+    if (!m_port.isOpen())
+        return;
+    if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && hungUp())) {
+        m_port.clearError();
+        return;
+    }
+    m_port.close();
+    m_port.clearError();
+    emit deviceLost();
+}
+
+// A read that fails on a device whose other end has gone (a pseudo-terminal's master closed)
+// comes without ResourceError; the descriptor's hang-up tells.
+bool SerialLink::hungUp() const
+{
+    pollfd probe{int(m_port.handle()), POLLIN, 0};
+    return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+QString openFailureReason(const QString &path, QSerialPort::SerialPortError error, const QString &qtMessage)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(path))
+        return QStringLiteral("No such device.");
+    if (::access(native.constData(), R_OK | W_OK) != 0)
+        return QStringLiteral("Permission denied.\nYour account needs to be in the group that owns the device "
+                              "(usually dialout); log out and in again after adding it.");
+    if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError)
+        return QStringLiteral("The device is busy: another program holds it. ModemManager probes new ttyACM "
+                              "devices for several seconds after they appear; wait and try again.");
+    return qtMessage;
+}

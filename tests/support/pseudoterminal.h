@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A pseudo-terminal standing in for the controller: the program opens slavePath() with its real
+// QSerialPort; the test holds the master side, writes the controller's bytes and reads what the
+// program wrote.
+class Pty {
+public:
+    Pty();
+    ~Pty();
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+
+    // Bytes from the controller to the program.
+    void write(const QByteArray &bytes);
+
+    // Everything the program wrote, waiting while the event loop runs until quietMs pass with
+    // nothing new (or timeoutMs in all).
+    QByteArray readWritten(int quietMs = 150, int timeoutMs = 3000);
+    // Waits, with the event loop running, until at least count bytes have come; returns them.
+    QByteArray waitForWritten(qsizetype count, int timeoutMs = 3000);
+
+    // The device goes away, as an unplugged adapter would.
+    void unplug();
+
+private:
+    QByteArray drain();
+
+    int m_master = -1;
+    int m_slaveKeepAlive = -1; // keeps the slave side usable between opens by the program
+    QString m_slavePath;
+    QByteArray m_pending;
+};

@@ -1,0 +1,58 @@
+#include "scripteddialogs.h"
+
+int ScriptedDialogs::count(Kind kind) const
+{
+    return int(std::count_if(m_shown.begin(), m_shown.end(), [kind](const Shown &s) { return s.kind == kind; }));
+}
+
+void ScriptedDialogs::runActions()
+{
+    while (!m_script.isEmpty() && std::holds_alternative<std::function<void()>>(m_script.first()))
+        std::get<std::function<void()>>(m_script.takeFirst())();
+}
+
+std::optional<ScriptedDialogs::Answer> ScriptedDialogs::next()
+{
+    runActions();
+    if (m_script.isEmpty())
+        return std::nullopt;
+    return m_script.takeFirst();
+}
+
+bool ScriptedDialogs::showQuestion(QWidget *, Icon icon, const QString &title, const QString &text)
+{
+    m_shown.append({Kind::Question, title, text, {}, false, icon});
+    const auto answer = next();
+    return answer && std::holds_alternative<bool>(*answer) && std::get<bool>(*answer);
+}
+
+std::optional<QString> ScriptedDialogs::showText(QWidget *, const QString &title, const QString &prompt,
+                                                 const QString &prefill, bool masked)
+{
+    m_shown.append({Kind::Text, title, prompt, prefill, masked});
+    const auto answer = next();
+    if (answer && std::holds_alternative<std::optional<QString>>(*answer))
+        return std::get<std::optional<QString>>(*answer);
+    return std::nullopt;
+}
+
+void ScriptedDialogs::showMessage(QWidget *, const QString &text)
+{
+    m_shown.append({Kind::Message, {}, text});
+    runActions();
+}
+
+void ScriptedDialogs::showError(QWidget *, const QString &text)
+{
+    m_shown.append({Kind::Error, {}, text});
+    runActions();
+}
+
+QString ScriptedDialogs::showSaveFileName(QWidget *)
+{
+    m_shown.append({Kind::SaveFile});
+    const auto answer = next();
+    if (answer && std::holds_alternative<QString>(*answer))
+        return std::get<QString>(*answer);
+    return {};
+}

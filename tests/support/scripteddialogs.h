@@ -1,0 +1,57 @@
+#pragma once
+
+#include "shell/dialogs.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+// Dialogs answered by the test. Each dialog shown is logged; answers are taken in order from
+// the script. An answer may be a function, which runs while the "dialog" is up (so a test can
+// deliver data during it, as a nested event loop would).
+class ScriptedDialogs final : public Dialogs {
+public:
+    enum class Kind { Question, Text, Message, Error, SaveFile };
+
+    struct Shown {
+        Kind kind;
+        QString title;
+        QString text; // the question, prompt or message
+        QString prefill;
+        bool masked = false;
+        Icon icon = Icon::Warning;
+    };
+
+    using Answer = std::variant<bool, std::optional<QString>, QString, std::function<void()>>;
+
+    // Queue answers: yes/no, an input box's text (nullopt = Cancel), a file name, or an action.
+    ScriptedDialogs &answer(bool yes) { m_script.append(yes); return *this; }
+    ScriptedDialogs &type(std::optional<QString> text) { m_script.append(std::move(text)); return *this; }
+    ScriptedDialogs &chooseFile(const QString &name) { m_script.append(name); return *this; }
+    // Runs action while the next dialog is up, before it takes the following queued answer
+    // (a message or error takes none; an empty script means No, Cancel, OK).
+    ScriptedDialogs &during(std::function<void()> action) { m_script.append(std::move(action)); return *this; }
+
+    const QList<Shown> &shown() const { return m_shown; }
+    QList<Shown> take() { return std::exchange(m_shown, {}); }
+    qsizetype unanswered() const { return m_script.size(); }
+    int count(Kind kind) const;
+
+protected:
+    bool showQuestion(QWidget *, Icon icon, const QString &title, const QString &text) override;
+    std::optional<QString> showText(QWidget *, const QString &title, const QString &prompt, const QString &prefill,
+                                    bool masked) override;
+    void showMessage(QWidget *, const QString &text) override;
+    void showError(QWidget *, const QString &text) override;
+    QString showSaveFileName(QWidget *) override;
+
+private:
+    void runActions();
+    std::optional<Answer> next();
+
+    QList<Answer> m_script;
+    QList<Shown> m_shown;
+};

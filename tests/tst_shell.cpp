@@ -1,0 +1,389 @@
+// The window's frame, the serial link, the console, the quick commands and the menu, driven
+// through the window against a pseudo-terminal controller.
+#include "windowfixture.h"
+
+#include "shell/aboutwindow.h"
+#include "shell/consolecommands.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Kind = ScriptedDialogs::Kind;
+
+class ShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startState();
+    void openCloseTogglesStatus();
+    void guardDeclinedWritesNothing();
+    void unusablePathShowsErrorOnce_data();
+    void unusablePathShowsErrorOnce();
+    void freeTextEndsWithCarriageReturn();
+    void bytesInTwoChunks();
+    void clearingEmptiesConsole();
+    void loginCancelledWritesLineEnd();
+    void quickCommandsWriteTheirCommand_data();
+    void quickCommandsWriteTheirCommand();
+    void factoryResetAsksFirst_data();
+    void factoryResetAsksFirst();
+    void factoryResetWithPortClosedAsksToConnectFirst();
+    void saveConsoleWritesReceivedBytes_data();
+    void saveConsoleWritesReceivedBytes();
+    void saveIntoMissingFolderShowsError();
+    void aboutShownTwiceIsOneWindow();
+    void unplugClosesPortAndTellsOnce();
+    void dataDuringReceivePathDialogWaits();
+    void dataDuringHandlerDialogKeepsArriving();
+};
+
+void ShellTest::startState()
+{
+    WindowFixture f;
+    auto *pages = f.widget<QTabWidget>("PageControl");
+    QCOMPARE(pages->count(), 7);
+    QCOMPARE(pages->currentIndex(), TFormProgram::kPageConsole);
+    QVERIFY(!pages->isTabVisible(TFormProgram::kPageScheduler));
+    QCOMPARE(pages->tabText(TFormProgram::kPageNumbers), QStringLiteral("Ustawienia Numerów"));
+    auto *status = f.widget<QLabel>("Status");
+    QCOMPARE(status->text(), QStringLiteral("Status: rozłączono"));
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(status->font().bold());
+    QCOMPARE(f.widget<QComboBox>("ComBox")->currentText(), f.pty.slavePath());
+    QVERIFY(f.window->consoleBuffer().isEmpty());
+    QVERIFY(!f.window->isConnected());
+    QVERIFY(f.window->statusBar()->currentMessage().isEmpty());
+    QVERIFY(f.dialogs.shown().isEmpty());
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("VardexTools"));
+
+    QtDialogs real;
+    TFormProgram defaults(real);
+    QCOMPARE(defaults.findChild<QComboBox *>("ComBox")->currentText(), QStringLiteral("/dev/ttyACM0"));
+}
+
+void ShellTest::openCloseTogglesStatus()
+{
+    WindowFixture f;
+    auto *status = f.widget<QLabel>("Status");
+    f.click("OpenComBtn");
+    QVERIFY(f.window->isConnected());
+    QCOMPARE(status->text(), QStringLiteral("Status: połączono"));
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::darkGreen));
+    f.click("OpenComBtn");
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(status->text(), QStringLiteral("Status: rozłączono"));
+    QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(f.dialogs.shown().isEmpty());
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void ShellTest::guardDeclinedWritesNothing()
+{
+    WindowFixture f;
+    f.dialogs.answer(false);
+    f.click("uptime");
+    QCOMPARE(f.dialogs.count(Kind::Question), 1);
+    const auto asked = f.dialogs.shown().first();
+    QCOMPARE(asked.text, QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?"));
+    QCOMPARE(asked.icon, Dialogs::Icon::Warning);
+    QVERIFY(!f.window->isConnected());
+
+    // Yes opens the port and the command follows.
+    f.dialogs.answer(true);
+    f.click("uptime");
+    QVERIFY(f.window->isConnected());
+    QCOMPARE(f.pty.readWritten(), QByteArray("uptime\r\n"));
+}
+
+void ShellTest::unusablePathShowsErrorOnce_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("missing") << QStringLiteral("/dev/ttyNOSUCH9") << QStringLiteral("No such device");
+    QTest::addRow("empty") << QString() << QStringLiteral("No such device");
+    QTest::addRow("not a tty") << QStringLiteral("/dev/null") << QString();
+}
+
+void ShellTest::unusablePathShowsErrorOnce()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    WindowFixture f;
+    f.widget<QComboBox>("ComBox")->setEditText(path);
+    f.dialogs.answer(true);
+    f.click("uptime");
+    QCOMPARE(f.dialogs.count(Kind::Question), 1);
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    const QString error = f.dialogs.shown().last().text;
+    QVERIFY2(error.startsWith(QStringLiteral("Could not open device ") + path + u'\n'), qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(f.widget<QLabel>("Status")->text(), QStringLiteral("Status: rozłączono"));
+    QVERIFY(!f.window->isConnected());
+}
+
+void ShellTest::freeTextEndsWithCarriageReturn()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    auto *entry = f.widget<QComboBox>("ComboBox");
+    f.click("SendBtn");
+    QCOMPARE(f.pty.readWritten(), QByteArray("\r"));
+    QCOMPARE(entry->count(), 0);
+
+    for (int i = 0; i < 2; ++i) {
+        entry->setEditText(QStringLiteral("name?"));
+        QTest::keyClick(entry->lineEdit(), Qt::Key_Return);
+        QCOMPARE(f.pty.readWritten(), QByteArray("name?\r"));
+        QCOMPARE(entry->currentText(), QString());
+    }
+    QCOMPARE(entry->count(), 2);
+    QCOMPARE(entry->itemText(1), QStringLiteral("name?"));
+
+    entry->setEditText(QStringLiteral("żółw"));
+    f.click("SendBtn");
+    QCOMPARE(f.pty.readWritten(), QStringLiteral("żółw\r").toUtf8());
+}
+
+void ShellTest::bytesInTwoChunks()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.receive("na");
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("na"));
+    f.receive("me=X\r\n");
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("name=X\r\n"));
+    // A two-byte letter split across two reads is kept whole.
+    f.receive("\xc5");
+    f.receive("\xbc\xff");
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("name=X\r\n\xc5\xbc\xff"));
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void ShellTest::clearingEmptiesConsole()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.receive("old text\r\n");
+    f.click("ClearBtn");
+    QVERIFY(f.window->consoleBuffer().isEmpty());
+    QVERIFY(f.widget<QComboBox>("ComboBox")->hasFocus() || !f.window->isActiveWindow());
+    f.receive("new");
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("new"));
+    f.window->MenuItem7Click();
+    QVERIFY(f.window->consoleBuffer().isEmpty());
+}
+
+void ShellTest::loginCancelledWritesLineEnd()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.dialogs.type(std::nullopt);
+    f.click("zaloguj");
+    QCOMPARE(f.pty.readWritten(), QByteArray("\r\n"));
+    const auto box = f.dialogs.shown().first();
+    QCOMPARE(box.title, QStringLiteral("Vardex"));
+    QCOMPARE(box.text, QStringLiteral("Wprowadź kod:"));
+    QVERIFY(box.masked);
+    f.dialogs.type(QStringLiteral("1234"));
+    f.click("zaloguj");
+    QCOMPARE(f.pty.readWritten(), QByteArray("1234\r\n"));
+}
+
+void ShellTest::quickCommandsWriteTheirCommand_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QByteArray>("written");
+    for (const QuickCommand &command : kQuickCommands) {
+        if (!command.confirm)
+            QTest::addRow("%s", command.name) << QString::fromLatin1(command.name)
+                                              << QString::fromUtf8(command.caption)
+                                              << QByteArray(command.command) + "\r\n";
+    }
+    // Where caption and command differ, the command is the one written.
+    QTest::addRow("caption acdprint=0") << "adcprint0" << "acdprint=0" << QByteArray("adcprint=0\r\n");
+    QTest::addRow("caption signal?") << "signal" << "signal?" << QByteArray("signal\r\n");
+    QTest::addRow("caption ptread") << "ptread" << "ptread" << QByteArray("ptread?\r\n");
+}
+
+void ShellTest::quickCommandsWriteTheirCommand()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    QFETCH(QByteArray, written);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    auto *widget = f.widget<QPushButton>(button);
+    QVERIFY(widget);
+    QCOMPARE(widget->text(), caption);
+    QVERIFY(!widget->toolTip().isEmpty());
+    widget->click();
+    widget->click();
+    QCOMPARE(f.pty.readWritten(), written + written);
+    QVERIFY(f.dialogs.shown().isEmpty());
+}
+
+void ShellTest::factoryResetAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addRow("yes") << true << QByteArray("settingsreset\r\n");
+    QTest::addRow("no") << false << QByteArray();
+}
+
+void ShellTest::factoryResetAsksFirst()
+{
+    QFETCH(bool, yes);
+    QFETCH(QByteArray, written);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.dialogs.answer(yes);
+    f.click("settingsreset");
+    QCOMPARE(f.pty.readWritten(), written);
+    const auto asked = f.dialogs.shown();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("Reset ustawień"));
+    QCOMPARE(asked[0].text, QStringLiteral("Czy na pewno chcesz przywrócić ustawienia fabryczne urządzenia?"));
+    QCOMPARE(asked[0].icon, Dialogs::Icon::Question);
+}
+
+void ShellTest::factoryResetWithPortClosedAsksToConnectFirst()
+{
+    WindowFixture f;
+    f.dialogs.answer(true).answer(false);
+    f.click("settingsreset");
+    const auto asked = f.dialogs.shown();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(asked[1].title, QStringLiteral("Reset ustawień"));
+    QVERIFY(f.window->isConnected()); // the port opened by the guard stays open
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void ShellTest::saveConsoleWritesReceivedBytes_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addRow("empty") << QByteArray();
+    QTest::addRow("line") << QByteArray("name=X\r\n");
+    QTest::addRow("binary") << QByteArray("\x00\xff\r*####\x1e\xc5", 8);
+}
+
+void ShellTest::saveConsoleWritesReceivedBytes()
+{
+    QFETCH(QByteArray, received);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    if (!received.isEmpty())
+        f.receive(received);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("konsola"));
+    QFile existing(name);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("old contents");
+    existing.close();
+    f.dialogs.chooseFile(name);
+    f.window->MenuItem8Click();
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), received);
+    QCOMPARE(f.dialogs.count(Kind::Error), 0);
+
+    // Cancelling writes nothing.
+    f.window->MenuItem8Click();
+    QCOMPARE(f.dialogs.count(Kind::SaveFile), 2);
+}
+
+void ShellTest::saveIntoMissingFolderShowsError()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.receive("abc");
+    const QString name = QStringLiteral("/nonexistent-folder/konsola.txt");
+    f.dialogs.chooseFile(name);
+    f.window->MenuItem8Click();
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QVERIFY(f.dialogs.shown().last().text.contains(name));
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("abc"));
+}
+
+void ShellTest::aboutShownTwiceIsOneWindow()
+{
+    WindowFixture f;
+    f.window->MenuItem9Click();
+    f.window->MenuItem9Click();
+    const auto windows = f.window->findChildren<TFormLicencje *>();
+    QCOMPARE(windows.size(), 1);
+    QVERIFY(windows.first()->isVisible());
+    auto *tabs = windows.first()->findChild<QTabWidget *>("PageControl1");
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Company"));
+    tabs->setCurrentIndex(0);
+    windows.first()->findChild<QPushButton *>("BtnZamknijBiblioteki")->click();
+    QVERIFY(!windows.first()->isVisible());
+    f.window->MenuItem9Click();
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(TFormLicencje::licenceText().contains(QStringLiteral("Licencja: GNU LGPL")));
+}
+
+void ShellTest::unplugClosesPortAndTellsOnce()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.receive("before");
+    f.pty.unplug();
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
+    QTest::qWait(200);
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QCOMPARE(f.widget<QLabel>("Status")->text(), QStringLiteral("Status: rozłączono"));
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("before"));
+
+    // The device is back (a new pseudo-terminal): opening works again.
+    Pty again;
+    f.widget<QComboBox>("ComBox")->setEditText(again.slavePath());
+    f.click("OpenComBtn");
+    QVERIFY(f.window->isConnected());
+    f.click("uptime");
+    QCOMPARE(again.readWritten(), QByteArray("uptime\r\n"));
+}
+
+void ShellTest::dataDuringReceivePathDialogWaits()
+{
+    // The login prompt opens the code box from the receive path; what arrives while it is up is
+    // appended only after it has closed, and nothing is lost.
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    qsizetype sizeWhileOpen = -1;
+    f.dialogs.during([&] {
+        f.pty.write("later\r\n");
+        QTest::qWait(200);
+        sizeWhileOpen = f.window->consoleBuffer().size();
+    });
+    f.dialogs.type(QStringLiteral("1234"));
+    f.pty.write("----");
+    QVERIFY(f.waitForConsole(11));
+    QCOMPARE(sizeWhileOpen, 4);
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----later\r\n"));
+    QCOMPARE(f.pty.readWritten(), QByteArray("1234\r\n"));
+}
+
+void ShellTest::dataDuringHandlerDialogKeepsArriving()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    qsizetype sizeWhileOpen = -1;
+    f.dialogs.during([&] {
+        f.pty.write("meanwhile");
+        (void)QTest::qWaitFor([&] { return f.window->consoleBuffer().size() == 9; }, 2000);
+        sizeWhileOpen = f.window->consoleBuffer().size();
+    });
+    f.dialogs.answer(false);
+    f.click("settingsreset");
+    QCOMPARE(sizeWhileOpen, 9);
+}
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"
