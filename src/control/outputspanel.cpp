@@ -21,6 +21,9 @@ OutputsPanel::OutputsPanel(Session &session, QWidget *parent)
     column->addStretch();
 }
 
-void OutputsPanel::showOutputs(const QList<QByteArray> &)
+void OutputsPanel::showOutputs(const QList<QByteArray> &statusFields)
 {
+    constexpr int kFirstOutputField = 24;
+    for (int i = 0; i < CheckOUT->count(); ++i)
+        CheckOUT->setChecked(i, statusFields.value(kFirstOutputField + i) == "1");
 }

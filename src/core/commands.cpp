@@ -14,3 +14,13 @@ QByteArray freeTextCommand(const QString &text)
 {
     return text.toUtf8() + '\r';
 }
+
+QByteArray checkedList(const QList<bool> &checks)
+{
+    QByteArrayList numbers;
+    for (int i = 0; i < checks.size(); ++i) {
+        if (checks[i])
+            numbers.append(QByteArray::number(i));
+    }
+    return numbers.join(',');
+}

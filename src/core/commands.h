@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 // A device command is one line ending in CR LF, written in one piece.
@@ -10,3 +11,7 @@ QByteArray deviceCommand(const QString &text);
 
 // The free-text entry of the console ends its line with CR alone.
 QByteArray freeTextCommand(const QString &text);
+
+// The numbers of the checked items in ascending order, separated by ",", no comma at the end:
+// {true, false, true} gives "0,2". Used for outputs and for inputs alike.
+QByteArray checkedList(const QList<bool> &checks);
