@@ -40,6 +40,7 @@ private slots:
     void aboutShownTwiceIsOneWindow();
     void unplugClosesPortAndTellsOnce();
     void dataDuringReceivePathDialogWaits();
+    void unplugDuringReceivePathDialogKeepsBytes();
     void dataDuringHandlerDialogKeepsArriving();
 };
 
@@ -368,6 +369,22 @@ void ShellTest::dataDuringReceivePathDialogWaits()
     QCOMPARE(sizeWhileOpen, 4);
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----later\r\n"));
     QCOMPARE(f.pty.readWritten(), QByteArray("1234\r\n"));
+}
+
+void ShellTest::unplugDuringReceivePathDialogKeepsBytes()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.dialogs.during([&] {
+        f.pty.write("last words");
+        QTest::qWait(200);
+        f.pty.unplug();
+        QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
+    });
+    f.pty.write("----");
+    QVERIFY(f.waitForConsole(14));
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----last words"));
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
 }
 
 void ShellTest::dataDuringHandlerDialogKeepsArriving()

@@ -253,6 +253,7 @@ void TFormProgram::WriteData(const QByteArray &bytes)
 void TFormProgram::onDeviceLost()
 {
     showStatus(false);
+    LazSerialRxData(); // the last bytes it sent
     m_dialogs.error(this, QStringLiteral("Utracono połączenie z urządzeniem %1.").arg(m_comBox->currentText()));
 }
 
@@ -263,7 +264,7 @@ void TFormProgram::LazSerialRxData()
     if (m_receiving)
         return;
     const QScopedValueRollback holdBack(m_receiving, true);
-    while (m_link->isOpen() && m_link->bytesAvailable() > 0)
+    while (m_link->bytesAvailable() > 0)
         appendToConsole(m_link->readAll());
 }
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <poll.h>
+#include <utility>
 
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ SerialLink::SerialLink(QObject *parent)
 
 std::optional<QString> SerialLink::open(const QString &path)
 {
+    m_unread.clear();
     m_port.setPortName(path);
     if (m_port.open(QIODevice::ReadWrite))
         return std::nullopt;
@@ -39,6 +41,19 @@ void SerialLink::close()
     m_port.close();
 }
 
+QByteArray SerialLink::readAll()
+{
+    QByteArray bytes = std::exchange(m_unread, {});
+    if (m_port.isOpen())
+        bytes += m_port.readAll();
+    return bytes;
+}
+
+qint64 SerialLink::bytesAvailable() const
+{
+    return m_unread.size() + (m_port.isOpen() ? m_port.bytesAvailable() : 0);
+}
+
 void SerialLink::write(const QByteArray &bytes)
 {
     if (m_port.isOpen())
@@ -55,6 +70,9 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
         m_port.clearError();
         return;
     }
+    // What came before the device went away is still the controller's output: keep it for the
+    // next read instead of dropping it with the port.
+    m_unread += m_port.readAll();
     m_port.close();
     m_port.clearError();
     emit deviceLost();

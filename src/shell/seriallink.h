@@ -18,8 +18,9 @@ public:
     bool isOpen() const { return m_port.isOpen(); }
 
     void write(const QByteArray &bytes);
-    QByteArray readAll() { return m_port.readAll(); }
-    qint64 bytesAvailable() const { return m_port.bytesAvailable(); }
+    // Received bytes not read yet; after the device went away, what it sent before.
+    QByteArray readAll();
+    qint64 bytesAvailable() const;
 
 signals:
     void dataReady();
@@ -31,6 +32,7 @@ private:
     bool hungUp() const;
 
     QSerialPort m_port;
+    QByteArray m_unread;
 };
 
 // Why a device could not be opened, in words for the user (without the first line).
