@@ -13,13 +13,16 @@ struct Reply {
     QString error;            // set when a block came with too few fields: apply nothing, show this
 };
 
-// Looks only at the end of text; the cost follows the last block, not the console's size.
+// Recognises what the controller's output ends with: "----", or a block whose end marker is
+// followed by exactly two more bytes. Reads only the last block, never the console before it.
 Reply interpretTail(QByteArrayView text);
 
-// Splits a block's content at RS: an empty field before RS becomes " ", an empty last field stays empty.
+// Splits a block's content at RS: an empty field before RS becomes " ", an empty last field stays
+// empty, and line ends inside a field stay in it.
 QList<QByteArray> splitFields(QByteArrayView content);
 
-// The controller's GPRS setting taken apart: first and last byte skipped, quotes dropped, split at commas.
+// The controller's GPRS setting taken apart: first and last byte skipped, quotes dropped, split at
+// commas. Missing pieces are empty, surplus ones ignored.
 struct GprsPieces {
     QByteArray apn;
     QByteArray user;
