@@ -1,0 +1,139 @@
+#include "simulator.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto kTickPeriod = 100ms;
+constexpr int kLargestChunk = 24;
+constexpr int kLongestPauseMs = 15;
+} // namespace
+
+Simulator::Simulator(const SimulatorOptions &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_controller(options.lockCode, options.seed)
+    , m_random(options.seed + 1)
+{
+    m_ticker.setInterval(kTickPeriod);
+    m_chunkPause.setSingleShot(true);
+    connect(&m_ticker, &QTimer::timeout, this, &Simulator::tick);
+    connect(&m_chunkPause, &QTimer::timeout, this, &Simulator::flush);
+}
+
+Simulator::~Simulator()
+{
+    if (m_slaveKeepAlive >= 0)
+        ::close(m_slaveKeepAlive);
+    if (m_master >= 0)
+        ::close(m_master);
+}
+
+bool Simulator::open()
+{
+    char name[256] = {};
+    termios raw{};
+    ::cfmakeraw(&raw); // no echo, no line editing: bytes pass as they are
+    if (::openpty(&m_master, &m_slaveKeepAlive, name, &raw, nullptr) != 0) {
+        m_error = QStringLiteral("cannot open a pseudo-terminal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        m_master = m_slaveKeepAlive = -1;
+        return false;
+    }
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_slavePath = QString::fromLocal8Bit(name);
+
+    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &Simulator::readCommands);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &Simulator::flush);
+
+    m_clock.start();
+    m_ticker.start();
+    if (m_options.vanishAfterSeconds >= 0)
+        QTimer::singleShot(std::chrono::seconds(m_options.vanishAfterSeconds), this, &Simulator::vanish);
+    return true;
+}
+
+void Simulator::readCommands()
+{
+    char buffer[4096];
+    const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+    if (n <= 0)
+        return;
+    const QByteArrayView bytes(buffer, n);
+    if (m_options.verbose)
+        std::fprintf(stderr, "<< %s\n", bytes.toByteArray().toPercentEncoding(" =?,:\"*#").constData());
+    send(m_controller.feed(bytes));
+}
+
+void Simulator::tick()
+{
+    if (m_master < 0)
+        return;
+    const auto now = std::chrono::milliseconds(m_clock.restart());
+    send(m_controller.advance(now));
+}
+
+void Simulator::send(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || m_master < 0)
+        return;
+    m_outgoing += bytes;
+    if (!m_chunkPause.isActive() && !m_writeNotifier->isEnabled())
+        flush();
+}
+
+// Writes what is waiting: all of it, or with --chunks one random piece and then a short pause.
+void Simulator::flush()
+{
+    m_writeNotifier->setEnabled(false);
+    while (!m_outgoing.isEmpty()) {
+        qint64 size = m_outgoing.size();
+        if (m_options.chunks)
+            size = std::min<qint64>(size, 1 + m_random.bounded(kLargestChunk));
+        if (m_options.vanishAfterBytes >= 0)
+            size = std::min(size, m_options.vanishAfterBytes - m_written);
+        const ssize_t n = size > 0 ? ::write(m_master, m_outgoing.constData(), size_t(size)) : 0;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                m_writeNotifier->setEnabled(true);
+            return;
+        }
+        m_outgoing.remove(0, n);
+        m_written += n;
+        if (m_options.vanishAfterBytes >= 0 && m_written >= m_options.vanishAfterBytes) {
+            vanish();
+            return;
+        }
+        if (m_options.chunks && !m_outgoing.isEmpty()) {
+            m_chunkPause.start(m_random.bounded(kLongestPauseMs + 1));
+            return;
+        }
+    }
+}
+
+// As an unplugged device: the line is gone at once, mid-answer if need be.
+void Simulator::vanish()
+{
+    m_ticker.stop();
+    m_chunkPause.stop();
+    // This may run inside a notifier's own signal: disable now, delete later.
+    for (QSocketNotifier *notifier : {m_readNotifier, m_writeNotifier}) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    m_readNotifier = m_writeNotifier = nullptr;
+    ::close(m_slaveKeepAlive);
+    ::close(m_master);
+    m_master = m_slaveKeepAlive = -1;
+    emit vanished();
+}
