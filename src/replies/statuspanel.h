@@ -1,21 +1,45 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
+class QCheckBox;
+class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
+class QTimer;
 class Session;
 
-// The right half of "Panel Kontroli": the live status grid and its refresh.
+// The right half of "Panel Kontroli": the live status grid, "Odśwież" and the refresh once a
+// second.
 class StatusPanel : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kRefreshIntervalMs = 1000;
+
     explicit StatusPanel(Session &session, QWidget *parent = nullptr);
 
-    // Fills the grid from the fields of a status block.
+    // Fills the value cells from the fields of a status block, in field order; extra fields are ignored.
     void showStatus(const QList<QByteArray> &fields);
 
+    // The box was ticked or unticked: the refresh follows it once the port is (or has been) opened.
+    void AutoRefreshChange();
+    // A tick of the timer: "Odśwież" is clicked while the box is ticked and this page is shown.
+    void TimerAutoRefreshTimer();
+
+    QPushButton *odswiez = nullptr;
+    QCheckBox *AutoRefresh = nullptr;
     QTableWidget *StringGrid1 = nullptr;
+    QTimer *TimerAutoRefresh = nullptr;
+
+signals:
+    // The automatic refresh went on or off; the console is not to be cleared while it is on.
+    void autoRefreshSwitched(bool on);
 
 private:
+    void buildGrid();
+    bool isPageShown() const;
+
     Session &m_session;
+    QList<QTableWidgetItem *> m_valueCells; // in the order of the status block's fields
 };

@@ -206,6 +206,7 @@ void TFormProgram::wire()
     connect(m_link, &SerialLink::dataReady, this, &TFormProgram::LazSerialRxData);
     connect(m_link, &SerialLink::deviceLost, this, &TFormProgram::onDeviceLost);
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TFormProgram::PageControlChange);
+    connect(m_statusPanel, &StatusPanel::autoRefreshSwitched, this, [this](bool on) { m_clearBtn->setEnabled(!on); });
 }
 
 bool TFormProgram::isConnected() const

@@ -1,0 +1,457 @@
+// What the controller's replies change in the window, the status grid with its refresh, and the
+// requests a page makes when it is opened, against a pseudo-terminal controller.
+#include "windowfixture.h"
+
+#include "control/outputspanel.h"
+#include "core/blocks.h"
+#include "core/settingsrecord.h"
+#include "replies/statuspanel.h"
+#include "shell/checkgroup.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using Kind = ScriptedDialogs::Kind;
+
+namespace {
+
+QList<QByteArray> settingsValues()
+{
+    QList<QByteArray> fields;
+    for (int i = 0; i < kSettingsFieldCount; ++i)
+        fields.append("s" + QByteArray::number(i));
+    fields[int(SettingsField::TIME)] = "7";
+    fields[int(SettingsField::NAME)] = "Kocioł";
+    fields[int(SettingsField::GPRSAPN)] = "\"internet\",\"jan\",\"tajne\"";
+    fields[int(SettingsField::HTTPURL)] = "http://example.com/in.php?d=";
+    return fields;
+}
+
+QList<QByteArray> statusValues()
+{
+    QList<QByteArray> fields;
+    for (int i = 0; i < kStatusBlock.fieldCount; ++i)
+        fields.append("v" + QByteArray::number(i));
+    fields[24] = "1";
+    fields[25] = "0";
+    fields[26] = "1";
+    fields[27] = "0";
+    fields[28] = "0";
+    return fields;
+}
+
+// The grid cell (column, row) of each status field, as the labels beside them name it.
+QPoint cellOfField(int field)
+{
+    if (field < 12)
+        return {1, field + 1};
+    if (field < 20)
+        return {3, field - 11};
+    if (field < 24)
+        return {5, field - 19};
+    return {5, field - 18};
+}
+
+QString cell(const WindowFixture &f, int column, int row)
+{
+    return f.widget<QTableWidget>("StringGrid1")->item(row, column)->text();
+}
+
+QStringList lineTexts(const WindowFixture &f)
+{
+    QStringList texts;
+    for (const char *name : {"EdAPN", "EdUser", "EdPWD", "EdURL", "EdTime1"})
+        texts.append(f.widget<QLineEdit>(name)->text());
+    return texts;
+}
+
+QList<bool> outputChecks(const WindowFixture &f)
+{
+    return f.widget<CheckGroup>("CheckOUT")->checkStates();
+}
+
+} // namespace
+
+class RepliesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsDumpFillsRecordAndFields();
+    void emptyGprsSettingIsNoError();
+    void statusBlockFillsGridAndChecksSendingNothing();
+    void incompleteBlockShowsOneErrorAndChangesNothing_data();
+    void incompleteBlockShowsOneErrorAndChangesNothing();
+    void numberListRefillsList();
+    void loginPromptOpensBoxOnce();
+    void gridLayout();
+    void refreshButtonRequestsStatus();
+    void pageRequests_data();
+    void pageRequests();
+    void autoRefreshFollowsBoxAndClearButton();
+    void autoRefreshGuardDeclinedKeepsState();
+    void autoRefreshOnlyOnControlPanel();
+    void tickWhileDialogOpenIsSkipped();
+};
+
+void RepliesTest::settingsDumpFillsRecordAndFields()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.widget<QLineEdit>("EdAPN")->setText(QStringLiteral("typed by the user"));
+    const QStringList before = lineTexts(f);
+    const QByteArray dump = formatBlock(kSettingsDump, settingsValues());
+
+    f.receive("setread\r\n" + dump.first(40));
+    f.receive(dump.sliced(40, 80));
+    QCOMPARE(lineTexts(f), before);
+    QVERIFY(f.window->settings().value(SettingsField::NAME).isEmpty());
+
+    f.receive(dump.sliced(120));
+    QCOMPARE(lineTexts(f), (QStringList{"internet", "jan", "tajne", "http://example.com/in.php?d=", "7"}));
+    QCOMPARE(f.window->settings().text(SettingsField::NAME), QStringLiteral("Kocioł"));
+    QCOMPARE(f.window->settings().value(SettingsField::HTTPURL), QByteArray("http://example.com/in.php?d="));
+    QVERIFY(f.dialogs.shown().isEmpty());
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void RepliesTest::emptyGprsSettingIsNoError()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.receive(formatBlock(kSettingsDump, settingsValues()));
+    QList<QByteArray> values = settingsValues();
+    values[int(SettingsField::GPRSAPN)] = "";
+    values[int(SettingsField::TIME)] = "9";
+    values[int(SettingsField::HTTPURL)] = "";
+    f.receive(formatBlock(kSettingsDump, values));
+    QCOMPARE(lineTexts(f), (QStringList{"", "", "", "", "9"}));
+    QCOMPARE(f.window->settings().value(SettingsField::GPRSAPN), QByteArray(" "));
+    QVERIFY(f.dialogs.shown().isEmpty());
+}
+
+void RepliesTest::statusBlockFillsGridAndChecksSendingNothing()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    QList<QByteArray> values = statusValues();
+    values[3] = "12\r\n34"; // a field with a line end stays in its one cell
+    values.append("surplus");
+    f.receive("inpread\r\n" + formatBlock(kStatusBlock, values));
+
+    for (int i = 0; i < kStatusBlock.fieldCount; ++i) {
+        const QPoint at = cellOfField(i);
+        QCOMPARE(cell(f, at.x(), at.y()), QString::fromUtf8(values[i]));
+    }
+    QCOMPARE(outputChecks(f), (QList<bool>{true, false, true, false, false}));
+    for (const auto &[column, row] : {std::pair{3, 9}, {3, 12}, {5, 5}, {5, 11}, {5, 12}})
+        QVERIFY(cell(f, column, row).isEmpty());
+    QVERIFY(f.dialogs.shown().isEmpty());
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+
+    // Only exactly "1" checks an output.
+    values = statusValues();
+    values[24] = "1 ";
+    values[25] = "1";
+    values[26] = " ";
+    f.receive(formatBlock(kStatusBlock, values));
+    QCOMPARE(outputChecks(f), (QList<bool>{false, true, false, false, false}));
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void RepliesTest::incompleteBlockShowsOneErrorAndChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("error");
+    QList<QByteArray> cutByStar = settingsValues();
+    cutByStar[int(SettingsField::INPD1DES_H)] = "Alarm *1";
+    QTest::addRow("settings dump cut by a '*' in a text")
+        << formatBlock(kSettingsDump, cutByStar)
+        << QStringLiteral("Odpowiedź urządzenia była niekompletna (odczyt ustawień): odebrano pól: 19 z "
+                          "oczekiwanych 42. Niczego nie zmieniono.");
+    QTest::addRow("status block of 28 fields")
+        << formatBlock(kStatusBlock, statusValues().first(28))
+        << QStringLiteral("Odpowiedź urządzenia była niekompletna (stan wejść i wyjść): odebrano pól: 28 z "
+                          "oczekiwanych 29. Niczego nie zmieniono.");
+}
+
+void RepliesTest::incompleteBlockShowsOneErrorAndChangesNothing()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, error);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.receive(formatBlock(kSettingsDump, settingsValues()));
+    f.receive(formatBlock(kStatusBlock, statusValues()));
+    const QStringList texts = lineTexts(f);
+    const QByteArray name = f.window->settings().value(SettingsField::NAME);
+    const QByteArray lastText = f.window->settings().value(SettingsField::HTTPURL);
+
+    f.receive(reply);
+
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QCOMPARE(f.dialogs.shown().first().text, error);
+    QCOMPARE(lineTexts(f), texts);
+    QCOMPARE(f.window->settings().value(SettingsField::NAME), name);
+    QCOMPARE(f.window->settings().value(SettingsField::HTTPURL), lastText);
+    QCOMPARE(f.window->settings().value(SettingsField::VERSION), QByteArray("s0"));
+    QCOMPARE(cell(f, 1, 1), QStringLiteral("v0"));
+    QCOMPARE(outputChecks(f), (QList<bool>{true, false, true, false, false}));
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+
+    // The next complete reply is taken as usual.
+    QList<QByteArray> values = statusValues();
+    values[0] = "new";
+    f.receive(formatBlock(kStatusBlock, values));
+    QCOMPARE(cell(f, 1, 1), QStringLiteral("new"));
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+}
+
+void RepliesTest::numberListRefillsList()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    auto *list = f.widget<QListWidget>("ListBoxNumRead1");
+    f.receive(formatBlock(kNumberList, {"a", "b", "c", "d", "e", "f"}));
+    list->setCurrentRow(4);
+    f.receive(formatBlock(kNumberList, {"+48600100200", "", "+48600300400", "+48600500600"}));
+    QCOMPARE(list->count(), 4);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("+48600100200"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral(" "));
+    QCOMPARE(list->item(3)->text(), QStringLiteral("+48600500600"));
+    QCOMPARE(list->currentRow(), -1);
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void RepliesTest::loginPromptOpensBoxOnce()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.receive("Podaj kod\r\n----\r\n");
+    QVERIFY(f.dialogs.shown().isEmpty());
+
+    f.dialogs.type(QStringLiteral("1234"));
+    f.receive("--");
+    f.receive("--");
+    QCOMPARE(f.dialogs.count(Kind::Text), 1);
+    QCOMPARE(f.dialogs.shown().first().text, QStringLiteral("Wprowadź kod:"));
+    QCOMPARE(f.pty.readWritten(), QByteArray("1234\r\n"));
+
+    f.receive("OK\r\n");
+    QCOMPARE(f.dialogs.count(Kind::Text), 1);
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void RepliesTest::gridLayout()
+{
+    WindowFixture f;
+    auto *grid = f.widget<QTableWidget>("StringGrid1");
+    QCOMPARE(grid->parentWidget()->objectName(), QStringLiteral("Panel5"));
+    QCOMPARE(grid->columnCount(), 6);
+    QCOMPARE(grid->rowCount(), 13);
+    const QList<int> widths{100, 67, 59, 67, 56, 67};
+    for (int c = 0; c < 6; ++c)
+        QCOMPARE(grid->columnWidth(c), widths[c]);
+    for (int r = 0; r < 13; ++r)
+        QCOMPARE(grid->rowHeight(r), 18);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    const QStringList header{"Czujnik", "Wartość", "Czujnik", "Wartość", "Czujnik", "Wartość"};
+    const QStringList column0{"Vin (ADC)", "PT1000 (ADC)", "INP1A (ADC)", "INP2A (ADC)", "INP3A (ADC)", "Vin",
+                              "PT100", "INP1A", "INP2A", "INP3A", "DTH t", "DTH w"};
+    const QStringList column2{"DS1", "DS2", "DS3", "DS4", "DS5", "DS6", "DS7", "DS8", "--", "--", "--", "--"};
+    const QStringList column4{"INP1D", "INP2D", "INP3D", "INP4D", "--", "OUT0",
+                              "OUT1",  "OUT2",  "OUT3",  "OUT4",  "--", "--"};
+    for (int c = 0; c < 6; ++c) {
+        QCOMPARE(cell(f, c, 0), header[c]);
+        QVERIFY(!(grid->item(0, c)->flags() & (Qt::ItemIsSelectable | Qt::ItemIsEditable)));
+    }
+    for (int r = 1; r < 13; ++r) {
+        QCOMPARE(cell(f, 0, r), column0[r - 1]);
+        QVERIFY(!(grid->item(r, 0)->flags() & Qt::ItemIsSelectable));
+        QCOMPARE(cell(f, 2, r), column2[r - 1]);
+        QCOMPARE(cell(f, 4, r), column4[r - 1]);
+        for (int c = 1; c < 6; ++c) {
+            QVERIFY(grid->item(r, c)->flags() & Qt::ItemIsSelectable);
+            QVERIFY(!(grid->item(r, c)->flags() & Qt::ItemIsEditable));
+        }
+        for (int c : {1, 3, 5})
+            QVERIFY(cell(f, c, r).isEmpty());
+    }
+
+    QCOMPARE(f.widget<QPushButton>("odswiez")->text(), QStringLiteral("Odśwież"));
+    auto *box = f.widget<QCheckBox>("AutoRefresh");
+    QCOMPARE(box->text(), QStringLiteral("Odśwież automatycznie"));
+    QVERIFY(!box->isChecked());
+    auto *timer = f.widget<QTimer>("TimerAutoRefresh");
+    QCOMPARE(timer->interval(), 1000);
+    QVERIFY(!timer->isActive());
+}
+
+void RepliesTest::refreshButtonRequestsStatus()
+{
+    WindowFixture f;
+    f.dialogs.answer(false);
+    f.click("odswiez");
+    QCOMPARE(f.dialogs.count(Kind::Question), 1);
+    QVERIFY(!f.window->isConnected());
+
+    f.dialogs.answer(true);
+    f.click("odswiez");
+    f.click("odswiez");
+    QCOMPARE(f.pty.readWritten(), QByteArray("inpread\r\ninpread\r\n"));
+}
+
+void RepliesTest::pageRequests_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addRow("control panel") << 0 << true << QList<bool>{} << 0 << QByteArray("setread\r\ninpread\r\n");
+    QTest::addRow("control panel, closed, No twice") << 0 << false << QList<bool>{false, false} << 2 << QByteArray();
+    QTest::addRow("control panel, closed, No then Yes")
+        << 0 << false << QList<bool>{false, true} << 2 << QByteArray("inpread\r\n");
+    QTest::addRow("control panel, closed, Yes")
+        << 0 << false << QList<bool>{true} << 1 << QByteArray("setread\r\ninpread\r\n");
+    QTest::addRow("events") << 1 << true << QList<bool>{} << 0 << QByteArray("setread\r\n");
+    QTest::addRow("scheduler (hidden)") << 2 << true << QList<bool>{} << 0 << QByteArray();
+    QTest::addRow("general") << 3 << true << QList<bool>{} << 0 << QByteArray("setread\r\n");
+    QTest::addRow("gsm, closed, Yes") << 4 << false << QList<bool>{true} << 1 << QByteArray("setread\r\n");
+    QTest::addRow("numbers") << 5 << true << QList<bool>{} << 0 << QByteArray("numread=1\r\n");
+    QTest::addRow("numbers, closed, No") << 5 << false << QList<bool>{false} << 1 << QByteArray();
+}
+
+void RepliesTest::pageRequests()
+{
+    QFETCH(int, page);
+    QFETCH(bool, portOpen);
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, questions);
+    QFETCH(QByteArray, written);
+    WindowFixture f;
+    if (portOpen)
+        QVERIFY(f.openPort());
+    for (bool yes : answers)
+        f.dialogs.answer(yes);
+    f.showPage(page);
+    QCOMPARE(f.dialogs.count(Kind::Question), questions);
+    QCOMPARE(f.pty.readWritten(), written);
+
+    // Back on the console nothing is requested.
+    f.dialogs.take();
+    f.showPage(TFormProgram::kPageConsole);
+    QVERIFY(f.dialogs.shown().isEmpty());
+    if (f.window->isConnected())
+        QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void RepliesTest::autoRefreshFollowsBoxAndClearButton()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.showPage(TFormProgram::kPageControlPanel);
+    QCOMPARE(f.pty.readWritten(), QByteArray("setread\r\ninpread\r\n"));
+    auto *box = f.widget<QCheckBox>("AutoRefresh");
+    auto *timer = f.widget<QTimer>("TimerAutoRefresh");
+    auto *clear = f.widget<QPushButton>("ClearBtn");
+
+    box->click();
+    QVERIFY(timer->isActive());
+    QVERIFY(!clear->isEnabled());
+    // Nothing goes out at once: the first request comes with the first tick, a second later.
+    QCOMPARE(f.pty.readWritten(300), QByteArray());
+    QCOMPARE(f.pty.waitForWritten(18, 4000), QByteArray("inpread\r\ninpread\r\n"));
+
+    box->click();
+    QVERIFY(!timer->isActive());
+    QVERIFY(clear->isEnabled());
+    QCOMPARE(f.pty.readWritten(1300), QByteArray());
+    QVERIFY(f.dialogs.shown().isEmpty());
+}
+
+void RepliesTest::autoRefreshGuardDeclinedKeepsState()
+{
+    WindowFixture f;
+    auto *box = f.widget<QCheckBox>("AutoRefresh");
+    auto *timer = f.widget<QTimer>("TimerAutoRefresh");
+    auto *clear = f.widget<QPushButton>("ClearBtn");
+
+    f.dialogs.answer(false);
+    box->click();
+    QVERIFY(box->isChecked());
+    QVERIFY(!timer->isActive());
+    QVERIFY(clear->isEnabled());
+
+    // Unticking and ticking again, now connecting: the refresh goes on.
+    f.dialogs.answer(false);
+    box->click();
+    f.dialogs.answer(true);
+    box->click();
+    QVERIFY(f.window->isConnected());
+    QVERIFY(timer->isActive());
+    QVERIFY(!clear->isEnabled());
+    QCOMPARE(f.dialogs.count(Kind::Question), 3);
+
+    // From on, with the port closed: declining leaves it on, though the box shows it off.
+    f.click("OpenComBtn");
+    f.dialogs.answer(false);
+    box->click();
+    QVERIFY(!box->isChecked());
+    QVERIFY(timer->isActive());
+    QVERIFY(!clear->isEnabled());
+}
+
+void RepliesTest::autoRefreshOnlyOnControlPanel()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    auto *timer = f.widget<QTimer>("TimerAutoRefresh");
+    f.widget<QCheckBox>("AutoRefresh")->click();
+    timer->setInterval(50);
+
+    // On the console page the ticks are idle.
+    QCOMPARE(f.pty.readWritten(400), QByteArray());
+    f.showPage(TFormProgram::kPageControlPanel);
+    QVERIFY(f.pty.waitForWritten(36).startsWith("setread\r\ninpread\r\ninpread\r\n"));
+    f.showPage(TFormProgram::kPageGeneral);
+    QTest::qWait(20);
+    const QByteArray afterLeaving = f.pty.readWritten(400);
+    // A tick may have slipped in before the page changed; none after.
+    QVERIFY2(QRegularExpression("^(inpread\r\n)*setread\r\n$").match(QString::fromLatin1(afterLeaving)).hasMatch(),
+             afterLeaving.constData());
+    QVERIFY(timer->isActive());
+}
+
+void RepliesTest::tickWhileDialogOpenIsSkipped()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.showPage(TFormProgram::kPageControlPanel);
+    f.widget<QCheckBox>("AutoRefresh")->click();
+    f.widget<QTimer>("TimerAutoRefresh")->setInterval(50);
+    QVERIFY(f.pty.waitForWritten(27).endsWith("inpread\r\n"));
+
+    // With the port closed, "Odśwież" asks to connect. Ticks that come while that question is
+    // open must not ask again (nor write): they would stack questions one on another.
+    f.click("OpenComBtn");
+    int questionsWhileOpen = -1;
+    f.dialogs.during([&] {
+        QTest::qWait(500);
+        questionsWhileOpen = f.dialogs.count(Kind::Question);
+    });
+    f.dialogs.answer(true);
+    f.click("odswiez");
+    QCOMPARE(questionsWhileOpen, 1);
+    QVERIFY(f.window->isConnected());
+    QVERIFY(f.pty.waitForWritten(18).startsWith("inpread\r\ninpread\r\n"));
+    QCOMPARE(f.dialogs.count(Kind::Question), 1);
+}
+
+QTEST_MAIN(RepliesTest)
+#include "tst_replies.moc"
