@@ -1,0 +1,482 @@
+#include "shell/consoletextview.h"
+
+#include "core/consolebuffer.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTextLayout>
+
+#include <QtMath>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <functional>
+
+namespace {
+constexpr qreal kMargin = 4;
+constexpr std::chrono::milliseconds kFallbackFrame{16};
+
+// Decodes one line. A finished line is decoded with its line end, so that a character cut short
+// by the line end shows as U+FFFD like any other invalid byte; on the open last line a character
+// whose other bytes have not come yet is left out until they do.
+QString decodeLine(QByteArrayView bytes, bool open) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (!open) {
+        text += decoder.decode(QByteArrayView("\n", 1));
+        text.chop(1);
+    }
+    return text;
+}
+
+// For each UTF-16 position of text, the offset in bytes of the character there; then the offset
+// just past the last character. Qt shows each invalid byte as one U+FFFD.
+QList<qsizetype> byteOffsets(const QString &text, QByteArrayView bytes) {
+    QList<qsizetype> offsets;
+    offsets.reserve(text.size() + 1);
+    qsizetype byte = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        int length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (code == 0xFFFD && !bytes.sliced(byte).startsWith("\xEF\xBF\xBD"))
+            length = 1;
+        offsets.append(byte);
+        if (pair)
+            offsets.append(byte);
+        byte += length;
+        i += pair ? 2 : 1;
+    }
+    offsets.append(byte);
+    return offsets;
+}
+
+// The text of bytes as the user reads it: line ends as "\n".
+QString readableText(QByteArrayView bytes, bool open) {
+    QString text =
+        open ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom).decode(bytes)
+             : QString::fromUtf8(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+} // namespace
+
+struct ConsoleTextView::Line {
+    QTextLayout layout;
+    QList<qsizetype> byteOfChar; // byte offset within the line of each UTF-16 position
+    qreal height = 0;
+
+    int charAt(qsizetype byte) const {
+        return int(std::lower_bound(byteOfChar.cbegin(), byteOfChar.cend(), byte) - byteOfChar.cbegin());
+    }
+};
+
+ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_buffer(buffer) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    verticalScrollBar()->setSingleStep(1);
+
+    const qreal rate = screen() ? screen()->refreshRate() : 0;
+    m_refreshTimer.setInterval(rate > 1 ? std::chrono::milliseconds(qCeil(1000 / rate)) : kFallbackFrame);
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &ConsoleTextView::refresh);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_settingRange)
+            m_followEnd = value == verticalScrollBar()->maximum();
+    });
+}
+
+ConsoleTextView::~ConsoleTextView() = default;
+
+void ConsoleTextView::appended(QByteArrayView) {
+    // The line that was last may have grown; every other line laid out so far is unchanged.
+    m_layouts.remove(m_laidOutLines - 1);
+    m_laidOutLines = m_buffer.lineCount();
+    scheduleRefresh();
+}
+
+void ConsoleTextView::cleared() {
+    forgetLayouts();
+    m_laidOutLines = 1;
+    m_anchor = m_caret = 0;
+    refresh();
+}
+
+void ConsoleTextView::scrollToEnd() {
+    m_anchor = m_caret = m_buffer.size();
+    m_followEnd = true;
+    scheduleRefresh();
+}
+
+void ConsoleTextView::scheduleRefresh() {
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void ConsoleTextView::refresh() {
+    m_refreshTimer.stop();
+    updateScrollRange();
+    viewport()->update();
+}
+
+void ConsoleTextView::updateScrollRange() {
+    // The last page: the lines from the end back until they fill the viewport.
+    const qreal room = viewport()->height() - 2 * kMargin;
+    qsizetype top = m_buffer.lineCount() - 1;
+    for (qreal filled = 0; top > 0; --top) {
+        filled += lineHeight(top);
+        if (filled >= room)
+            break;
+    }
+    QScrollBar *bar = verticalScrollBar();
+    const bool wasAtEnd = m_followEnd;
+    m_settingRange = true;
+    bar->setRange(0, int(std::min<qsizetype>(top, INT_MAX)));
+    bar->setPageStep(std::max(1, int(room / QFontMetricsF(font()).lineSpacing())));
+    if (wasAtEnd)
+        bar->setValue(bar->maximum());
+    m_settingRange = false;
+    m_followEnd = wasAtEnd || bar->value() == bar->maximum();
+}
+
+qreal ConsoleTextView::wrapWidth() const {
+    return std::max<qreal>(1, viewport()->width() - 2 * kMargin);
+}
+
+ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line) {
+    if (Line *known = m_layouts.object(line))
+        return *known;
+    auto *entry = new Line;
+    const QByteArrayView bytes = m_buffer.lineText(line);
+    const QString text = decodeLine(bytes, line + 1 == m_buffer.lineCount());
+    entry->byteOfChar = byteOffsets(text, bytes);
+    entry->layout.setText(text);
+    entry->layout.setFont(font());
+    entry->layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    entry->layout.setTextOption(option);
+    const qreal pitch = QFontMetricsF(font()).lineSpacing();
+    qreal y = 0;
+    entry->layout.beginLayout();
+    for (QTextLine row = entry->layout.createLine(); row.isValid(); row = entry->layout.createLine()) {
+        row.setLineWidth(wrapWidth());
+        row.setPosition(QPointF(0, y));
+        y += pitch;
+    }
+    entry->layout.endLayout();
+    entry->height = std::max(y, pitch);
+    m_layouts.insert(line, entry);
+    return *entry;
+}
+
+qreal ConsoleTextView::lineHeight(qsizetype line) {
+    return layoutOf(line).height;
+}
+
+void ConsoleTextView::forgetLayouts() {
+    m_layouts.clear();
+}
+
+QList<ConsoleTextView::Placed> ConsoleTextView::placedLines() {
+    QList<Placed> placed;
+    const qreal height = viewport()->height();
+    const qsizetype count = m_buffer.lineCount();
+    QScrollBar *bar = verticalScrollBar();
+    if (bar->value() < bar->maximum() || count == 1) {
+        qreal top = kMargin;
+        for (qsizetype line = std::min<qsizetype>(bar->value(), count - 1); line < count && top < height;
+             ++line) {
+            placed.append({line, top});
+            top += lineHeight(line);
+        }
+        return placed;
+    }
+    // At the end the last line sits at the bottom, even when a long line fills more than the view.
+    qreal bottom = height - kMargin;
+    for (qsizetype line = count - 1; line >= 0 && bottom > 0; --line) {
+        bottom -= lineHeight(line);
+        placed.prepend({line, bottom});
+    }
+    if (bottom > kMargin) { // everything fits: from the top
+        for (Placed &each : placed)
+            each.top -= bottom - kMargin;
+    }
+    return placed;
+}
+
+void ConsoleTextView::paintEvent(QPaintEvent *) {
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const qsizetype selectionStart = std::min(m_anchor, m_caret);
+    const qsizetype selectionEnd = std::max(m_anchor, m_caret);
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    for (const Placed &placed : placedLines()) {
+        Line &line = layoutOf(placed.line);
+        QList<QTextLayout::FormatRange> selections;
+        const qsizetype start = m_buffer.lineStart(placed.line);
+        if (selectionStart < selectionEnd && selectionEnd > start &&
+            selectionStart <= m_buffer.lineEnd(placed.line)) {
+            const int from = line.charAt(selectionStart - start);
+            const int to = line.charAt(selectionEnd - start);
+            selections.append({from, to - from, selected});
+        }
+        line.layout.draw(&painter, QPointF(kMargin, placed.top), selections);
+    }
+}
+
+QString ConsoleTextView::visibleText() {
+    QString text;
+    for (const Placed &placed : placedLines()) {
+        if (placed.top >= 0 && placed.top + lineHeight(placed.line) <= viewport()->height())
+            text += layoutOf(placed.line).layout.text() + u'\n';
+    }
+    return text;
+}
+
+qsizetype ConsoleTextView::offsetAt(const QPoint &position) {
+    const QList<Placed> placed = placedLines();
+    for (const Placed &each : placed) {
+        Line &line = layoutOf(each.line);
+        if (position.y() >= each.top + line.height && &each != &placed.last())
+            continue;
+        const qreal y = position.y() - each.top;
+        QTextLine row = line.layout.lineAt(0);
+        for (int i = 1; i < line.layout.lineCount() && line.layout.lineAt(i).y() <= y; ++i)
+            row = line.layout.lineAt(i);
+        int column = row.isValid() ? row.xToCursor(position.x() - kMargin) : 0;
+        if (y >= line.height) // below the last line
+            column = int(line.byteOfChar.size()) - 1;
+        column = std::clamp(column, 0, int(line.byteOfChar.size()) - 1);
+        return m_buffer.lineStart(each.line) + line.byteOfChar.at(column);
+    }
+    return m_buffer.size();
+}
+
+qsizetype ConsoleTextView::nextCharacter(qsizetype offset) const {
+    auto *self = const_cast<ConsoleTextView *>(this);
+    const qsizetype line = m_buffer.lineAt(offset);
+    const QList<qsizetype> &chars = self->layoutOf(line).byteOfChar;
+    const auto next = std::upper_bound(chars.cbegin(), chars.cend(), offset - m_buffer.lineStart(line));
+    if (next != chars.cend())
+        return m_buffer.lineStart(line) + *next;
+    return line + 1 < m_buffer.lineCount() ? m_buffer.lineStart(line + 1) : m_buffer.size();
+}
+
+qsizetype ConsoleTextView::previousCharacter(qsizetype offset) const {
+    auto *self = const_cast<ConsoleTextView *>(this);
+    const qsizetype line = m_buffer.lineAt(offset);
+    const QList<qsizetype> &chars = self->layoutOf(line).byteOfChar;
+    const auto here = std::lower_bound(chars.cbegin(), chars.cend(), offset - m_buffer.lineStart(line));
+    if (here != chars.cbegin())
+        return m_buffer.lineStart(line) + *(here - 1);
+    return line > 0 ? m_buffer.lineEnd(line - 1) : 0;
+}
+
+qsizetype ConsoleTextView::lineAboveOrBelow(qsizetype offset, int direction) {
+    const qsizetype line = m_buffer.lineAt(offset);
+    const qsizetype target = std::clamp<qsizetype>(line + direction, 0, m_buffer.lineCount() - 1);
+    const int column = layoutOf(line).charAt(offset - m_buffer.lineStart(line));
+    const QList<qsizetype> &chars = layoutOf(target).byteOfChar;
+    return m_buffer.lineStart(target) + chars.at(std::min<qsizetype>(column, chars.size() - 1));
+}
+
+void ConsoleTextView::moveCaret(qsizetype offset, bool keepAnchor) {
+    m_caret = std::clamp<qsizetype>(offset, 0, m_buffer.size());
+    if (!keepAnchor)
+        m_anchor = m_caret;
+    ensureLineInSight(m_buffer.lineAt(m_caret));
+    viewport()->update();
+}
+
+void ConsoleTextView::ensureLineInSight(qsizetype line) {
+    QScrollBar *bar = verticalScrollBar();
+    for (const Placed &placed : placedLines()) {
+        if (placed.line == line && placed.top >= 0 && placed.top + lineHeight(line) <= viewport()->height())
+            return;
+    }
+    if (line <= bar->value()) {
+        bar->setValue(int(line));
+        return;
+    }
+    // Bring the line in at the bottom.
+    const qreal room = viewport()->height() - 2 * kMargin;
+    qsizetype top = line;
+    for (qreal filled = lineHeight(line); top > 0 && filled + lineHeight(top - 1) <= room; --top)
+        filled += lineHeight(top - 1);
+    bar->setValue(int(std::min<qsizetype>(top, INT_MAX)));
+}
+
+QString ConsoleTextView::selectedText() const {
+    const qsizetype start = std::min(m_anchor, m_caret);
+    const qsizetype end = std::max(m_anchor, m_caret);
+    return readableText(QByteArrayView(m_buffer.bytes()).sliced(start, end - start), end == m_buffer.size());
+}
+
+void ConsoleTextView::selectAll() {
+    m_anchor = 0;
+    m_caret = m_buffer.size();
+    viewport()->update();
+    copyToSelectionClipboard();
+}
+
+void ConsoleTextView::copy() const {
+    if (m_anchor != m_caret)
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void ConsoleTextView::copyToSelectionClipboard() const {
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (m_anchor != m_caret && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void ConsoleTextView::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    struct Move {
+        QKeySequence::StandardKey move;
+        QKeySequence::StandardKey select;
+    };
+    const auto lineOfCaret = [this] { return m_buffer.lineAt(m_caret); };
+    const std::pair<Move, std::function<qsizetype()>> moves[] = {
+        {{QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
+         [&] { return nextCharacter(m_caret); }},
+        {{QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
+         [&] { return previousCharacter(m_caret); }},
+        {{QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
+         [&] { return lineAboveOrBelow(m_caret, 1); }},
+        {{QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
+         [&] { return lineAboveOrBelow(m_caret, -1); }},
+        {{QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
+         [&] { return m_buffer.lineStart(lineOfCaret()); }},
+        {{QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
+         [&] { return m_buffer.lineEnd(lineOfCaret()); }},
+        {{QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
+         [] { return qsizetype(0); }},
+        {{QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
+         [&] { return m_buffer.size(); }},
+    };
+    for (const auto &[keys, target] : moves) {
+        if (event->matches(keys.move) || event->matches(keys.select)) {
+            const bool select = event->matches(keys.select);
+            moveCaret(target(), select);
+            if (select)
+                copyToSelectionClipboard();
+            return;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void ConsoleTextView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    m_selecting = true;
+    const qsizetype offset = offsetAt(event->position().toPoint());
+    m_caret = offset;
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        m_anchor = offset;
+    viewport()->update();
+}
+
+void ConsoleTextView::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_selecting)
+        return QAbstractScrollArea::mouseMoveEvent(event);
+    // Dragging past the top or bottom edge scrolls on.
+    const int y = event->position().toPoint().y();
+    QScrollBar *bar = verticalScrollBar();
+    if (y < 0)
+        bar->setValue(bar->value() - 1);
+    else if (y > viewport()->height())
+        bar->setValue(bar->value() + 1);
+    m_caret = offsetAt(event->position().toPoint());
+    viewport()->update();
+}
+
+void ConsoleTextView::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton || !m_selecting)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    m_selecting = false;
+    copyToSelectionClipboard();
+}
+
+void ConsoleTextView::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseDoubleClickEvent(event);
+    // Selects the word under the pointer: the characters up to white space on either side.
+    const qsizetype offset = offsetAt(event->position().toPoint());
+    const qsizetype line = m_buffer.lineAt(offset);
+    const Line &shown = layoutOf(line);
+    const QString text = shown.layout.text();
+    int from = shown.charAt(offset - m_buffer.lineStart(line));
+    int to = from;
+    while (from > 0 && !text.at(from - 1).isSpace())
+        --from;
+    while (to < text.size() && !text.at(to).isSpace())
+        ++to;
+    m_anchor = m_buffer.lineStart(line) + shown.byteOfChar.at(from);
+    m_caret = m_buffer.lineStart(line) + shown.byteOfChar.at(to);
+    viewport()->update();
+    copyToSelectionClipboard();
+}
+
+void ConsoleTextView::contextMenuEvent(QContextMenuEvent *event) {
+    QMenu menu(this);
+    // Qt's own captions for these, so that its translation applies.
+    QAction *copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"));
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(m_anchor != m_caret);
+    connect(copyAction, &QAction::triggered, this, [this] { copy(); });
+    QAction *selectAllAction =
+        menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"));
+    selectAllAction->setShortcut(QKeySequence::SelectAll);
+    connect(selectAllAction, &QAction::triggered, this, [this] { selectAll(); });
+    menu.exec(event->globalPos());
+}
+
+void ConsoleTextView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void ConsoleTextView::resizeEvent(QResizeEvent *event) {
+    QAbstractScrollArea::resizeEvent(event);
+    forgetLayouts();
+    refresh();
+}
+
+void ConsoleTextView::changeEvent(QEvent *event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        forgetLayouts();
+        refresh();
+    }
+}
+
+ConsoleView *createConsoleView(const ConsoleBuffer &buffer, QWidget *parent) {
+    return new ConsoleTextView(buffer, parent);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "shell/consoleview.h"
+
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QTimer>
+
+class ConsoleBuffer;
+class QTextLayout;
+
+// The console: shows the console buffer read-only, laying out and painting only the lines in
+// sight, so that its cost does not grow with the console. Lines are wrapped at the widget's width;
+// a line without a line end is continued on a new line every ConsoleBuffer::kMaxLineBytes bytes.
+// The scroll bar counts lines. Chunks may come thousands of times a second; the view repaints at
+// most once per frame of the screen. Bytes are shown as UTF-8, invalid bytes as U+FFFD; a character
+// still incomplete at the end waits for its other bytes. Text can be selected with the mouse and the
+// keyboard (Shift with the arrows, Home, End; Ctrl+A) and copied with Ctrl+C.
+class ConsoleTextView final : public QAbstractScrollArea, public ConsoleView {
+public:
+    explicit ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent = nullptr);
+    ~ConsoleTextView() override;
+
+    QWidget *widget() override { return this; }
+    void appended(QByteArrayView chunk) override;
+    void cleared() override;
+    void scrollToEnd() override;
+
+    // The selected text as copied: line ends as "\n", no break where a long line was continued.
+    QString selectedText() const;
+    // The text of the lines now in sight, one "\n" after each line shown.
+    QString visibleText();
+    bool isFollowingEnd() const { return m_followEnd; }
+    void selectAll();
+    void copy() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Line;
+    struct Placed {
+        qsizetype line = 0;
+        qreal top = 0;
+    };
+
+    Line &layoutOf(qsizetype line);
+    qreal lineHeight(qsizetype line);
+    QList<Placed> placedLines();
+    qsizetype offsetAt(const QPoint &position);
+    qsizetype nextCharacter(qsizetype offset) const;
+    qsizetype previousCharacter(qsizetype offset) const;
+    qsizetype lineAboveOrBelow(qsizetype offset, int direction);
+    void moveCaret(qsizetype offset, bool keepAnchor);
+    void ensureLineInSight(qsizetype line);
+    void refresh();
+    void scheduleRefresh();
+    void updateScrollRange();
+    void forgetLayouts();
+    qreal wrapWidth() const;
+    void copyToSelectionClipboard() const;
+
+    const ConsoleBuffer &m_buffer;
+    QCache<qsizetype, Line> m_layouts{2000};
+    QTimer m_refreshTimer;
+    qsizetype m_anchor = 0;
+    qsizetype m_caret = 0;
+    qsizetype m_laidOutLines = 1; // line count when the layouts were last brought up to date
+    bool m_followEnd = true;
+    bool m_selecting = false;    // a mouse drag is selecting
+    bool m_settingRange = false; // the view itself moves the scroll bar
+};
