@@ -1,18 +1,136 @@
 #include "settings/generalsettingspage.h"
 
+#include "core/settingscommands.h"
+#include "core/settingsrecord.h"
+#include "settings/settingsform.h"
+#include "shell/dialogs.h"
 #include "shell/session.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
+#include <QPushButton>
+
+namespace {
+const QString kTitle = QStringLiteral("Vardex Tools");
+
+QPushButton *colouredButton(QPushButton *button, Qt::GlobalColor colour) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    button->setPalette(palette);
+    return button;
+}
+} // namespace
 
 GeneralSettingsPage::GeneralSettingsPage(Session &session, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
-{
+    , m_session(session) {
     setObjectName(QStringLiteral("Setting"));
-    auto *column = new QVBoxLayout(this);
-    EdURL = new QLineEdit(this);
-    EdURL->setObjectName(QStringLiteral("EdURL"));
-    column->addWidget(EdURL);
-    column->addStretch();
+    auto *grid = new QGridLayout(this);
+    const auto button = [this](const char *name, const char *caption,
+                               void (GeneralSettingsPage::*handler)()) {
+        auto *b = named(new QPushButton(QString::fromUtf8(caption), this), name);
+        connect(b, &QPushButton::clicked, this, handler);
+        return b;
+    };
+    grid->addWidget(button("ZmienKodAutoryzacji", "Zmień kod autoryzacji",
+                           &GeneralSettingsPage::ZmienKodAutoryzacjiClick),
+                    0, 0, 1, 2);
+    grid->addWidget(button("ZmienNazwe", "Zmień nazwę urządzenia", &GeneralSettingsPage::ZmienNazweClick), 0,
+                    2, 1, 2);
+    grid->addWidget(
+        button("httpver10", "Ustaw protokół HTTP w wersji 1.0", &GeneralSettingsPage::httpver10Click), 1, 0,
+        1, 2);
+    grid->addWidget(
+        button("httpver11", "Ustaw protokół HTTP w wersji 1.1", &GeneralSettingsPage::httpver11Click), 1, 2,
+        1, 2);
+    grid->addWidget(named(new QLabel(QStringLiteral("HttpUrl:"), this), "Label15"), 2, 0);
+    EdURL = named(new QLineEdit(this), "EdURL");
+    grid->addWidget(EdURL, 2, 1, 1, 3);
+    grid->addWidget(button("UstawURL", "Ustaw URL", &GeneralSettingsPage::UstawURLClick), 3, 0, 1, 4);
+    grid->addWidget(button("Bthttpautosend", "httpautosend", &GeneralSettingsPage::BthttpautosendClick), 4, 0,
+                    1, 4);
+    grid->addWidget(colouredButton(button("reseton", "TAK zresetuj do ustawień fabrycznych po restarcie",
+                                          &GeneralSettingsPage::resetonClick),
+                                   Qt::darkGreen),
+                    5, 0, 1, 2);
+    grid->addWidget(colouredButton(button("resetoff", "NIE resetuj do ustawień fabrycznych po restarcie",
+                                          &GeneralSettingsPage::resetoffClick),
+                                   Qt::red),
+                    5, 2, 1, 2);
+    grid->addWidget(button("BtUpgrade", "Przełącz w tryb UPGRADE – konieczny program Vardex3_upgrade.exe",
+                           &GeneralSettingsPage::BtUpgradeClick),
+                    6, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(7, 1);
+}
+
+QString GeneralSettingsPage::askCode(const QString &prompt) {
+    // A cancelled box counts as an empty entry.
+    return m_session.dialogs().text(this, kTitle, prompt, {}, true).value_or(QString());
+}
+
+void GeneralSettingsPage::ZmienKodAutoryzacjiClick() {
+    if (!m_session.EnsureConnection())
+        return;
+    const QString code = askCode(QStringLiteral("Wprowadź nowy kod:"));
+    const QString repeated = askCode(QStringLiteral("Wprowadź ponownie nowy kod:"));
+    Dialogs &dialogs = m_session.dialogs();
+    if (code != repeated) {
+        dialogs.message(this, shownText("Zmiana kodu nie powiodła się, hasła do siebie nie pasują\r\n"
+                                        "Proszę spróbować ponownie"));
+        return;
+    }
+    // Two cancelled boxes agree too: sending "code=" and reporting success would pass a
+    // cancel off as a change of the code.
+    if (code.isEmpty()) {
+        dialogs.message(this, shownText("Zmiana kodu nie powiodła się, nie wprowadzono nowego kodu\r\n"
+                                        "Proszę spróbować ponownie"));
+        return;
+    }
+    writeCommand(m_session, codeCommand(code.toUtf8()));
+    dialogs.message(this, QStringLiteral("Zmiana kodu powiodła się"));
+}
+
+void GeneralSettingsPage::ZmienNazweClick() {
+    if (!m_session.EnsureConnection())
+        return;
+    const QByteArray name = askValue(m_session, this, kTitle, QStringLiteral("Wprowadź nazwę urządzenia:"),
+                                     m_session.settings().value(SettingsField::NAME));
+    writeCommand(m_session, nameCommand(name));
+}
+
+void GeneralSettingsPage::httpver10Click() {
+    m_session.sendCommand("httpver=0");
+}
+
+void GeneralSettingsPage::httpver11Click() {
+    m_session.sendCommand("httpver=1");
+}
+
+void GeneralSettingsPage::UstawURLClick() {
+    if (m_session.EnsureConnection())
+        writeCommand(m_session, urlCommand(EdURL->text().toUtf8()));
+}
+
+void GeneralSettingsPage::BthttpautosendClick() {
+    if (!m_session.EnsureConnection())
+        return;
+    const QByteArray period = askValue(m_session, this, kTitle,
+                                       shownText("Wprowadź co jaki czas (s) będą wysyłane dane.\r\n"
+                                                 "Cyfra 0 wyłącza automatyczne wysyłanie:"));
+    writeCommand(m_session, autosendCommand(period));
+}
+
+void GeneralSettingsPage::resetonClick() {
+    m_session.sendCommand("settingsreset=1");
+}
+
+void GeneralSettingsPage::resetoffClick() {
+    m_session.sendCommand("settingsreset=0");
+}
+
+void GeneralSettingsPage::BtUpgradeClick() {
+    m_session.sendCommand("upgrade");
 }

@@ -5,14 +5,28 @@
 class QLineEdit;
 class Session;
 
-// "Ustawienia ogólne": code, name, HTTP reporting, factory-reset flag, upgrade mode.
+// "Ustawienia ogólne": code, name, HTTP reporting, factory-reset flag, upgrade mode. Each button
+// sends one command at once; the page keeps nothing of its own.
 class GeneralSettingsPage : public QWidget {
     Q_OBJECT
 public:
     explicit GeneralSettingsPage(Session &session, QWidget *parent = nullptr);
 
+    void ZmienKodAutoryzacjiClick();
+    void ZmienNazweClick();
+    void httpver10Click();
+    void httpver11Click();
+    void UstawURLClick();
+    void BthttpautosendClick();
+    void resetonClick();
+    void resetoffClick();
+    void BtUpgradeClick();
+
+    // Filled from the controller's URL at every settings read.
     QLineEdit *EdURL = nullptr;
 
 private:
+    QString askCode(const QString &prompt);
+
     Session &m_session;
 };

@@ -1,33 +1,98 @@
 #include "settings/gsmsettingspage.h"
 
 #include "core/replyinterpreter.h"
+#include "core/settingscommands.h"
+#include "core/settingsrecord.h"
+#include "settings/settingsform.h"
 #include "shell/session.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
+#include <QPushButton>
 
 GsmSettingsPage::GsmSettingsPage(Session &session, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
-{
+    , m_session(session) {
     setObjectName(QStringLiteral("GsmConfiguration"));
-    auto *column = new QVBoxLayout(this);
-    const auto field = [&](const char *name) {
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(QString::fromLatin1(name));
-        column->addWidget(edit);
-        return edit;
+    auto *grid = new QGridLayout(this);
+    const auto button = [this](const char *name, const char *caption, void (GsmSettingsPage::*handler)()) {
+        auto *b = named(new QPushButton(QString::fromUtf8(caption), this), name);
+        connect(b, &QPushButton::clicked, this, handler);
+        return b;
     };
-    EdAPN = field("EdAPN");
-    EdPWD = field("EdPWD");
-    EdPWD->setEchoMode(QLineEdit::Password);
-    EdUser = field("EdUser");
-    column->addStretch();
+    grid->addWidget(button("WprowadzPIN", "Ustaw PIN karty SIM", &GsmSettingsPage::WprowadzPINClick), 0, 0);
+    grid->addWidget(button("BtConfirm", "Wyślij SMS zwrotny po komendach: reboot, on, off",
+                           &GsmSettingsPage::BtConfirmClick),
+                    1, 0);
+    grid->addWidget(
+        button("confirmoff", "Wyłącz wysyłanie SMS-ów zwrotnych", &GsmSettingsPage::confirmoffClick), 1, 1);
+    auto *start = button("gprsstart", "GPRS start", &GsmSettingsPage::gprsstartClick);
+    start->setToolTip(QStringLiteral("Uruchamia GPRS"));
+    grid->addWidget(start, 2, 0);
+    auto *stop = button("gprsstop", "GPRS stop", &GsmSettingsPage::gprsstopClick);
+    stop->setToolTip(QStringLiteral("Zatrzymuje GPRS"));
+    grid->addWidget(stop, 2, 1);
+    grid->addWidget(buildGprsGroup(), 3, 0, 1, 2);
+    grid->setRowStretch(4, 1);
 }
 
-void GsmSettingsPage::showGprs(const GprsPieces &pieces)
-{
+QWidget *GsmSettingsPage::buildGprsGroup() {
+    auto *group = named(new QGroupBox(QStringLiteral("GPRS connecting configuration: "), this), "GroupBox1");
+    auto *grid = new QGridLayout(group);
+    // Shown top to bottom as APN, password, user name; the command carries user name first.
+    const auto field = [&](int row, const char *labelName, const char *label, const char *name) {
+        grid->addWidget(named(new QLabel(QString::fromLatin1(label), group), labelName), row, 0);
+        auto *edit = named(new QLineEdit(group), name);
+        grid->addWidget(edit, row, 1);
+        return edit;
+    };
+    EdAPN = field(0, "Label12", "APN:", "EdAPN");
+    EdPWD = field(1, "Label14", "Password:", "EdPWD");
+    EdPWD->setEchoMode(QLineEdit::Password);
+    EdUser = field(2, "Label13", "UserName:", "EdUser");
+    auto *apply = named(new QPushButton(QStringLiteral("Wprowadź parametry GPRS"), group), "BtAPN");
+    apply->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(apply, &QPushButton::clicked, this, &GsmSettingsPage::BtAPNClick);
+    grid->addWidget(apply, 0, 2, 3, 1);
+    grid->setColumnStretch(1, 1);
+    return group;
+}
+
+void GsmSettingsPage::showGprs(const GprsPieces &pieces) {
     EdAPN->setText(QString::fromUtf8(pieces.apn));
     EdUser->setText(QString::fromUtf8(pieces.user));
     EdPWD->setText(QString::fromUtf8(pieces.password));
+}
+
+void GsmSettingsPage::WprowadzPINClick() {
+    if (!m_session.EnsureConnection())
+        return;
+    const QByteArray pin =
+        askValue(m_session, this, QStringLiteral("Vardex Tools"), QStringLiteral("Wprowadź PIN:"),
+                 m_session.settings().value(SettingsField::PIN), true);
+    writeCommand(m_session, pinCommand(pin));
+}
+
+void GsmSettingsPage::BtConfirmClick() {
+    m_session.sendCommand("confirm=1");
+}
+
+void GsmSettingsPage::confirmoffClick() {
+    m_session.sendCommand("confirm=0");
+}
+
+void GsmSettingsPage::gprsstartClick() {
+    m_session.sendCommand("gprsstart");
+}
+
+void GsmSettingsPage::gprsstopClick() {
+    m_session.sendCommand("gprsstop");
+}
+
+void GsmSettingsPage::BtAPNClick() {
+    if (m_session.EnsureConnection())
+        writeCommand(m_session,
+                     gprsCommand(EdAPN->text().toUtf8(), EdUser->text().toUtf8(), EdPWD->text().toUtf8()));
 }

@@ -15,10 +15,19 @@ public:
     // Fills the three GPRS fields from the controller's setting.
     void showGprs(const GprsPieces &pieces);
 
+    void WprowadzPINClick();
+    void BtConfirmClick();
+    void confirmoffClick();
+    void gprsstartClick();
+    void gprsstopClick();
+    void BtAPNClick();
+
     QLineEdit *EdAPN = nullptr;
     QLineEdit *EdUser = nullptr;
     QLineEdit *EdPWD = nullptr;
 
 private:
+    QWidget *buildGprsGroup();
+
     Session &m_session;
 };

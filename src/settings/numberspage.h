@@ -1,8 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QWidget>
 
+#include <functional>
+
+class CheckGroup;
+class QLineEdit;
 class QListWidget;
+class QPushButton;
+class RadioGroup;
 class Session;
 
 // "Ustawienia Numerów": the phone-number list, the count of notified numbers, the call reaction.
@@ -14,8 +21,32 @@ public:
     // Replaces the list with the controller's number list (the selection is lost).
     void showNumbers(const QList<QByteArray> &fields);
 
+    // Where the reboot reaction takes its delay from: the reboot delay field of the control
+    // panel, read at the moment of the click.
+    void setRebootDelay(std::function<QString()> delay) { m_rebootDelay = std::move(delay); }
+
+    void EdytujNumerClick();
+    void ZapiszNumerClick();
+    void Edit1KeyPress(); // Enter in Edit1
+    void IloscNumerowClick();
+    void OUTxItemClick(int index);
+    void ZastosujClick();
+
     QListWidget *ListBoxNumRead1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *ZapiszNumer = nullptr;
+    RadioGroup *call = nullptr;
+    CheckGroup *OUTx = nullptr;
+    QPushButton *Zastosuj = nullptr;
+
+    // The call-reaction command as last composed, without its line end.
+    QByteArray CALLSTR;
 
 private:
+    QWidget *buildNumberEditor();
+    QWidget *buildCallReaction();
+    int selectedEntry() const;
+
     Session &m_session;
+    std::function<QString()> m_rebootDelay = [] { return QString(); };
 };

@@ -141,6 +141,7 @@ QWidget *TFormProgram::buildPages()
     m_general = new GeneralSettingsPage(*this, m_pageControl);
     m_gsm = new GsmSettingsPage(*this, m_pageControl);
     m_numbers = new NumbersPage(*this, m_pageControl);
+    m_numbers->setRebootDelay([this] { return m_outputs->EdTime1->text(); });
     m_consolePage = new ConsolePage(*this, m_pageControl);
 
     m_pageControl->addTab(controlPanel, QStringLiteral("Panel Kontroli"));

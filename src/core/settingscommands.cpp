@@ -1,0 +1,67 @@
+#include "core/settingscommands.h"
+
+#include "core/commands.h"
+
+namespace {
+QByteArray assignment(QByteArrayView word, QByteArrayView value) {
+    return word.toByteArray() + '=' + value.toByteArray();
+}
+} // namespace
+
+QByteArray codeCommand(QByteArrayView code) {
+    return assignment("code", code);
+}
+
+QByteArray nameCommand(QByteArrayView name) {
+    return assignment("name", name);
+}
+
+QByteArray urlCommand(QByteArrayView url) {
+    return assignment("httpurl", url);
+}
+
+QByteArray autosendCommand(QByteArrayView seconds) {
+    return assignment("httpautosend", seconds);
+}
+
+QByteArray pinCommand(QByteArrayView pin) {
+    return assignment("pin", pin);
+}
+
+QByteArray countCommand(QByteArrayView count) {
+    return assignment("acnumber", count);
+}
+
+QByteArray gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password) {
+    return "gprsapn=\"" + apn.toByteArray() + "\",\"" + user.toByteArray() + "\",\"" +
+           password.toByteArray() + '"';
+}
+
+QByteArray numberCommand(int selectedIndex, QByteArrayView text) {
+    return "number=" + QByteArray::number(selectedIndex + 1) + ':' + text.toByteArray();
+}
+
+QByteArray callReactionCommand(CallReaction reaction, const QList<bool> &outputs, QByteArrayView delay) {
+    const QByteArray list = checkedList(outputs);
+    if (list.isEmpty())
+        return {};
+    switch (reaction) {
+    case CallReaction::Reboot:
+        if (delay.isEmpty())
+            return {};
+        return "call=reboot=" + list + ",t" + delay.toByteArray();
+    case CallReaction::On:
+        return "call=on=" + list;
+    case CallReaction::Off:
+        return "call=off=" + list;
+    case CallReaction::None:
+        break;
+    }
+    return {};
+}
+
+QByteArray operatorCodeCommand(QByteArrayView code) {
+    if (code.isEmpty())
+        return {};
+    return assignment("cusd", code);
+}

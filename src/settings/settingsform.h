@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+class QWidget;
+class Session;
+
+// What the settings pages share: how they name widgets, show the controller's texts and ask for
+// a value.
+
+template <typename T> T *named(T *widget, const char *name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// The program's texts break their lines with CR LF; a Qt label wants LF alone.
+QString shownText(const char *utf8);
+
+// Writes a composed command with its line end; the caller has run the connection guard.
+void writeCommand(Session &session, QByteArrayView text);
+
+// An input box pre-filled with prefill; Cancel gives the pre-filled value back, to be sent as if
+// OK had been pressed. An untouched value comes back as the very bytes it was given, so that a
+// setting the controller reported in bytes that are not UTF-8 (or cut inside a letter) goes back
+// unchanged.
+QByteArray askValue(Session &session, QWidget *parent, const QString &title, const QString &prompt,
+                    QByteArrayView prefill = {}, bool masked = false);

@@ -1,0 +1,456 @@
+// The general, GSM and numbers pages and the operator-code button, driven through the window
+// against a pseudo-terminal controller.
+#include "windowfixture.h"
+
+#include "settings/numberspage.h"
+#include "shell/checkgroup.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using Kind = ScriptedDialogs::Kind;
+using Answer = std::optional<QString>;
+
+Q_DECLARE_METATYPE(Answer)
+
+namespace {
+constexpr char kRS = '\x1e';
+
+// A settings dump as the controller sends it: "*", 42 values separated by RS, "####", CR LF.
+QByteArray settingsDump(const QMap<SettingsField, QByteArray> &values) {
+    QByteArrayList fields;
+    for (int i = 0; i < kSettingsFieldCount; ++i)
+        fields.append(values.value(static_cast<SettingsField>(i), QByteArray("x")));
+    return '*' + fields.join(kRS) + "####\r\n";
+}
+
+NumbersPage *numbersPage(const WindowFixture &f) {
+    return f.window->findChild<NumbersPage *>();
+}
+
+// Opens the port and the numbers page, and takes the list request that opening it sends.
+bool openNumbersPage(WindowFixture &f) {
+    if (!f.openPort())
+        return false;
+    f.showPage(TFormProgram::kPageNumbers);
+    return f.pty.readWritten() == "numread=1\r\n";
+}
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startState();
+    void fixedButtonsWriteTheirCommand_data();
+    void fixedButtonsWriteTheirCommand();
+    void inputBoxesSendWhatTheyReturn_data();
+    void inputBoxesSendWhatTheyReturn();
+    void codeBoxesMustAgree_data();
+    void codeBoxesMustAgree();
+    void cancelResendsLastSettingsRead();
+    void fieldsGoOutAsTyped();
+    void savingNumberWritesItThenRereadsList();
+    void enterSavesAndMovesToList_data();
+    void enterSavesAndMovesToList();
+    void enterInEmptyNumberOnlyTells();
+    void editWithoutSelectionChangesNothing();
+    void setButtonWaitsForAnOutputClick();
+    void callReactionFromWindow_data();
+    void callReactionFromWindow();
+    void declinedConnectionWritesNothing_data();
+    void declinedConnectionWritesNothing();
+};
+
+void SettingsTest::startState() {
+    WindowFixture f;
+    auto *save = f.widget<QPushButton>("ZapiszNumer");
+    auto *set = f.widget<QPushButton>("Zastosuj");
+    QCOMPARE(save->text(), QStringLiteral("Zastosuj"));
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(set->text(), QStringLiteral("Ustaw"));
+    QVERIFY(!set->isEnabled());
+    QCOMPARE(numbersPage(f)->call->itemIndex(), -1);
+    QCOMPARE(numbersPage(f)->OUTx->checkStates(), QList<bool>(5, false));
+    QCOMPARE(f.widget<QLineEdit>("EdPWD")->echoMode(), QLineEdit::Password);
+    QCOMPARE(f.widget<QPushButton>("gprsstart")->toolTip(), QStringLiteral("Uruchamia GPRS"));
+    QCOMPARE(f.widget<QPushButton>("gprsstop")->toolTip(), QStringLiteral("Zatrzymuje GPRS"));
+    QCOMPARE(f.widget<QPushButton>("EdytujNumer")->text(),
+             QStringLiteral("Numer porządkowy  z listy do edycji"));
+    QVERIFY(f.widget<QLineEdit>("EdURL")->text().isEmpty());
+}
+
+void SettingsTest::fixedButtonsWriteTheirCommand_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addRow("HTTP 1.0") << "httpver10" << QByteArray("httpver=0\r\n");
+    QTest::addRow("HTTP 1.1") << "httpver11" << QByteArray("httpver=1\r\n");
+    QTest::addRow("reset on") << "reseton" << QByteArray("settingsreset=1\r\n");
+    QTest::addRow("reset off") << "resetoff" << QByteArray("settingsreset=0\r\n");
+    QTest::addRow("upgrade") << "BtUpgrade" << QByteArray("upgrade\r\n");
+    QTest::addRow("confirm on") << "BtConfirm" << QByteArray("confirm=1\r\n");
+    QTest::addRow("confirm off") << "confirmoff" << QByteArray("confirm=0\r\n");
+    QTest::addRow("GPRS start") << "gprsstart" << QByteArray("gprsstart\r\n");
+    QTest::addRow("GPRS stop") << "gprsstop" << QByteArray("gprsstop\r\n");
+}
+
+void SettingsTest::fixedButtonsWriteTheirCommand() {
+    QFETCH(QString, button);
+    QFETCH(QByteArray, written);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.click(button);
+    QCOMPARE(f.pty.readWritten(), written);
+    QVERIFY(f.dialogs.shown().isEmpty());
+    QVERIFY(f.window->isConnected()); // upgrade mode leaves the port open
+}
+
+void SettingsTest::inputBoxesSendWhatTheyReturn_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<bool>("masked");
+    QTest::addColumn<QByteArray>("written");
+
+    const QString tools = QStringLiteral("Vardex Tools");
+    const QString name = QStringLiteral("Wprowadź nazwę urządzenia:");
+    const QString period = QStringLiteral("Wprowadź co jaki czas (s) będą wysyłane dane.\n"
+                                          "Cyfra 0 wyłącza automatyczne wysyłanie:");
+    const QString pin = QStringLiteral("Wprowadź PIN:");
+    const QString count = QStringLiteral("Wprowadź ilość numerów od 1 do 4:");
+    const QString sms = QStringLiteral("Wprowadź tekst SMS:");
+    const QString longName = QString(40, u'N');
+
+    QTest::addRow("name") << "ZmienNazwe" << Answer(QStringLiteral("Garaż")) << tools << name << false
+                          << QStringLiteral("name=Garaż\r\n").toUtf8();
+    QTest::addRow("name longer than kept") << "ZmienNazwe" << Answer(longName) << tools << name << false
+                                           << "name=" + longName.toLatin1() + "\r\n";
+    QTest::addRow("name empty") << "ZmienNazwe" << Answer(QString()) << tools << name << false
+                                << QByteArray("name=\r\n");
+    QTest::addRow("name cancelled, never read")
+        << "ZmienNazwe" << Answer() << tools << name << false << QByteArray("name=\r\n");
+    QTest::addRow("period") << "Bthttpautosend" << Answer(QStringLiteral("60")) << tools << period << false
+                            << QByteArray("httpautosend=60\r\n");
+    QTest::addRow("period off") << "Bthttpautosend" << Answer(QStringLiteral("0")) << tools << period << false
+                                << QByteArray("httpautosend=0\r\n");
+    QTest::addRow("period cancelled")
+        << "Bthttpautosend" << Answer() << tools << period << false << QByteArray("httpautosend=\r\n");
+    QTest::addRow("PIN") << "WprowadzPIN" << Answer(QStringLiteral("1234")) << tools << pin << true
+                         << QByteArray("pin=1234\r\n");
+    QTest::addRow("PIN cancelled, never read")
+        << "WprowadzPIN" << Answer() << tools << pin << true << QByteArray("pin=\r\n");
+    QTest::addRow("count out of range") << "IloscNumerow" << Answer(QStringLiteral("7")) << "Vardex" << count
+                                        << false << QByteArray("acnumber=7\r\n");
+    QTest::addRow("count cancelled, never read")
+        << "IloscNumerow" << Answer() << "Vardex" << count << false << QByteArray("acnumber=\r\n");
+    QTest::addRow("operator code") << "cuds" << Answer(QStringLiteral("*101*1#")) << tools << sms << false
+                                   << QByteArray("cusd=*101*1#\r\n");
+    QTest::addRow("operator code blank")
+        << "cuds" << Answer(QStringLiteral(" ")) << tools << sms << false << QByteArray("cusd= \r\n");
+    QTest::addRow("operator code empty")
+        << "cuds" << Answer(QString()) << tools << sms << false << QByteArray();
+    QTest::addRow("operator code cancelled") << "cuds" << Answer() << tools << sms << false << QByteArray();
+}
+
+void SettingsTest::inputBoxesSendWhatTheyReturn() {
+    QFETCH(QString, button);
+    QFETCH(Answer, answer);
+    QFETCH(QString, title);
+    QFETCH(QString, prompt);
+    QFETCH(bool, masked);
+    QFETCH(QByteArray, written);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.dialogs.type(answer);
+    f.click(button);
+    QCOMPARE(f.pty.readWritten(), written);
+    QCOMPARE(f.dialogs.shown().size(), 1);
+    const auto box = f.dialogs.shown().first();
+    QCOMPARE(box.kind, Kind::Text);
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, prompt);
+    QCOMPARE(box.masked, masked);
+    QCOMPARE(box.prefill, QString()); // nothing read yet, or a box that is never pre-filled
+}
+
+void SettingsTest::codeBoxesMustAgree_data() {
+    QTest::addColumn<Answer>("first");
+    QTest::addColumn<Answer>("second");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("message");
+
+    const QString changed = QStringLiteral("Zmiana kodu powiodła się");
+    const QString differ = QStringLiteral("Zmiana kodu nie powiodła się, hasła do siebie nie pasują\n"
+                                          "Proszę spróbować ponownie");
+    const QString empty = QStringLiteral("Zmiana kodu nie powiodła się, nie wprowadzono nowego kodu\n"
+                                         "Proszę spróbować ponownie");
+    QTest::addRow("agree") << Answer("4321") << Answer("4321") << QByteArray("code=4321\r\n") << changed;
+    QTest::addRow("differ") << Answer("4321") << Answer("4312") << QByteArray() << differ;
+    QTest::addRow("differ in case") << Answer("abCD") << Answer("abcd") << QByteArray() << differ;
+    QTest::addRow("trailing blank counts") << Answer("4321") << Answer("4321 ") << QByteArray() << differ;
+    QTest::addRow("first cancelled") << Answer() << Answer("4321") << QByteArray() << differ;
+    QTest::addRow("both cancelled") << Answer() << Answer() << QByteArray() << empty;
+    QTest::addRow("both empty") << Answer(QString()) << Answer(QString()) << QByteArray() << empty;
+}
+
+void SettingsTest::codeBoxesMustAgree() {
+    QFETCH(Answer, first);
+    QFETCH(Answer, second);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, message);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.dialogs.type(first).type(second);
+    f.click("ZmienKodAutoryzacji");
+    QCOMPARE(f.pty.readWritten(), written);
+    const auto shown = f.dialogs.shown();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].text, QStringLiteral("Wprowadź nowy kod:"));
+    QCOMPARE(shown[1].text, QStringLiteral("Wprowadź ponownie nowy kod:"));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(shown[i].kind, Kind::Text);
+        QCOMPARE(shown[i].title, QStringLiteral("Vardex Tools"));
+        QVERIFY(shown[i].masked);
+        QVERIFY(shown[i].prefill.isEmpty());
+    }
+    QCOMPARE(shown[2].kind, Kind::Message);
+    QCOMPARE(shown[2].text, message);
+}
+
+void SettingsTest::cancelResendsLastSettingsRead() {
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    // The name in the controller's own 8-bit code page, not UTF-8: Cancel must send it back
+    // byte for byte.
+    f.receive(settingsDump(
+        {{SettingsField::PIN, "1111"}, {SettingsField::ACNUMBER, "2"}, {SettingsField::NAME, "Gara\xbf"}}));
+    struct Box {
+        const char *button;
+        QString prefill;
+        QByteArray written;
+    };
+    const Box boxes[] = {
+        {"ZmienNazwe", QStringLiteral("Gara\uFFFD"), "name=Gara\xbf\r\n"},
+        {"WprowadzPIN", QStringLiteral("1111"), "pin=1111\r\n"},
+        {"IloscNumerow", QStringLiteral("2"), "acnumber=2\r\n"},
+    };
+    for (const Box &box : boxes) {
+        f.dialogs.type(std::nullopt);
+        f.click(box.button);
+        QCOMPARE(f.pty.readWritten(), box.written);
+        QCOMPARE(f.dialogs.take().first().prefill, box.prefill);
+    }
+    // OK on the untouched box sends the same; an edited one sends what was typed.
+    f.dialogs.type(QStringLiteral("Gara\uFFFD"));
+    f.click("ZmienNazwe");
+    QCOMPARE(f.pty.readWritten(), QByteArray("name=Gara\xbf\r\n"));
+    f.dialogs.type(QStringLiteral("Garaż"));
+    f.click("ZmienNazwe");
+    QCOMPARE(f.pty.readWritten(), QStringLiteral("name=Garaż\r\n").toUtf8());
+
+    // An empty value comes back from the controller as one blank, and goes out as one.
+    f.receive(settingsDump({{SettingsField::PIN, ""}}));
+    f.dialogs.type(std::nullopt);
+    f.click("WprowadzPIN");
+    QCOMPARE(f.pty.readWritten(), QByteArray("pin= \r\n"));
+}
+
+void SettingsTest::fieldsGoOutAsTyped() {
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.click("UstawURL");
+    QCOMPARE(f.pty.readWritten(), QByteArray("httpurl=\r\n"));
+    f.widget<QLineEdit>("EdURL")->setText(QStringLiteral(" http://example.org/in?id=1&v=ż"));
+    f.click("UstawURL");
+    QCOMPARE(f.pty.readWritten(), QStringLiteral("httpurl= http://example.org/in?id=1&v=ż\r\n").toUtf8());
+
+    f.click("BtAPN");
+    QCOMPARE(f.pty.readWritten(), QByteArray(R"(gprsapn="","","")"
+                                             "\r\n"));
+    f.widget<QLineEdit>("EdAPN")->setText(QStringLiteral("internet"));
+    f.click("BtAPN");
+    QCOMPARE(f.pty.readWritten(), QByteArray(R"(gprsapn="internet","","")"
+                                             "\r\n"));
+    f.widget<QLineEdit>("EdPWD")->setText(QStringLiteral("secret"));
+    f.widget<QLineEdit>("EdUser")->setText(QStringLiteral("user"));
+    f.click("BtAPN");
+    QCOMPARE(f.pty.readWritten(), QByteArray(R"(gprsapn="internet","user","secret")"
+                                             "\r\n"));
+    QVERIFY(f.dialogs.shown().isEmpty());
+}
+
+void SettingsTest::savingNumberWritesItThenRereadsList() {
+    WindowFixture f;
+    QVERIFY(openNumbersPage(f));
+    NumbersPage *page = numbersPage(f);
+    page->showNumbers({"600100200", " ", "500400300", " "});
+    page->ListBoxNumRead1->setCurrentRow(2);
+    f.click("EdytujNumer");
+    QCOMPARE(page->Edit1->text(), QStringLiteral("500400300"));
+    QVERIFY(page->ZapiszNumer->isEnabled());
+    QCOMPARE(f.pty.readWritten(), QByteArray()); // editing is local
+
+    page->Edit1->setText(QStringLiteral("+48 500 400 301"));
+    f.click("ZapiszNumer");
+    QCOMPARE(f.pty.readWritten(), QByteArray("number=3:+48 500 400 301\r\nnumread=1\r\n"));
+    QVERIFY(page->Edit1->text().isEmpty());
+    QVERIFY(!page->ZapiszNumer->isEnabled());
+    QVERIFY(f.dialogs.shown().isEmpty());
+}
+
+void SettingsTest::enterSavesAndMovesToList_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("typed"); // empty: keep what "Edytuj" copied
+    QTest::addColumn<QByteArray>("written");
+    QTest::addRow("empty slot keeps its blank")
+        << 1 << QString() << QByteArray("number=2: \r\nnumread=1\r\n");
+    QTest::addRow("no selection is slot 0")
+        << -1 << QStringLiteral("600700800") << QByteArray("number=0:600700800\r\nnumread=1\r\n");
+}
+
+void SettingsTest::enterSavesAndMovesToList() {
+    QFETCH(int, entry);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, written);
+    WindowFixture f;
+    QVERIFY(openNumbersPage(f));
+    NumbersPage *page = numbersPage(f);
+    page->showNumbers({"600100200", " ", "500400300"});
+    if (entry >= 0) {
+        page->ListBoxNumRead1->setCurrentRow(entry);
+        f.click("EdytujNumer");
+    }
+    if (!typed.isEmpty())
+        page->Edit1->setText(typed);
+    QTest::keyClick(page->Edit1, Qt::Key_Return);
+    QCOMPARE(f.pty.readWritten(), written);
+    QVERIFY(page->Edit1->text().isEmpty());
+    QVERIFY(!page->ZapiszNumer->isEnabled());
+    QVERIFY(page->ListBoxNumRead1->hasFocus() || !f.window->isActiveWindow());
+}
+
+void SettingsTest::enterInEmptyNumberOnlyTells() {
+    WindowFixture f; // port closed: the empty field is caught before the connection question
+    NumbersPage *page = numbersPage(f);
+    QTest::keyClick(page->Edit1, Qt::Key_Return);
+    QCOMPARE(f.dialogs.shown().size(), 1);
+    QCOMPARE(f.dialogs.shown().first().kind, Kind::Message);
+    QCOMPARE(f.dialogs.shown().first().text, QStringLiteral("Nie wprowadzono numeru."));
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void SettingsTest::editWithoutSelectionChangesNothing() {
+    WindowFixture f;
+    NumbersPage *page = numbersPage(f);
+    page->showNumbers({"600100200", "500400300"});
+    page->Edit1->setText(QStringLiteral("typed"));
+    f.click("EdytujNumer");
+    QCOMPARE(page->Edit1->text(), QStringLiteral("typed"));
+    QVERIFY(!page->ZapiszNumer->isEnabled());
+
+    // A refill drops the selection, so an entry picked before it no longer counts.
+    page->ListBoxNumRead1->setCurrentRow(1);
+    page->showNumbers({"600100200", "500400300"});
+    f.click("EdytujNumer");
+    QCOMPARE(page->Edit1->text(), QStringLiteral("typed"));
+    QVERIFY(f.dialogs.shown().isEmpty());
+}
+
+void SettingsTest::setButtonWaitsForAnOutputClick() {
+    WindowFixture f;
+    NumbersPage *page = numbersPage(f);
+    page->call->item(0)->click();
+    QVERIFY(!page->Zastosuj->isEnabled());
+    page->OUTx->setChecked(2, true); // not a click
+    QVERIFY(!page->Zastosuj->isEnabled());
+    page->OUTx->item(3)->click();
+    QVERIFY(page->Zastosuj->isEnabled());
+    page->OUTx->item(3)->click(); // unchecking leaves it enabled
+    QVERIFY(page->Zastosuj->isEnabled());
+}
+
+void SettingsTest::callReactionFromWindow_data() {
+    QTest::addColumn<int>("reaction");
+    QTest::addColumn<QList<int>>("outputs");
+    QTest::addColumn<QString>("delay"); // null: the field as it starts
+    QTest::addColumn<QByteArray>("written");
+    QTest::addRow("reboot, delay as it starts")
+        << 0 << QList<int>{0, 2} << QString() << QByteArray("call=reboot=0,2,t3\r\n");
+    QTest::addRow("reboot, delay as typed")
+        << 0 << QList<int>{0} << QStringLiteral("2.5") << QByteArray("call=reboot=0,t2.5\r\n");
+    QTest::addRow("reboot, no delay") << 0 << QList<int>{2} << QStringLiteral("") << QByteArray();
+    QTest::addRow("on") << 1 << QList<int>{4} << QString() << QByteArray("call=on=4\r\n");
+    QTest::addRow("off") << 2 << QList<int>{1, 3} << QString() << QByteArray("call=off=1,3\r\n");
+    QTest::addRow("no reaction") << -1 << QList<int>{1, 3} << QString() << QByteArray();
+}
+
+void SettingsTest::callReactionFromWindow() {
+    QFETCH(int, reaction);
+    QFETCH(QList<int>, outputs);
+    QFETCH(QString, delay);
+    QFETCH(QByteArray, written);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    NumbersPage *page = numbersPage(f);
+    if (reaction >= 0)
+        page->call->item(reaction)->click();
+    for (int output : outputs)
+        page->OUTx->item(output)->click();
+    if (!delay.isNull())
+        f.widget<QLineEdit>("EdTime1")->setText(delay);
+    f.click("Zastosuj");
+    QCOMPARE(f.pty.readWritten(), written);
+    QCOMPARE(page->CALLSTR + "\r\n", written.isEmpty() ? QByteArray("\r\n") : written);
+
+    // Unchecking every output composes nothing, whatever the click before sent.
+    for (int output : outputs)
+        page->OUTx->item(output)->click();
+    f.click("Zastosuj");
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+    QVERIFY(page->CALLSTR.isEmpty());
+    QVERIFY(f.dialogs.shown().isEmpty());
+}
+
+void SettingsTest::declinedConnectionWritesNothing_data() {
+    QTest::addColumn<QString>("button");
+    for (const char *button :
+         {"ZmienKodAutoryzacji", "ZmienNazwe", "httpver10", "httpver11", "UstawURL", "Bthttpautosend",
+          "reseton", "resetoff", "BtUpgrade", "WprowadzPIN", "BtConfirm", "confirmoff", "gprsstart",
+          "gprsstop", "BtAPN", "ZapiszNumer", "IloscNumerow", "Zastosuj", "cuds"})
+        QTest::addRow("%s", button) << QString::fromLatin1(button);
+}
+
+void SettingsTest::declinedConnectionWritesNothing() {
+    QFETCH(QString, button);
+    WindowFixture f;
+    NumbersPage *page = numbersPage(f);
+    page->showNumbers({"600100200"});
+    page->ListBoxNumRead1->setCurrentRow(0);
+    f.click("EdytujNumer");
+    page->call->item(1)->click();
+    page->OUTx->item(0)->click();
+
+    f.dialogs.answer(false);
+    f.click(button);
+    // Only the connection question: no input box, no message.
+    QCOMPARE(f.dialogs.shown().size(), 1);
+    QCOMPARE(f.dialogs.shown().first().kind, Kind::Question);
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(page->Edit1->text(), QStringLiteral("600100200"));
+    QVERIFY(page->ZapiszNumer->isEnabled());
+
+    // The same click with the port open does write, so the silence above is the guard's.
+    QVERIFY(f.openPort());
+    f.dialogs.take();
+    f.dialogs.type(QStringLiteral("1")).type(QStringLiteral("1"));
+    f.click(button);
+    QVERIFY(!f.pty.readWritten().isEmpty());
+}
+
+QTEST_MAIN(SettingsTest)
+#include "tst_settings.moc"
