@@ -28,6 +28,12 @@ QByteArray settingsDump(const QMap<SettingsField, QByteArray> &values) {
     return '*' + fields.join(kRS) + "####\r\n";
 }
 
+// A number list as the controller sends it: "^", the slots separated by RS, "&&&&", CR LF. An
+// empty slot comes as an empty field.
+QByteArray numberList(const QByteArrayList &entries) {
+    return '^' + entries.join(kRS) + "&&&&\r\n";
+}
+
 NumbersPage *numbersPage(const WindowFixture &f) {
     return f.window->findChild<NumbersPage *>();
 }
@@ -280,6 +286,15 @@ void SettingsTest::fieldsGoOutAsTyped() {
     f.click("BtAPN");
     QCOMPARE(f.pty.readWritten(), QByteArray(R"(gprsapn="internet","user","secret")"
                                              "\r\n"));
+
+    // What a settings read put into the fields goes back as the controller reported it.
+    f.receive(settingsDump(
+        {{SettingsField::GPRSAPN, R"("plus","u","p")"}, {SettingsField::HTTPURL, "http://h/x"}}));
+    f.click("BtAPN");
+    QCOMPARE(f.pty.readWritten(), QByteArray(R"(gprsapn="plus","u","p")"
+                                             "\r\n"));
+    f.click("UstawURL");
+    QCOMPARE(f.pty.readWritten(), QByteArray("httpurl=http://h/x\r\n"));
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
@@ -287,7 +302,8 @@ void SettingsTest::savingNumberWritesItThenRereadsList() {
     WindowFixture f;
     QVERIFY(openNumbersPage(f));
     NumbersPage *page = numbersPage(f);
-    page->showNumbers({"600100200", " ", "500400300", " "});
+    f.receive(numberList({"600100200", "", "500400300", ""}));
+    QCOMPARE(page->ListBoxNumRead1->count(), 4);
     page->ListBoxNumRead1->setCurrentRow(2);
     f.click("EdytujNumer");
     QCOMPARE(page->Edit1->text(), QStringLiteral("500400300"));
@@ -300,6 +316,11 @@ void SettingsTest::savingNumberWritesItThenRereadsList() {
     QVERIFY(page->Edit1->text().isEmpty());
     QVERIFY(!page->ZapiszNumer->isEnabled());
     QVERIFY(f.dialogs.shown().isEmpty());
+
+    // The list read again replaces the entries and drops the selection.
+    f.receive(numberList({"600100200", "", "+48 500 400 301", ""}));
+    QCOMPARE(page->ListBoxNumRead1->item(2)->text(), QStringLiteral("+48 500 400 301"));
+    QVERIFY(page->ListBoxNumRead1->selectedItems().isEmpty());
 }
 
 void SettingsTest::enterSavesAndMovesToList_data() {
@@ -319,7 +340,7 @@ void SettingsTest::enterSavesAndMovesToList() {
     WindowFixture f;
     QVERIFY(openNumbersPage(f));
     NumbersPage *page = numbersPage(f);
-    page->showNumbers({"600100200", " ", "500400300"});
+    f.receive(numberList({"600100200", "", "500400300"}));
     if (entry >= 0) {
         page->ListBoxNumRead1->setCurrentRow(entry);
         f.click("EdytujNumer");
@@ -346,8 +367,9 @@ void SettingsTest::enterInEmptyNumberOnlyTells() {
 
 void SettingsTest::editWithoutSelectionChangesNothing() {
     WindowFixture f;
+    QVERIFY(openNumbersPage(f));
     NumbersPage *page = numbersPage(f);
-    page->showNumbers({"600100200", "500400300"});
+    f.receive(numberList({"600100200", "500400300"}));
     page->Edit1->setText(QStringLiteral("typed"));
     f.click("EdytujNumer");
     QCOMPARE(page->Edit1->text(), QStringLiteral("typed"));
@@ -355,10 +377,11 @@ void SettingsTest::editWithoutSelectionChangesNothing() {
 
     // A refill drops the selection, so an entry picked before it no longer counts.
     page->ListBoxNumRead1->setCurrentRow(1);
-    page->showNumbers({"600100200", "500400300"});
+    f.receive(numberList({"600100200", "500400300"}));
     f.click("EdytujNumer");
     QCOMPARE(page->Edit1->text(), QStringLiteral("typed"));
     QVERIFY(f.dialogs.shown().isEmpty());
+    QCOMPARE(f.pty.readWritten(), QByteArray());
 }
 
 void SettingsTest::setButtonWaitsForAnOutputClick() {
