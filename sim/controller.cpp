@@ -17,19 +17,16 @@ constexpr qsizetype kLineLimit = 1024; // the controller's receive buffer
 constexpr auto kAdcPrintPeriod = 2s;
 constexpr auto kDriftPeriod = 1s;
 
-QByteArray line(QByteArrayView text)
-{
+QByteArray line(QByteArrayView text) {
     return text.toByteArray() + "\r\n";
 }
 
-QByteArray keyValue(QByteArrayView key, QByteArrayView value)
-{
+QByteArray keyValue(QByteArrayView key, QByteArrayView value) {
     return key.toByteArray() + '=' + value.toByteArray() + "\r\n";
 }
 
 // "0,2,3" with every number below count, or nothing when any item is not such a number.
-std::optional<QList<int>> parseNumbers(QByteArrayView text, int count)
-{
+std::optional<QList<int>> parseNumbers(QByteArrayView text, int count) {
     QList<int> numbers;
     for (const QByteArray &item : text.toByteArray().split(',')) {
         bool ok = false;
@@ -41,16 +38,14 @@ std::optional<QList<int>> parseNumbers(QByteArrayView text, int count)
     return numbers;
 }
 
-QList<bool> flags(const QList<int> &numbers, int count)
-{
+QList<bool> flags(const QList<int> &numbers, int count) {
     QList<bool> result(count, false);
     for (int n : numbers)
         result[n] = true;
     return result;
 }
 
-std::optional<bool> zeroOrOne(QByteArrayView value)
-{
+std::optional<bool> zeroOrOne(QByteArrayView value) {
     if (value == "0")
         return false;
     if (value == "1")
@@ -58,13 +53,11 @@ std::optional<bool> zeroOrOne(QByteArrayView value)
     return std::nullopt;
 }
 
-QByteArray fixed(double value, int decimals)
-{
+QByteArray fixed(double value, int decimals) {
     return QByteArray::number(value, 'f', decimals);
 }
 
-SettingsField upDownField(int input)
-{
+SettingsField upDownField(int input) {
     return static_cast<SettingsField>(SettingsRecord::index(SettingsField::INPD1D_UPDOWN) + input);
 }
 
@@ -73,8 +66,7 @@ SettingsField upDownField(int input)
 Controller::Controller(std::optional<QByteArray> lockCode, quint32 seed)
     : m_lockCode(std::move(lockCode))
     , m_locked(m_lockCode.has_value())
-    , m_random(seed)
-{
+    , m_random(seed) {
     restoreFactorySettings();
     m_outputs = {true, false, false, false, false};
     m_inputs = {true, false, false, true};
@@ -88,8 +80,7 @@ Controller::Controller(std::optional<QByteArray> lockCode, quint32 seed)
     m_sensors = {21.3, 21.8, 19.6, 5.4, -2.1, 35.0, 22.9, 18.2};
 }
 
-void Controller::restoreFactorySettings()
-{
+void Controller::restoreFactorySettings() {
     using F = SettingsField;
     const QByteArray code = m_lockCode.value_or("1234");
     const std::pair<F, QByteArrayView> factory[] = {
@@ -144,8 +135,7 @@ void Controller::restoreFactorySettings()
     m_numbers[1] = "+48600300400";
 }
 
-QByteArray Controller::feed(QByteArrayView bytes)
-{
+QByteArray Controller::feed(QByteArrayView bytes) {
     QByteArray answers;
     for (const char c : bytes) {
         const bool lineEnd = c == '\r' || c == '\n';
@@ -163,16 +153,17 @@ QByteArray Controller::feed(QByteArrayView bytes)
     return answers;
 }
 
-QByteArray Controller::handleLine(const QByteArray &text)
-{
+QByteArray Controller::handleLine(const QByteArray &text) {
+    // A bare line end (a cancelled login box) is no command: answering it with the prompt again
+    // would open the box again, endlessly.
+    if (text.isEmpty())
+        return {};
     if (m_locked) {
         if (text != setting(SettingsField::CODE))
             return kLoginPrompt.toByteArray();
         m_locked = false;
         return kLoggedIn.toByteArray();
     }
-    if (text.isEmpty())
-        return {};
     if (text.size() >= kLineLimit)
         return line("ERROR: line too long");
     const qsizetype equals = text.indexOf('=');
@@ -183,16 +174,26 @@ QByteArray Controller::handleLine(const QByteArray &text)
     return action(text);
 }
 
-QByteArray Controller::query(const QByteArray &word) const
-{
+QByteArray Controller::query(const QByteArray &word) const {
     using F = SettingsField;
     static const std::pair<QByteArrayView, F> settingQueries[] = {
-        {"code", F::CODE},         {"name", F::NAME},         {"httpurl", F::HTTPURL},
-        {"httpver", F::HTTPVER},   {"httpautosend", F::HTTPAUTOSEND},
-        {"gprsapn", F::GPRSAPN},   {"pin", F::PIN},           {"inp4con", F::INP4CON},
-        {"confirm", F::CONFIRM},   {"acnumber", F::ACNUMBER}, {"vinset", F::VIN_COMPARE},
-        {"vinhis", F::VINHIS},     {"monitoron", F::MONITOR_ONOFF}, {"time", F::TIME},
-        {"call", F::CALL_FUNCTION}, {"vinmon", F::VIN_MONITOR}, {"adcprint", F::ACDPRINT},
+        {"code", F::CODE},
+        {"name", F::NAME},
+        {"httpurl", F::HTTPURL},
+        {"httpver", F::HTTPVER},
+        {"httpautosend", F::HTTPAUTOSEND},
+        {"gprsapn", F::GPRSAPN},
+        {"pin", F::PIN},
+        {"inp4con", F::INP4CON},
+        {"confirm", F::CONFIRM},
+        {"acnumber", F::ACNUMBER},
+        {"vinset", F::VIN_COMPARE},
+        {"vinhis", F::VINHIS},
+        {"monitoron", F::MONITOR_ONOFF},
+        {"time", F::TIME},
+        {"call", F::CALL_FUNCTION},
+        {"vinmon", F::VIN_MONITOR},
+        {"adcprint", F::ACDPRINT},
     };
     for (const auto &[key, field] : settingQueries) {
         if (word == key)
@@ -211,8 +212,7 @@ QByteArray Controller::query(const QByteArray &word) const
     return line("ERROR: unknown command: " + word + '?');
 }
 
-QByteArray Controller::action(const QByteArray &word)
-{
+QByteArray Controller::action(const QByteArray &word) {
     if (word == "setread")
         return settingsDump();
     if (word == "inpread")
@@ -256,8 +256,9 @@ QByteArray Controller::action(const QByteArray &word)
         const bool inputs = word == "inpd";
         QByteArrayList states;
         for (int i = 0; i < (inputs ? kInputCount : kOutputCount); ++i) {
-            states.append((inputs ? "INP" + QByteArray::number(i + 1) + "D=" : "OUT" + QByteArray::number(i) + '=')
-                          + ((inputs ? m_inputs[i] : m_outputs[i]) ? '1' : '0'));
+            states.append(
+                (inputs ? "INP" + QByteArray::number(i + 1) + "D=" : "OUT" + QByteArray::number(i) + '=') +
+                ((inputs ? m_inputs[i] : m_outputs[i]) ? '1' : '0'));
         }
         return line(states.join(' '));
     }
@@ -283,14 +284,18 @@ QByteArray Controller::action(const QByteArray &word)
     return line("ERROR: unknown command: " + word);
 }
 
-QByteArray Controller::assign(const QByteArray &word, const QByteArray &value)
-{
+QByteArray Controller::assign(const QByteArray &word, const QByteArray &value) {
     using F = SettingsField;
     // Settings the controller keeps as sent.
     static const std::pair<QByteArrayView, F> textSettings[] = {
-        {"name", F::NAME},           {"code", F::CODE},       {"pin", F::PIN},
-        {"httpurl", F::HTTPURL},     {"httpautosend", F::HTTPAUTOSEND},
-        {"gprsapn", F::GPRSAPN},     {"acnumber", F::ACNUMBER}, {"vinset", F::VIN_COMPARE},
+        {"name", F::NAME},
+        {"code", F::CODE},
+        {"pin", F::PIN},
+        {"httpurl", F::HTTPURL},
+        {"httpautosend", F::HTTPAUTOSEND},
+        {"gprsapn", F::GPRSAPN},
+        {"acnumber", F::ACNUMBER},
+        {"vinset", F::VIN_COMPARE},
         {"vinhis", F::VINHIS},
     };
     for (const auto &[key, field] : textSettings) {
@@ -301,7 +306,10 @@ QByteArray Controller::assign(const QByteArray &word, const QByteArray &value)
     }
     // Switches that take 0 or 1.
     static const std::pair<QByteArrayView, F> switches[] = {
-        {"httpver", F::HTTPVER}, {"confirm", F::CONFIRM}, {"vinmon", F::VIN_MONITOR}, {"inp4con", F::INP4CON},
+        {"httpver", F::HTTPVER},
+        {"confirm", F::CONFIRM},
+        {"vinmon", F::VIN_MONITOR},
+        {"inp4con", F::INP4CON},
     };
     for (const auto &[key, field] : switches) {
         if (word != key)
@@ -356,8 +364,7 @@ QByteArray Controller::assign(const QByteArray &word, const QByteArray &value)
     return line("ERROR: unknown command: " + word + '=' + value);
 }
 
-QByteArray Controller::switchOutputs(const QByteArray &list, bool on)
-{
+QByteArray Controller::switchOutputs(const QByteArray &list, bool on) {
     const auto outputs = parseNumbers(list, kOutputCount);
     if (!outputs)
         return kBadValue.toByteArray();
@@ -368,8 +375,7 @@ QByteArray Controller::switchOutputs(const QByteArray &list, bool on)
 
 // "reboot=1,3,t3": the listed outputs go off now and back on after the delay (the default
 // switch-on time when the delay part is missing).
-QByteArray Controller::reboot(const QByteArray &arguments)
-{
+QByteArray Controller::reboot(const QByteArray &arguments) {
     QByteArray list = arguments;
     QByteArray delayText = setting(SettingsField::TIME);
     const qsizetype t = arguments.indexOf('t');
@@ -391,8 +397,7 @@ QByteArray Controller::reboot(const QByteArray &arguments)
     return kOk.toByteArray();
 }
 
-QByteArray Controller::setInputLevels(const QByteArray &list, bool high)
-{
+QByteArray Controller::setInputLevels(const QByteArray &list, bool high) {
     const auto inputs = parseNumbers(list, kInputCount);
     if (!inputs)
         return kBadValue.toByteArray();
@@ -401,14 +406,14 @@ QByteArray Controller::setInputLevels(const QByteArray &list, bool high)
     return kOk.toByteArray();
 }
 
-QByteArray Controller::setMonitoring(const QByteArray &list, bool on)
-{
+QByteArray Controller::setMonitoring(const QByteArray &list, bool on) {
     const auto inputs = parseNumbers(list, kInputCount);
     if (!inputs)
         return kBadValue.toByteArray();
     const QByteArray current = setting(SettingsField::MONITOR_ONOFF);
-    QList<bool> monitored = flags(current.isEmpty() ? QList<int>{} : parseNumbers(current, kInputCount).value_or(QList<int>{}),
-                                  kInputCount);
+    QList<bool> monitored =
+        flags(current.isEmpty() ? QList<int>{} : parseNumbers(current, kInputCount).value_or(QList<int>{}),
+              kInputCount);
     for (int i : *inputs)
         monitored[i] = on;
     setSetting(SettingsField::MONITOR_ONOFF, checkedList(monitored));
@@ -417,8 +422,7 @@ QByteArray Controller::setMonitoring(const QByteArray &list, bool on)
 
 // "desanalog=0:1:text" (input from 0: VIN, PT1000, INP1A..INP3A) and "desinpd=2:0:text"
 // (input INP1D..INP4D from 1); the condition is 0 for rising or high, 1 for falling or low.
-QByteArray Controller::setNotification(const QByteArray &arguments, bool digital)
-{
+QByteArray Controller::setNotification(const QByteArray &arguments, bool digital) {
     const qsizetype first = arguments.indexOf(':');
     const qsizetype second = first < 0 ? -1 : arguments.indexOf(':', first + 1);
     if (second < 0)
@@ -431,12 +435,12 @@ QByteArray Controller::setNotification(const QByteArray &arguments, bool digital
     if (!inputOk || !conditionOk || input < 0 || input >= inputs || (condition != 0 && condition != 1))
         return kBadValue.toByteArray();
     const SettingsField base = digital ? SettingsField::INPD1DES_H : SettingsField::VIN_UP;
-    setSetting(static_cast<SettingsField>(SettingsRecord::index(base) + 2 * input + condition), arguments.mid(second + 1));
+    setSetting(static_cast<SettingsField>(SettingsRecord::index(base) + 2 * input + condition),
+               arguments.mid(second + 1));
     return kOk.toByteArray();
 }
 
-QByteArray Controller::storeNumber(const QByteArray &arguments)
-{
+QByteArray Controller::storeNumber(const QByteArray &arguments) {
     const qsizetype colon = arguments.indexOf(':');
     bool ok = false;
     const int slot = arguments.left(colon).toInt(&ok);
@@ -446,8 +450,7 @@ QByteArray Controller::storeNumber(const QByteArray &arguments)
     return kOk.toByteArray();
 }
 
-QByteArray Controller::restart()
-{
+QByteArray Controller::restart() {
     if (m_factoryResetOnRestart)
         restoreFactorySettings();
     m_factoryResetOnRestart = false;
@@ -460,13 +463,11 @@ QByteArray Controller::restart()
     return line("restart");
 }
 
-QByteArray Controller::settingsDump() const
-{
+QByteArray Controller::settingsDump() const {
     return formatBlock(kSettingsDump, QList<QByteArray>(m_settings.begin(), m_settings.end()));
 }
 
-QByteArray Controller::statusBlock() const
-{
+QByteArray Controller::statusBlock() const {
     QList<QByteArray> fields;
     for (int c = Vin; c <= Inp3A; ++c)
         fields.append(adcText(AnalogChannel(c)));
@@ -481,59 +482,60 @@ QByteArray Controller::statusBlock() const
     return formatBlock(kStatusBlock, fields);
 }
 
-QByteArray Controller::numberList() const
-{
+QByteArray Controller::numberList() const {
     return formatBlock(kNumberList, QList<QByteArray>(m_numbers.begin(), m_numbers.end()));
 }
 
-QByteArray Controller::analogText(AnalogChannel channel) const
-{
+QByteArray Controller::analogText(AnalogChannel channel) const {
     return fixed(m_analog[channel].value, m_analog[channel].decimals);
 }
 
 // What the 12-bit converter reads for the value: VIN over a 35 V range, PT1000 over -50..150 °C,
 // the analog inputs over 0..10 V.
-QByteArray Controller::adcText(AnalogChannel channel) const
-{
+QByteArray Controller::adcText(AnalogChannel channel) const {
     const double v = m_analog[channel].value;
     double fraction = 0;
     switch (channel) {
-    case Vin: fraction = v / 35.0; break;
-    case Pt1000: fraction = (v + 50.0) / 200.0; break;
-    default: fraction = v / 10.0; break;
+    case Vin:
+        fraction = v / 35.0;
+        break;
+    case Pt1000:
+        fraction = (v + 50.0) / 200.0;
+        break;
+    default:
+        fraction = v / 10.0;
+        break;
     }
     return QByteArray::number(std::clamp<long>(std::lround(fraction * 4095), 0, 4095));
 }
 
-QByteArray Controller::sensorText(int sensor) const
-{
+QByteArray Controller::sensorText(int sensor) const {
     return fixed(m_sensors[sensor], 1);
 }
 
 // The line "adcprint" prints every two seconds, in the units its mode names.
-QByteArray Controller::adcPrintLine() const
-{
+QByteArray Controller::adcPrintLine() const {
     const QByteArray mode = setting(SettingsField::ACDPRINT);
     const auto scaled = [&](AnalogChannel c, double factor) {
         return QByteArray::number(std::lround(m_analog[c].value * factor));
     };
     if (mode == "1") {
-        return line("VIN=" + scaled(Vin, 100) + " PT1000=" + scaled(Pt1000, 10) + " INP1A=" + scaled(Inp1A, 100)
-                    + " INP2A=" + scaled(Inp2A, 100) + " INP3A=" + scaled(Inp3A, 100)
-                    + " DTHT=" + scaled(DhtTemperature, 10) + " DTHH=" + scaled(DhtHumidity, 10));
+        return line("VIN=" + scaled(Vin, 100) + " PT1000=" + scaled(Pt1000, 10) + " INP1A=" +
+                    scaled(Inp1A, 100) + " INP2A=" + scaled(Inp2A, 100) + " INP3A=" + scaled(Inp3A, 100) +
+                    " DTHT=" + scaled(DhtTemperature, 10) + " DTHH=" + scaled(DhtHumidity, 10));
     }
     if (mode == "2") {
-        return line("VIN=" + adcText(Vin) + " PT1000=" + adcText(Pt1000) + " INP1A=" + adcText(Inp1A)
-                    + " INP2A=" + adcText(Inp2A) + " INP3A=" + adcText(Inp3A));
+        return line("VIN=" + adcText(Vin) + " PT1000=" + adcText(Pt1000) + " INP1A=" + adcText(Inp1A) +
+                    " INP2A=" + adcText(Inp2A) + " INP3A=" + adcText(Inp3A));
     }
     QByteArrayList sensors;
     for (int i = 0; i < kSensorCount; ++i)
-        sensors.append("DS" + QByteArray::number(i + 1) + '=' + QByteArray::number(std::lround(m_sensors[i] * 10)));
+        sensors.append("DS" + QByteArray::number(i + 1) + '=' +
+                       QByteArray::number(std::lround(m_sensors[i] * 10)));
     return line(sensors.join(' '));
 }
 
-QByteArray Controller::advance(std::chrono::milliseconds elapsed)
-{
+QByteArray Controller::advance(std::chrono::milliseconds elapsed) {
     m_now += elapsed;
     m_sinceStart += elapsed;
     drift(elapsed);
@@ -559,8 +561,7 @@ QByteArray Controller::advance(std::chrono::milliseconds elapsed)
 }
 
 // A slow random walk inside each value's range, one step a second.
-void Controller::drift(std::chrono::milliseconds elapsed)
-{
+void Controller::drift(std::chrono::milliseconds elapsed) {
     m_driftCarry += elapsed;
     for (; m_driftCarry >= kDriftPeriod; m_driftCarry -= kDriftPeriod) {
         const auto step = [&](double value, double low, double high, double size) {

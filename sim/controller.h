@@ -58,7 +58,9 @@ private:
     };
 
     void restoreFactorySettings();
-    void setSetting(SettingsField field, QByteArrayView value) { m_settings[SettingsRecord::index(field)] = value.toByteArray(); }
+    void setSetting(SettingsField field, QByteArrayView value) {
+        m_settings[SettingsRecord::index(field)] = value.toByteArray();
+    }
 
     QByteArray query(const QByteArray &word) const;
     QByteArray assign(const QByteArray &word, const QByteArray &value);

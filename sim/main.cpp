@@ -20,29 +20,31 @@ struct Options {
     QString link;
 };
 
-std::optional<Options> parseOptions(const QCoreApplication &app)
-{
+std::optional<Options> parseOptions(const QCoreApplication &app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A simulated Vardex controller on a pseudo-terminal. Prints the device path on the first line "
         "and runs until SIGINT, SIGTERM or the end of its standard input."));
     parser.addHelpOption();
-    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Make PATH a symbolic link to the device."),
+    const QCommandLineOption link(QStringLiteral("link"),
+                                  QStringLiteral("Make PATH a symbolic link to the device."),
                                   QStringLiteral("PATH"));
     const QCommandLineOption code(QStringLiteral("code"),
                                   QStringLiteral("Start locked: answer \"----\" until CODE arrives."),
                                   QStringLiteral("CODE"));
     const QCommandLineOption chunks(QStringLiteral("chunks"),
                                     QStringLiteral("Send answers in random pieces with short pauses."));
-    const QCommandLineOption vanishBytes(QStringLiteral("vanish-after-bytes"),
-                                         QStringLiteral("Go away, as an unplugged device, after writing N bytes."),
-                                         QStringLiteral("N"));
-    const QCommandLineOption vanishSeconds(QStringLiteral("vanish-after-seconds"),
-                                           QStringLiteral("Go away, as an unplugged device, after N seconds."),
-                                           QStringLiteral("N"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random drift and chunking."),
+    const QCommandLineOption vanishBytes(
+        QStringLiteral("vanish-after-bytes"),
+        QStringLiteral("Go away, as an unplugged device, after writing N bytes."), QStringLiteral("N"));
+    const QCommandLineOption vanishSeconds(
+        QStringLiteral("vanish-after-seconds"),
+        QStringLiteral("Go away, as an unplugged device, after N seconds."), QStringLiteral("N"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed of the random drift and chunking."),
                                   QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log every command on stderr."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Log every command on stderr."));
     parser.addOptions({link, code, chunks, vanishBytes, vanishSeconds, seed, verbose});
     parser.process(app);
 
@@ -53,14 +55,15 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         bool ok = false;
         const qint64 value = parser.value(option).toLongLong(&ok);
         if (!ok || value < 0) {
-            std::fprintf(stderr, "vardex-sim: --%s needs a whole number >= 0\n", qPrintable(option.names().first()));
+            std::fprintf(stderr, "vardex-sim: --%s needs a whole number >= 0\n",
+                         qPrintable(option.names().first()));
             return false;
         }
         target = static_cast<std::remove_reference_t<decltype(target)>>(value);
         return true;
     };
-    if (!number(vanishBytes, options.simulator.vanishAfterBytes) || !number(vanishSeconds, options.simulator.vanishAfterSeconds)
-        || !number(seed, options.simulator.seed))
+    if (!number(vanishBytes, options.simulator.vanishAfterBytes) ||
+        !number(vanishSeconds, options.simulator.vanishAfterSeconds) || !number(seed, options.simulator.seed))
         return std::nullopt;
     if (parser.isSet(code))
         options.simulator.lockCode = parser.value(code).toUtf8();
@@ -71,8 +74,7 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
 }
 
 // Replaces a stale link from an earlier run, never a real file.
-bool makeLink(const QString &target, const QString &path)
-{
+bool makeLink(const QString &target, const QString &path) {
     const QFileInfo existing(path);
     if (existing.isSymLink()) {
         ::unlink(QFile::encodeName(path).constData());
@@ -81,7 +83,8 @@ bool makeLink(const QString &target, const QString &path)
         return false;
     }
     if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) != 0) {
-        std::fprintf(stderr, "vardex-sim: cannot create the link %s: %s\n", qPrintable(path), strerror(errno));
+        std::fprintf(stderr, "vardex-sim: cannot create the link %s: %s\n", qPrintable(path),
+                     strerror(errno));
         return false;
     }
     return true;
@@ -89,8 +92,7 @@ bool makeLink(const QString &target, const QString &path)
 
 // SIGINT and SIGTERM arrive as readable data on a descriptor, so they end the event loop like any
 // other event and the link is removed on the way out.
-int blockTerminationSignals()
-{
+int blockTerminationSignals() {
     sigset_t termination;
     sigemptyset(&termination);
     sigaddset(&termination, SIGINT);
@@ -102,8 +104,7 @@ int blockTerminationSignals()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     const int signalFd = blockTerminationSignals(); // before any thread exists, so all inherit the mask
     // Run in the background of a shell, reading the terminal would stop the process; reads then
     // fail instead and the simulator just stops watching its input.

@@ -15,35 +15,34 @@ namespace {
 constexpr auto kTickPeriod = 100ms;
 constexpr int kLargestChunk = 24;
 constexpr int kLongestPauseMs = 15;
+constexpr auto kGraceBeforeVanishing = 300ms;
 } // namespace
 
 Simulator::Simulator(const SimulatorOptions &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
     , m_controller(options.lockCode, options.seed)
-    , m_random(options.seed + 1)
-{
+    , m_random(options.seed + 1) {
     m_ticker.setInterval(kTickPeriod);
     m_chunkPause.setSingleShot(true);
     connect(&m_ticker, &QTimer::timeout, this, &Simulator::tick);
     connect(&m_chunkPause, &QTimer::timeout, this, &Simulator::flush);
 }
 
-Simulator::~Simulator()
-{
+Simulator::~Simulator() {
     if (m_slaveKeepAlive >= 0)
         ::close(m_slaveKeepAlive);
     if (m_master >= 0)
         ::close(m_master);
 }
 
-bool Simulator::open()
-{
+bool Simulator::open() {
     char name[256] = {};
     termios raw{};
     ::cfmakeraw(&raw); // no echo, no line editing: bytes pass as they are
     if (::openpty(&m_master, &m_slaveKeepAlive, name, &raw, nullptr) != 0) {
-        m_error = QStringLiteral("cannot open a pseudo-terminal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        m_error =
+            QStringLiteral("cannot open a pseudo-terminal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         m_master = m_slaveKeepAlive = -1;
         return false;
     }
@@ -63,8 +62,7 @@ bool Simulator::open()
     return true;
 }
 
-void Simulator::readCommands()
-{
+void Simulator::readCommands() {
     char buffer[4096];
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n <= 0)
@@ -75,17 +73,15 @@ void Simulator::readCommands()
     send(m_controller.feed(bytes));
 }
 
-void Simulator::tick()
-{
+void Simulator::tick() {
     if (m_master < 0)
         return;
     const auto now = std::chrono::milliseconds(m_clock.restart());
     send(m_controller.advance(now));
 }
 
-void Simulator::send(const QByteArray &bytes)
-{
-    if (bytes.isEmpty() || m_master < 0)
+void Simulator::send(const QByteArray &bytes) {
+    if (bytes.isEmpty() || m_silent || m_master < 0)
         return;
     m_outgoing += bytes;
     if (!m_chunkPause.isActive() && !m_writeNotifier->isEnabled())
@@ -93,8 +89,7 @@ void Simulator::send(const QByteArray &bytes)
 }
 
 // Writes what is waiting: all of it, or with --chunks one random piece and then a short pause.
-void Simulator::flush()
-{
+void Simulator::flush() {
     m_writeNotifier->setEnabled(false);
     while (!m_outgoing.isEmpty()) {
         qint64 size = m_outgoing.size();
@@ -111,7 +106,12 @@ void Simulator::flush()
         m_outgoing.remove(0, n);
         m_written += n;
         if (m_options.vanishAfterBytes >= 0 && m_written >= m_options.vanishAfterBytes) {
-            vanish();
+            // Closing at once would throw away what the program has not read yet: go silent,
+            // and away a moment later.
+            m_silent = true;
+            m_readNotifier->setEnabled(false);
+            m_ticker.stop();
+            QTimer::singleShot(kGraceBeforeVanishing, this, &Simulator::vanish);
             return;
         }
         if (m_options.chunks && !m_outgoing.isEmpty()) {
@@ -122,8 +122,9 @@ void Simulator::flush()
 }
 
 // As an unplugged device: the line is gone at once, mid-answer if need be.
-void Simulator::vanish()
-{
+void Simulator::vanish() {
+    if (m_master < 0)
+        return;
     m_ticker.stop();
     m_chunkPause.stop();
     // This may run inside a notifier's own signal: disable now, delete later.

@@ -13,11 +13,11 @@ class QSocketNotifier;
 
 struct SimulatorOptions {
     std::optional<QByteArray> lockCode;
-    bool chunks = false;             // cut answers into random pieces with small pauses
-    qint64 vanishAfterBytes = -1;    // go away after writing this many bytes; -1 never
-    int vanishAfterSeconds = -1;     // go away after this long; -1 never
+    bool chunks = false;          // cut answers into random pieces with small pauses
+    qint64 vanishAfterBytes = -1; // go away after writing this many bytes; -1 never
+    int vanishAfterSeconds = -1;  // go away after this long; -1 never
     quint32 seed = 1;
-    bool verbose = false;            // log every command on stderr
+    bool verbose = false; // log every command on stderr
 };
 
 // The controller on the master side of a pseudo-terminal: reads commands, writes answers, lets
@@ -53,6 +53,7 @@ private:
     QString m_error;
     QByteArray m_outgoing;
     qint64 m_written = 0;
+    bool m_silent = false; // past the byte limit: nothing more goes out
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer m_ticker;

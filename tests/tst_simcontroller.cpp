@@ -12,28 +12,24 @@ using F = SettingsField;
 namespace {
 
 // The fields of one whole block, framed as the program expects it; nothing when it is not.
-QList<QByteArray> fieldsOf(const QByteArray &answer, const BlockKind &kind)
-{
+QList<QByteArray> fieldsOf(const QByteArray &answer, const BlockKind &kind) {
     const QByteArray end = QByteArray(4, kind.end) + "\r\n";
     if (!answer.startsWith(kind.start) || !answer.endsWith(end) || answer.count(kind.start) != 1)
         return {};
     return answer.mid(1, answer.size() - 1 - end.size()).split(kRecordSeparator);
 }
 
-QList<QByteArray> statusFields(const Controller &c)
-{
+QList<QByteArray> statusFields(const Controller &c) {
     return fieldsOf(c.statusBlock(), kStatusBlock);
 }
 
-QByteArray outputsInStatus(const Controller &c)
-{
+QByteArray outputsInStatus(const Controller &c) {
     return statusFields(c).mid(24, 5).join();
 }
 
 } // namespace
 
-TEST(SimController, BlocksAreFramedAsTheProgramReadsThem)
-{
+TEST(SimController, BlocksAreFramedAsTheProgramReadsThem) {
     Controller c;
     const QList<QByteArray> dump = fieldsOf(c.feed("setread\r\n"), kSettingsDump);
     ASSERT_EQ(dump.size(), kSettingsFieldCount);
@@ -56,8 +52,7 @@ TEST(SimController, BlocksAreFramedAsTheProgramReadsThem)
     EXPECT_EQ(numbers[2], "");
 }
 
-TEST(SimController, EveryLineEndEndsACommand)
-{
+TEST(SimController, EveryLineEndEndsACommand) {
     Controller c;
     QByteArray answers;
     for (QByteArrayView piece : {"name?\r", "\nname?\n", "name?\r\n", "na", "me?", "\r", "\n"})
@@ -75,8 +70,7 @@ struct SetterCase {
 
 class SimSetters : public testing::TestWithParam<SetterCase> {};
 
-TEST_P(SimSetters, NextDumpShowsTheChange)
-{
+TEST_P(SimSetters, NextDumpShowsTheChange) {
     const SetterCase &s = GetParam();
     Controller c;
     EXPECT_EQ(c.feed(QByteArray(s.command) + "\r\n"), "OK\r\n");
@@ -94,25 +88,42 @@ INSTANTIATE_TEST_SUITE_P(
                     SetterCase{"httpautosend=300", F::HTTPAUTOSEND, "300"},
                     SetterCase{R"(gprsapn="plus","u","p")", F::GPRSAPN, R"("plus","u","p")"},
                     SetterCase{"confirm=0", F::CONFIRM, "0"}, SetterCase{"acnumber=4", F::ACNUMBER, "4"},
-                    SetterCase{"vinset=12.5", F::VIN_COMPARE, "12.5"}, SetterCase{"vinhis=0,5", F::VINHIS, "0,5"},
-                    SetterCase{"vinmon=0", F::VIN_MONITOR, "0"}, SetterCase{"inp4con=1", F::INP4CON, "1"},
-                    SetterCase{"adcprint=2", F::ACDPRINT, "2"},
+                    SetterCase{"vinset=12.5", F::VIN_COMPARE, "12.5"},
+                    SetterCase{"vinhis=0,5", F::VINHIS, "0,5"}, SetterCase{"vinmon=0", F::VIN_MONITOR, "0"},
+                    SetterCase{"inp4con=1", F::INP4CON, "1"}, SetterCase{"adcprint=2", F::ACDPRINT, "2"},
                     SetterCase{"call=on=1,2", F::CALL_FUNCTION, "on=1,2"},
                     SetterCase{"call=reboot=0,2,t3", F::CALL_FUNCTION, "reboot=0,2,t3"},
                     SetterCase{"desanalog=0:1:Niskie napiecie", F::VIN_DOWN, "Niskie napiecie"},
                     SetterCase{"desanalog=0:0:", F::VIN_UP, ""},
                     SetterCase{"desinpd=2:0:Drzwi: otwarte", F::INPD2DES_H, "Drzwi: otwarte"},
                     SetterCase{"desinpd=4:1:Koniec", F::INPD4DES_L, "Koniec"},
-                    SetterCase{"upinpd=2", F::INPD3D_UPDOWN, "1"}, SetterCase{"downinpd=0,1", F::INPD1D_UPDOWN, "0"},
+                    SetterCase{"upinpd=2", F::INPD3D_UPDOWN, "1"},
+                    SetterCase{"downinpd=0,1", F::INPD1D_UPDOWN, "0"},
                     SetterCase{"monitoron=3", F::MONITOR_ONOFF, "0,1,3"},
                     SetterCase{"monitoroff=0,1,2,3", F::MONITOR_ONOFF, ""}));
 
-TEST(SimController, BadCommandsAnswerAnErrorLineAndChangeNothing)
-{
-    for (const char *command :
-         {"bogus", "name", "httpver=2", "confirm=", "on=5", "off=a", "on=", "reboot=7,t3", "reboot=1,tx",
-          "number=0:+48111", "number=9:+48111", "number=1", "desinpd=0:0:x", "desinpd=5:0:x", "desanalog=0:-1:x",
-          "upinpd=4", "monitoron=", "call=blink=1", "numread=2", "adcprint=4", "xyz?"}) {
+TEST(SimController, BadCommandsAnswerAnErrorLineAndChangeNothing) {
+    for (const char *command : {"bogus",
+                                "name",
+                                "httpver=2",
+                                "confirm=",
+                                "on=5",
+                                "off=a",
+                                "on=",
+                                "reboot=7,t3",
+                                "reboot=1,tx",
+                                "number=0:+48111",
+                                "number=9:+48111",
+                                "number=1",
+                                "desinpd=0:0:x",
+                                "desinpd=5:0:x",
+                                "desanalog=0:-1:x",
+                                "upinpd=4",
+                                "monitoron=",
+                                "call=blink=1",
+                                "numread=2",
+                                "adcprint=4",
+                                "xyz?"}) {
         Controller c;
         const QByteArray before = c.settingsDump() + c.statusBlock() + c.numberList();
         const QByteArray answer = c.feed(QByteArray(command) + "\r\n");
@@ -122,12 +133,12 @@ TEST(SimController, BadCommandsAnswerAnErrorLineAndChangeNothing)
     }
 }
 
-TEST(SimController, EveryConsoleButtonAnswersOneLine)
-{
+TEST(SimController, EveryConsoleButtonAnswersOneLine) {
     for (const QuickCommand &q : kQuickCommands) {
         Controller c;
         const QByteArray answer = c.feed(QByteArray(q.command) + "\r\n");
-        EXPECT_TRUE(answer.endsWith("\r\n") && answer.count('\n') == 1) << q.command << ": " << answer.constData();
+        EXPECT_TRUE(answer.endsWith("\r\n") && answer.count('\n') == 1)
+            << q.command << ": " << answer.constData();
         EXPECT_FALSE(answer.startsWith("ERROR")) << q.command << ": " << answer.constData();
     }
     Controller c;
@@ -137,8 +148,7 @@ TEST(SimController, EveryConsoleButtonAnswersOneLine)
     EXPECT_EQ(c.feed("outs\r\n"), "OUT0=1 OUT1=0 OUT2=0 OUT3=0 OUT4=0\r\n");
 }
 
-TEST(SimController, OutputsFollowOnOffAndReboot)
-{
+TEST(SimController, OutputsFollowOnOffAndReboot) {
     Controller c;
     EXPECT_EQ(outputsInStatus(c), "10000");
     c.feed("on=2\r\noff=0\r\n");
@@ -160,8 +170,7 @@ TEST(SimController, OutputsFollowOnOffAndReboot)
     EXPECT_TRUE(c.output(4));
 }
 
-TEST(SimController, NumbersAreKeptBySlot)
-{
+TEST(SimController, NumbersAreKeptBySlot) {
     Controller c;
     EXPECT_EQ(c.feed("number=3:+48 500 600 700\r\n"), "OK\r\n");
     EXPECT_EQ(c.feed("number=1: \r\n"), "OK\r\n");
@@ -172,13 +181,12 @@ TEST(SimController, NumbersAreKeptBySlot)
     EXPECT_EQ(list[2], "+48 500 600 700");
 }
 
-TEST(SimController, LockedUntilTheRightCode)
-{
+TEST(SimController, LockedUntilTheRightCode) {
     Controller c(QByteArray("9876"));
     EXPECT_TRUE(c.isLocked());
     EXPECT_EQ(c.setting(F::CODE), "9876");
     EXPECT_EQ(c.feed("setread\r\n"), "----");
-    EXPECT_EQ(c.feed("\r\n"), "----");
+    EXPECT_EQ(c.feed("\r\n"), ""); // a cancelled login box
     EXPECT_EQ(c.feed("1234\r\n"), "----");
     EXPECT_EQ(c.feed("inpread\r\n"), kLoginPrompt);
     EXPECT_EQ(c.advance(10s), "");
@@ -194,8 +202,7 @@ TEST(SimController, LockedUntilTheRightCode)
     EXPECT_EQ(c.feed("5555\r\n"), "LOGIN OK\r\n");
 }
 
-TEST(SimController, FactoryReset)
-{
+TEST(SimController, FactoryReset) {
     Controller c;
     c.feed("name=X\r\nnumber=5:+48999\r\n");
     c.feed("settingsreset=1\r\nsettingsreset=0\r\nrestart\r\n");
@@ -208,8 +215,7 @@ TEST(SimController, FactoryReset)
     EXPECT_EQ(c.setting(F::NAME), "Kotłownia");
 }
 
-TEST(SimController, AnalogValuesDriftSlowlyWithinRange)
-{
+TEST(SimController, AnalogValuesDriftSlowlyWithinRange) {
     Controller c;
     const QList<QByteArray> start = statusFields(c);
     double largestVinStep = 0;
@@ -229,8 +235,7 @@ TEST(SimController, AnalogValuesDriftSlowlyWithinRange)
     EXPECT_LE(largestVinStep, 0.05);
 }
 
-TEST(SimController, AdcPrintPrintsEveryTwoSeconds)
-{
+TEST(SimController, AdcPrintPrintsEveryTwoSeconds) {
     Controller c;
     EXPECT_EQ(c.advance(5s), "");
     c.feed("adcprint=1\r\n");

@@ -1,0 +1,182 @@
+// The program against vardex-sim, a simulated controller that speaks the whole protocol over a
+// pseudo-terminal: every round trip goes through the program's own handlers and the real line.
+#include "simfixture.h"
+
+#include "shell/checkgroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using Kind = ScriptedDialogs::Kind;
+using Page = TFormProgram;
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void simulatorLinksAndEndsCleanly_data();
+    void simulatorLinksAndEndsCleanly();
+    void gsmPageFillsFromSimulator_data();
+    void gsmPageFillsFromSimulator();
+    void controlPanelShowsOutputs();
+    void numbersPageListsSimulatorNumbers();
+    void loginPromptUnlocksWithTheRightCode();
+    void vanishingSimulatorIsADeviceLost_data();
+    void vanishingSimulatorIsADeviceLost();
+};
+
+void EndToEndTest::simulatorLinksAndEndsCleanly_data() {
+    QTest::addColumn<int>("signal"); // 0: its input closes
+    QTest::addRow("input closes") << 0;
+    QTest::addRow("SIGTERM") << SIGTERM;
+    QTest::addRow("SIGINT") << SIGINT;
+}
+
+void EndToEndTest::simulatorLinksAndEndsCleanly() {
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("vardex"));
+    SimProcess sim({QStringLiteral("--link"), link});
+    QVERIFY(sim.devicePath().startsWith(QStringLiteral("/dev/pts/")));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.devicePath());
+
+    if (signal == 0) {
+        QVERIFY(sim.finish());
+    } else {
+        ::kill(pid_t(sim.process().processId()), signal);
+        QVERIFY(sim.process().waitForFinished(3000));
+        QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(sim.process().exitCode(), 0);
+    }
+    QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+}
+
+void EndToEndTest::gsmPageFillsFromSimulator_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addRow("whole answers") << QStringList{};
+    QTest::addRow("answers in random pieces") << QStringList{QStringLiteral("--chunks")};
+}
+
+void EndToEndTest::gsmPageFillsFromSimulator() {
+    QFETCH(QStringList, options);
+    SimWindowFixture f(options);
+    f.dialogs.answer(true); // connect
+    f.showPage(Page::kPageGsm);
+    QVERIFY(f.window->isConnected());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return f.widget<QLineEdit>("EdAPN")->text() == QStringLiteral("internet"); }, 5000));
+    QCOMPARE(f.widget<QLineEdit>("EdUser")->text(), QString());
+    QCOMPARE(f.widget<QLineEdit>("EdPWD")->text(), QString());
+    QCOMPARE(f.widget<QLineEdit>("EdURL")->text(), QStringLiteral("http://example.com/vardex.php?id=01"));
+    QCOMPARE(f.widget<QLineEdit>("EdTime1")->text(), QStringLiteral("3"));
+    QCOMPARE(f.window->settings().text(SettingsField::NAME), QStringLiteral("Kotłownia"));
+    QCOMPARE(f.dialogs.count(Kind::Error), 0);
+}
+
+void EndToEndTest::controlPanelShowsOutputs()
+{
+    SimWindowFixture f;
+    QVERIFY(f.openPort());
+    auto *outputs = f.widget<CheckGroup>("CheckOUT");
+    auto *grid = f.widget<QTableWidget>("StringGrid1");
+    const auto cell = [&](int row, int column) { return grid->item(row, column)->text(); };
+    f.showPage(Page::kPageControlPanel);
+    QVERIFY(QTest::qWaitFor([&] { return outputs->checkStates() == QList<bool>{true, false, false, false, false}; }, 5000));
+    QCOMPARE(cell(1, 0), QStringLiteral("Vin (ADC)"));
+    QCOMPARE(cell(6, 1), QStringLiteral("12.31")); // Vin
+    QCOMPARE(cell(1, 3), QStringLiteral("21.3"));  // DS1
+    QCOMPARE(cell(1, 5), QStringLiteral("1"));     // INP1D
+    QCOMPARE(cell(7, 5), QStringLiteral("0"));     // OUT1
+
+    // A switch typed in the console, then "Odśwież": the grid and the checks follow the controller.
+    f.widget<QComboBox>("ComboBox")->setEditText(QStringLiteral("on=2"));
+    f.click("SendBtn");
+    QVERIFY(f.waitForConsoleEnd("OK\r\n"));
+    f.click("odswiez");
+    QVERIFY(QTest::qWaitFor([&] { return outputs->checkStates() == QList<bool>{true, false, true, false, false}; }, 5000));
+    QCOMPARE(cell(8, 5), QStringLiteral("1")); // OUT2
+
+    // The automatic refresh shows the analog values drifting.
+    const QString vin = cell(6, 1);
+    f.widget<QCheckBox>("AutoRefresh")->setChecked(true);
+    QVERIFY(QTest::qWaitFor([&] { return cell(6, 1) != vin; }, 10000));
+    f.widget<QCheckBox>("AutoRefresh")->setChecked(false);
+    QCOMPARE(f.dialogs.shown().size(), 0);
+}
+
+void EndToEndTest::numbersPageListsSimulatorNumbers() {
+    SimWindowFixture f;
+    QVERIFY(f.openPort());
+    f.showPage(Page::kPageNumbers);
+    auto *list = f.widget<QListWidget>("ListBoxNumRead1");
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 8; }, 5000));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("+48600100200"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("+48600300400"));
+    QCOMPARE(list->item(2)->text(), QStringLiteral(" "));
+}
+
+void EndToEndTest::loginPromptUnlocksWithTheRightCode() {
+    SimWindowFixture f({QStringLiteral("--code"), QStringLiteral("9876")});
+    QVERIFY(f.openPort());
+    f.dialogs.type(QStringLiteral("1111")).type(QStringLiteral("9876"));
+    f.showPage(Page::kPageGsm);
+    QVERIFY(f.waitForConsoleEnd("LOGIN OK\r\n"));
+    const auto shown = f.dialogs.take();
+    QCOMPARE(shown.size(), 2); // the wrong code brought the prompt back
+    for (const auto &box : shown) {
+        QCOMPARE(box.kind, Kind::Text);
+        QCOMPARE(box.title, QStringLiteral("Vardex"));
+        QCOMPARE(box.text, QStringLiteral("Wprowadź kod:"));
+        QVERIFY(box.masked);
+    }
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("--------LOGIN OK\r\n"));
+
+    // Unlocked: the page's request is answered with the settings.
+    f.showPage(Page::kPageConsole);
+    f.showPage(Page::kPageGsm);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return f.widget<QLineEdit>("EdAPN")->text() == QStringLiteral("internet"); }, 5000));
+    QCOMPARE(f.window->settings().text(SettingsField::CODE), QStringLiteral("9876"));
+    QCOMPARE(f.dialogs.shown().size(), 0);
+}
+
+void EndToEndTest::vanishingSimulatorIsADeviceLost_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("consoleSize"); // -1: whatever came before
+    QTest::addRow("after 50 bytes") << QStringList{QStringLiteral("--vanish-after-bytes"),
+                                                   QStringLiteral("50")}
+                                    << 50;
+    QTest::addRow("after 1 second") << QStringList{QStringLiteral("--vanish-after-seconds"),
+                                                   QStringLiteral("1")}
+                                    << -1;
+}
+
+void EndToEndTest::vanishingSimulatorIsADeviceLost() {
+    QFETCH(QStringList, options);
+    QFETCH(int, consoleSize);
+    SimWindowFixture f(options);
+    QVERIFY(f.openPort());
+    f.showPage(Page::kPageGsm);
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return f.sim.process().state() == QProcess::NotRunning; }, 3000));
+    QCOMPARE(f.sim.process().exitCode(), 0);
+    QTest::qWait(200);
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QCOMPARE(f.widget<QLabel>("Status")->text(), QStringLiteral("Status: rozłączono"));
+    if (consoleSize >= 0) {
+        QCOMPARE(f.window->consoleBuffer().size(), consoleSize);
+        QVERIFY(f.window->consoleBuffer().bytes().startsWith("*Vardex3"));
+        QCOMPARE(f.widget<QLineEdit>("EdAPN")->text(), QString()); // the dump never ended
+    }
+}
+
+QTEST_MAIN(EndToEndTest)
+#include "tst_endtoend.moc"
