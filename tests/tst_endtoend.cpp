@@ -26,8 +26,11 @@ private slots:
     void simulatorLinksAndEndsCleanly();
     void gsmPageFillsFromSimulator_data();
     void gsmPageFillsFromSimulator();
+    void gprsSettingsRoundTrip();
+    void generalSettingsRoundTrip();
     void controlPanelShowsOutputs();
     void numbersPageListsSimulatorNumbers();
+    void savedNumberShowsInTheRereadList();
     void loginPromptUnlocksWithTheRightCode();
     void vanishingSimulatorIsADeviceLost_data();
     void vanishingSimulatorIsADeviceLost();
@@ -81,15 +84,68 @@ void EndToEndTest::gsmPageFillsFromSimulator() {
     QCOMPARE(f.dialogs.count(Kind::Error), 0);
 }
 
-void EndToEndTest::controlPanelShowsOutputs()
-{
+void EndToEndTest::gprsSettingsRoundTrip() {
+    SimWindowFixture f;
+    QVERIFY(f.openPort());
+    auto *apn = f.widget<QLineEdit>("EdAPN");
+    f.showPage(Page::kPageGsm);
+    QVERIFY(QTest::qWaitFor([&] { return apn->text() == QStringLiteral("internet"); }, 5000));
+
+    apn->setText(QStringLiteral("plus.apn"));
+    f.widget<QLineEdit>("EdUser")->setText(QStringLiteral("jan"));
+    f.widget<QLineEdit>("EdPWD")->setText(QStringLiteral("tajne"));
+    f.click("BtAPN");
+    QVERIFY(f.waitForConsoleEnd("OK\r\n"));
+    apn->setText(QStringLiteral("typed but not sent"));
+
+    // Reopening the page reads the settings again: the controller now holds the new APN.
+    f.showPage(Page::kPageConsole);
+    f.showPage(Page::kPageGsm);
+    QVERIFY(QTest::qWaitFor([&] { return apn->text() == QStringLiteral("plus.apn"); }, 5000));
+    QCOMPARE(f.widget<QLineEdit>("EdUser")->text(), QStringLiteral("jan"));
+    QCOMPARE(f.widget<QLineEdit>("EdPWD")->text(), QStringLiteral("tajne"));
+    QCOMPARE(f.window->settings().value(SettingsField::GPRSAPN), QByteArray(R"("plus.apn","jan","tajne")"));
+    QCOMPARE(f.dialogs.shown().size(), 0);
+}
+
+void EndToEndTest::generalSettingsRoundTrip() {
+    SimWindowFixture f;
+    QVERIFY(f.openPort());
+    auto *url = f.widget<QLineEdit>("EdURL");
+    f.showPage(Page::kPageGeneral);
+    QVERIFY(QTest::qWaitFor([&] { return !url->text().isEmpty(); }, 5000));
+
+    // The name box opens with the controller's name; the new name and URL reach the controller.
+    f.dialogs.type(QStringLiteral("Pompownia Łąka"));
+    f.click("ZmienNazwe");
+    QCOMPARE(f.dialogs.take().value(0).prefill, QStringLiteral("Kotłownia"));
+    url->setText(QStringLiteral("https://example.org/v.php?n=2"));
+    f.click("UstawURL");
+    QVERIFY(f.waitForConsoleEnd("OK\r\nOK\r\n"));
+    url->clear();
+
+    f.showPage(Page::kPageConsole);
+    f.showPage(Page::kPageGeneral);
+    QVERIFY(QTest::qWaitFor([&] { return url->text() == QStringLiteral("https://example.org/v.php?n=2"); },
+                            5000));
+    QCOMPARE(f.window->settings().text(SettingsField::NAME), QStringLiteral("Pompownia Łąka"));
+    f.click("name1"); // "name?" on the console page
+    QVERIFY(f.waitForConsoleEnd("name=Pompownia Łąka\r\n"));
+    QCOMPARE(f.dialogs.shown().size(), 0);
+}
+
+void EndToEndTest::controlPanelShowsOutputs() {
     SimWindowFixture f;
     QVERIFY(f.openPort());
     auto *outputs = f.widget<CheckGroup>("CheckOUT");
     auto *grid = f.widget<QTableWidget>("StringGrid1");
     const auto cell = [&](int row, int column) { return grid->item(row, column)->text(); };
     f.showPage(Page::kPageControlPanel);
-    QVERIFY(QTest::qWaitFor([&] { return outputs->checkStates() == QList<bool>{true, false, false, false, false}; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return outputs->checkStates() == QList<bool>{true, false, false, false, false};
+        },
+        5000));
     QCOMPARE(cell(1, 0), QStringLiteral("Vin (ADC)"));
     QCOMPARE(cell(6, 1), QStringLiteral("12.31")); // Vin
     QCOMPARE(cell(1, 3), QStringLiteral("21.3"));  // DS1
@@ -101,7 +157,11 @@ void EndToEndTest::controlPanelShowsOutputs()
     f.click("SendBtn");
     QVERIFY(f.waitForConsoleEnd("OK\r\n"));
     f.click("odswiez");
-    QVERIFY(QTest::qWaitFor([&] { return outputs->checkStates() == QList<bool>{true, false, true, false, false}; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return outputs->checkStates() == QList<bool>{true, false, true, false, false};
+        },
+        5000));
     QCOMPARE(cell(8, 5), QStringLiteral("1")); // OUT2
 
     // The automatic refresh shows the analog values drifting.
@@ -176,6 +236,26 @@ void EndToEndTest::vanishingSimulatorIsADeviceLost() {
         QVERIFY(f.window->consoleBuffer().bytes().startsWith("*Vardex3"));
         QCOMPARE(f.widget<QLineEdit>("EdAPN")->text(), QString()); // the dump never ended
     }
+}
+
+void EndToEndTest::savedNumberShowsInTheRereadList() {
+    SimWindowFixture f;
+    QVERIFY(f.openPort());
+    f.showPage(Page::kPageNumbers);
+    auto *list = f.widget<QListWidget>("ListBoxNumRead1");
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 8; }, 5000));
+
+    list->item(2)->setSelected(true); // slot 3, empty
+    f.click("EdytujNumer");
+    QCOMPARE(f.widget<QLineEdit>("Edit1")->text(), QStringLiteral(" "));
+    f.widget<QLineEdit>("Edit1")->setText(QStringLiteral("+48 512 000 111"));
+    f.click("ZapiszNumer");
+    QVERIFY(QTest::qWaitFor(
+        [&] { return list->count() == 8 && list->item(2)->text() == QStringLiteral("+48 512 000 111"); },
+        5000));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("+48600100200"));
+    QVERIFY(f.widget<QLineEdit>("Edit1")->text().isEmpty());
+    QCOMPARE(f.dialogs.shown().size(), 0);
 }
 
 QTEST_MAIN(EndToEndTest)
