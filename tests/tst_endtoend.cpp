@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 using Kind = ScriptedDialogs::Kind;
 using Page = TFormProgram;
@@ -24,6 +29,7 @@ class EndToEndTest : public QObject {
 private slots:
     void simulatorLinksAndEndsCleanly_data();
     void simulatorLinksAndEndsCleanly();
+    void chunksComeInPiecesAndWhole();
     void gsmPageFillsFromSimulator_data();
     void gsmPageFillsFromSimulator();
     void gprsSettingsRoundTrip();
@@ -60,6 +66,32 @@ void EndToEndTest::simulatorLinksAndEndsCleanly() {
         QCOMPARE(sim.process().exitCode(), 0);
     }
     QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+}
+
+void EndToEndTest::chunksComeInPiecesAndWhole() {
+    SimProcess sim({QStringLiteral("--chunks")});
+    const int fd = ::open(QFile::encodeName(sim.devicePath()).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    termios raw{};
+    ::tcgetattr(fd, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    QCOMPARE(::write(fd, "setread\r\n", 9), 9);
+
+    QByteArray answer;
+    int reads = 0;
+    pollfd readable{fd, POLLIN, 0};
+    while (!answer.endsWith("####\r\n") && ::poll(&readable, 1, 3000) > 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        QVERIFY(n > 0);
+        answer.append(buffer, n);
+        ++reads;
+    }
+    ::close(fd);
+    QVERIFY(answer.startsWith("*Vardex3"));
+    QCOMPARE(answer.count('\x1e'), kSettingsFieldCount - 1);
+    QVERIFY2(reads > 5, qPrintable(QString::number(reads)));
 }
 
 void EndToEndTest::gsmPageFillsFromSimulator_data() {
