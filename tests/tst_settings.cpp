@@ -21,7 +21,8 @@ namespace {
 constexpr char kRS = '\x1e';
 
 // A settings dump as the controller sends it: "*", 42 values separated by RS, "####", CR LF.
-QByteArray settingsDump(const QMap<SettingsField, QByteArray> &values) {
+QByteArray settingsDump(const QMap<SettingsField, QByteArray> &values)
+{
     QByteArrayList fields;
     for (int i = 0; i < kSettingsFieldCount; ++i)
         fields.append(values.value(static_cast<SettingsField>(i), QByteArray("x")));
@@ -30,16 +31,19 @@ QByteArray settingsDump(const QMap<SettingsField, QByteArray> &values) {
 
 // A number list as the controller sends it: "^", the slots separated by RS, "&&&&", CR LF. An
 // empty slot comes as an empty field.
-QByteArray numberList(const QByteArrayList &entries) {
+QByteArray numberList(const QByteArrayList &entries)
+{
     return '^' + entries.join(kRS) + "&&&&\r\n";
 }
 
-NumbersPage *numbersPage(const WindowFixture &f) {
+NumbersPage *numbersPage(const WindowFixture &f)
+{
     return f.window->findChild<NumbersPage *>();
 }
 
 // Opens the port and the numbers page, and takes the list request that opening it sends.
-bool openNumbersPage(WindowFixture &f) {
+bool openNumbersPage(WindowFixture &f)
+{
     if (!f.openPort())
         return false;
     f.showPage(TFormProgram::kPageNumbers);
@@ -71,7 +75,8 @@ private slots:
     void declinedConnectionWritesNothing();
 };
 
-void SettingsTest::startState() {
+void SettingsTest::startState()
+{
     WindowFixture f;
     auto *save = f.widget<QPushButton>("ZapiszNumer");
     auto *set = f.widget<QPushButton>("Zastosuj");
@@ -89,7 +94,8 @@ void SettingsTest::startState() {
     QVERIFY(f.widget<QLineEdit>("EdURL")->text().isEmpty());
 }
 
-void SettingsTest::fixedButtonsWriteTheirCommand_data() {
+void SettingsTest::fixedButtonsWriteTheirCommand_data()
+{
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("written");
     QTest::addRow("HTTP 1.0") << "httpver10" << QByteArray("httpver=0\r\n");
@@ -103,7 +109,8 @@ void SettingsTest::fixedButtonsWriteTheirCommand_data() {
     QTest::addRow("GPRS stop") << "gprsstop" << QByteArray("gprsstop\r\n");
 }
 
-void SettingsTest::fixedButtonsWriteTheirCommand() {
+void SettingsTest::fixedButtonsWriteTheirCommand()
+{
     QFETCH(QString, button);
     QFETCH(QByteArray, written);
     WindowFixture f;
@@ -114,7 +121,8 @@ void SettingsTest::fixedButtonsWriteTheirCommand() {
     QVERIFY(f.window->isConnected()); // upgrade mode leaves the port open
 }
 
-void SettingsTest::inputBoxesSendWhatTheyReturn_data() {
+void SettingsTest::inputBoxesSendWhatTheyReturn_data()
+{
     QTest::addColumn<QString>("button");
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QString>("title");
@@ -162,7 +170,8 @@ void SettingsTest::inputBoxesSendWhatTheyReturn_data() {
     QTest::addRow("operator code cancelled") << "cuds" << Answer() << tools << sms << false << QByteArray();
 }
 
-void SettingsTest::inputBoxesSendWhatTheyReturn() {
+void SettingsTest::inputBoxesSendWhatTheyReturn()
+{
     QFETCH(QString, button);
     QFETCH(Answer, answer);
     QFETCH(QString, title);
@@ -183,7 +192,8 @@ void SettingsTest::inputBoxesSendWhatTheyReturn() {
     QCOMPARE(box.prefill, QString()); // nothing read yet, or a box that is never pre-filled
 }
 
-void SettingsTest::codeBoxesMustAgree_data() {
+void SettingsTest::codeBoxesMustAgree_data()
+{
     QTest::addColumn<Answer>("first");
     QTest::addColumn<Answer>("second");
     QTest::addColumn<QByteArray>("written");
@@ -203,7 +213,8 @@ void SettingsTest::codeBoxesMustAgree_data() {
     QTest::addRow("both empty") << Answer(QString()) << Answer(QString()) << QByteArray() << empty;
 }
 
-void SettingsTest::codeBoxesMustAgree() {
+void SettingsTest::codeBoxesMustAgree()
+{
     QFETCH(Answer, first);
     QFETCH(Answer, second);
     QFETCH(QByteArray, written);
@@ -227,7 +238,8 @@ void SettingsTest::codeBoxesMustAgree() {
     QCOMPARE(shown[2].text, message);
 }
 
-void SettingsTest::cancelResendsLastSettingsRead() {
+void SettingsTest::cancelResendsLastSettingsRead()
+{
     WindowFixture f;
     QVERIFY(f.openPort());
     // The name in the controller's own 8-bit code page, not UTF-8: Cancel must send it back
@@ -265,7 +277,8 @@ void SettingsTest::cancelResendsLastSettingsRead() {
     QCOMPARE(f.pty.readWritten(), QByteArray("pin= \r\n"));
 }
 
-void SettingsTest::fieldsGoOutAsTyped() {
+void SettingsTest::fieldsGoOutAsTyped()
+{
     WindowFixture f;
     QVERIFY(f.openPort());
     f.click("UstawURL");
@@ -298,7 +311,8 @@ void SettingsTest::fieldsGoOutAsTyped() {
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
-void SettingsTest::savingNumberWritesItThenRereadsList() {
+void SettingsTest::savingNumberWritesItThenRereadsList()
+{
     WindowFixture f;
     QVERIFY(openNumbersPage(f));
     NumbersPage *page = numbersPage(f);
@@ -323,7 +337,8 @@ void SettingsTest::savingNumberWritesItThenRereadsList() {
     QVERIFY(page->ListBoxNumRead1->selectedItems().isEmpty());
 }
 
-void SettingsTest::enterSavesAndMovesToList_data() {
+void SettingsTest::enterSavesAndMovesToList_data()
+{
     QTest::addColumn<int>("entry");
     QTest::addColumn<QString>("typed"); // empty: keep what "Edytuj" copied
     QTest::addColumn<QByteArray>("written");
@@ -333,7 +348,8 @@ void SettingsTest::enterSavesAndMovesToList_data() {
         << -1 << QStringLiteral("600700800") << QByteArray("number=0:600700800\r\nnumread=1\r\n");
 }
 
-void SettingsTest::enterSavesAndMovesToList() {
+void SettingsTest::enterSavesAndMovesToList()
+{
     QFETCH(int, entry);
     QFETCH(QString, typed);
     QFETCH(QByteArray, written);
@@ -354,7 +370,8 @@ void SettingsTest::enterSavesAndMovesToList() {
     QVERIFY(page->ListBoxNumRead1->hasFocus() || !f.window->isActiveWindow());
 }
 
-void SettingsTest::enterInEmptyNumberOnlyTells() {
+void SettingsTest::enterInEmptyNumberOnlyTells()
+{
     WindowFixture f; // port closed: the empty field is caught before the connection question
     NumbersPage *page = numbersPage(f);
     QTest::keyClick(page->Edit1, Qt::Key_Return);
@@ -365,7 +382,8 @@ void SettingsTest::enterInEmptyNumberOnlyTells() {
     QCOMPARE(f.pty.readWritten(), QByteArray());
 }
 
-void SettingsTest::editWithoutSelectionChangesNothing() {
+void SettingsTest::editWithoutSelectionChangesNothing()
+{
     WindowFixture f;
     QVERIFY(openNumbersPage(f));
     NumbersPage *page = numbersPage(f);
@@ -384,7 +402,8 @@ void SettingsTest::editWithoutSelectionChangesNothing() {
     QCOMPARE(f.pty.readWritten(), QByteArray());
 }
 
-void SettingsTest::setButtonWaitsForAnOutputClick() {
+void SettingsTest::setButtonWaitsForAnOutputClick()
+{
     WindowFixture f;
     NumbersPage *page = numbersPage(f);
     page->call->item(0)->click();
@@ -397,7 +416,8 @@ void SettingsTest::setButtonWaitsForAnOutputClick() {
     QVERIFY(page->Zastosuj->isEnabled());
 }
 
-void SettingsTest::callReactionFromWindow_data() {
+void SettingsTest::callReactionFromWindow_data()
+{
     QTest::addColumn<int>("reaction");
     QTest::addColumn<QList<int>>("outputs");
     QTest::addColumn<QString>("delay"); // null: the field as it starts
@@ -412,7 +432,8 @@ void SettingsTest::callReactionFromWindow_data() {
     QTest::addRow("no reaction") << -1 << QList<int>{1, 3} << QString() << QByteArray();
 }
 
-void SettingsTest::callReactionFromWindow() {
+void SettingsTest::callReactionFromWindow()
+{
     QFETCH(int, reaction);
     QFETCH(QList<int>, outputs);
     QFETCH(QString, delay);
@@ -439,7 +460,8 @@ void SettingsTest::callReactionFromWindow() {
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
-void SettingsTest::declinedConnectionWritesNothing_data() {
+void SettingsTest::declinedConnectionWritesNothing_data()
+{
     QTest::addColumn<QString>("button");
     for (const char *button :
          {"ZmienKodAutoryzacji", "ZmienNazwe", "httpver10", "httpver11", "UstawURL", "Bthttpautosend",
@@ -448,7 +470,8 @@ void SettingsTest::declinedConnectionWritesNothing_data() {
         QTest::addRow("%s", button) << QString::fromLatin1(button);
 }
 
-void SettingsTest::declinedConnectionWritesNothing() {
+void SettingsTest::declinedConnectionWritesNothing()
+{
     QFETCH(QString, button);
     WindowFixture f;
     NumbersPage *page = numbersPage(f);

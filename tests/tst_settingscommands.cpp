@@ -10,7 +10,8 @@ struct Case {
     QByteArray expected;
 };
 
-void expectAll(std::initializer_list<Case> cases) {
+void expectAll(std::initializer_list<Case> cases)
+{
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.composed.toStdString(), c.expected.toStdString());
@@ -18,7 +19,8 @@ void expectAll(std::initializer_list<Case> cases) {
 }
 } // namespace
 
-TEST(SettingsCommands, TypedTextGoesOutAsTyped) {
+TEST(SettingsCommands, TypedTextGoesOutAsTyped)
+{
     expectAll({
         {"code", codeCommand("1234"), "code=1234"},
         {"name in UTF-8", nameCommand(QStringLiteral("Garaż").toUtf8()), "name=Gara\xc5\xbc"},
@@ -35,7 +37,8 @@ TEST(SettingsCommands, TypedTextGoesOutAsTyped) {
     });
 }
 
-TEST(SettingsCommands, GprsQuotesEveryPieceUserBeforePassword) {
+TEST(SettingsCommands, GprsQuotesEveryPieceUserBeforePassword)
+{
     expectAll({
         {"apn only", gprsCommand("internet", "", ""), R"(gprsapn="internet","","")"},
         {"all empty", gprsCommand("", "", ""), R"(gprsapn="","","")"},
@@ -44,7 +47,8 @@ TEST(SettingsCommands, GprsQuotesEveryPieceUserBeforePassword) {
     });
 }
 
-TEST(SettingsCommands, NumberGoesToSlotAfterSelection) {
+TEST(SettingsCommands, NumberGoesToSlotAfterSelection)
+{
     expectAll({
         {"third entry", numberCommand(2, "+48600100200"), "number=3:+48600100200"},
         {"first entry", numberCommand(0, "600"), "number=1:600"},
@@ -54,7 +58,8 @@ TEST(SettingsCommands, NumberGoesToSlotAfterSelection) {
     });
 }
 
-TEST(SettingsCommands, CallReactionFromOutputsAndDelay) {
+TEST(SettingsCommands, CallReactionFromOutputsAndDelay)
+{
     const QList<bool> none{false, false, false, false, false};
     const QList<bool> out0and2{true, false, true, false, false};
     const QList<bool> out1and3{false, true, false, true, false};
@@ -75,7 +80,8 @@ TEST(SettingsCommands, CallReactionFromOutputsAndDelay) {
     });
 }
 
-TEST(SettingsCommands, OperatorCodeKeepsItsSigns) {
+TEST(SettingsCommands, OperatorCodeKeepsItsSigns)
+{
     expectAll({
         {"asterisk and hash", operatorCodeCommand("*100#"), "cusd=*100#"},
         {"nested code", operatorCodeCommand("*101*1*2#"), "cusd=*101*1*2#"},

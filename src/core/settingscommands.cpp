@@ -3,45 +3,55 @@
 #include "core/commands.h"
 
 namespace {
-QByteArray assignment(QByteArrayView word, QByteArrayView value) {
+QByteArray assignment(QByteArrayView word, QByteArrayView value)
+{
     return word.toByteArray() + '=' + value.toByteArray();
 }
 } // namespace
 
-QByteArray codeCommand(QByteArrayView code) {
+QByteArray codeCommand(QByteArrayView code)
+{
     return assignment("code", code);
 }
 
-QByteArray nameCommand(QByteArrayView name) {
+QByteArray nameCommand(QByteArrayView name)
+{
     return assignment("name", name);
 }
 
-QByteArray urlCommand(QByteArrayView url) {
+QByteArray urlCommand(QByteArrayView url)
+{
     return assignment("httpurl", url);
 }
 
-QByteArray autosendCommand(QByteArrayView seconds) {
+QByteArray autosendCommand(QByteArrayView seconds)
+{
     return assignment("httpautosend", seconds);
 }
 
-QByteArray pinCommand(QByteArrayView pin) {
+QByteArray pinCommand(QByteArrayView pin)
+{
     return assignment("pin", pin);
 }
 
-QByteArray countCommand(QByteArrayView count) {
+QByteArray countCommand(QByteArrayView count)
+{
     return assignment("acnumber", count);
 }
 
-QByteArray gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password) {
+QByteArray gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password)
+{
     return "gprsapn=\"" + apn.toByteArray() + "\",\"" + user.toByteArray() + "\",\"" +
            password.toByteArray() + '"';
 }
 
-QByteArray numberCommand(int selectedIndex, QByteArrayView text) {
+QByteArray numberCommand(int selectedIndex, QByteArrayView text)
+{
     return "number=" + QByteArray::number(selectedIndex + 1) + ':' + text.toByteArray();
 }
 
-QByteArray callReactionCommand(CallReaction reaction, const QList<bool> &outputs, QByteArrayView delay) {
+QByteArray callReactionCommand(CallReaction reaction, const QList<bool> &outputs, QByteArrayView delay)
+{
     const QByteArray list = checkedList(outputs);
     if (list.isEmpty())
         return {};
@@ -60,7 +70,8 @@ QByteArray callReactionCommand(CallReaction reaction, const QList<bool> &outputs
     return {};
 }
 
-QByteArray operatorCodeCommand(QByteArrayView code) {
+QByteArray operatorCodeCommand(QByteArrayView code)
+{
     if (code.isEmpty())
         return {};
     return assignment("cusd", code);

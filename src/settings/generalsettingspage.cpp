@@ -14,7 +14,8 @@
 namespace {
 const QString kTitle = QStringLiteral("Vardex Tools");
 
-QPushButton *colouredButton(QPushButton *button, Qt::GlobalColor colour) {
+QPushButton *colouredButton(QPushButton *button, Qt::GlobalColor colour)
+{
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, colour);
     button->setPalette(palette);
@@ -24,7 +25,8 @@ QPushButton *colouredButton(QPushButton *button, Qt::GlobalColor colour) {
 
 GeneralSettingsPage::GeneralSettingsPage(Session &session, QWidget *parent)
     : QWidget(parent)
-    , m_session(session) {
+    , m_session(session)
+{
     setObjectName(QStringLiteral("Setting"));
     auto *grid = new QGridLayout(this);
     const auto button = [this](const char *name, const char *caption,
@@ -66,12 +68,14 @@ GeneralSettingsPage::GeneralSettingsPage(Session &session, QWidget *parent)
     grid->setRowStretch(7, 1);
 }
 
-QString GeneralSettingsPage::askCode(const QString &prompt) {
+QString GeneralSettingsPage::askCode(const QString &prompt)
+{
     // A cancelled box counts as an empty entry.
     return m_session.dialogs().text(this, kTitle, prompt, {}, true).value_or(QString());
 }
 
-void GeneralSettingsPage::ZmienKodAutoryzacjiClick() {
+void GeneralSettingsPage::ZmienKodAutoryzacjiClick()
+{
     if (!m_session.EnsureConnection())
         return;
     const QString code = askCode(QStringLiteral("Wprowadź nowy kod:"));
@@ -93,7 +97,8 @@ void GeneralSettingsPage::ZmienKodAutoryzacjiClick() {
     dialogs.message(this, QStringLiteral("Zmiana kodu powiodła się"));
 }
 
-void GeneralSettingsPage::ZmienNazweClick() {
+void GeneralSettingsPage::ZmienNazweClick()
+{
     if (!m_session.EnsureConnection())
         return;
     const QByteArray name = askValue(m_session, this, kTitle, QStringLiteral("Wprowadź nazwę urządzenia:"),
@@ -101,20 +106,24 @@ void GeneralSettingsPage::ZmienNazweClick() {
     writeCommand(m_session, nameCommand(name));
 }
 
-void GeneralSettingsPage::httpver10Click() {
+void GeneralSettingsPage::httpver10Click()
+{
     m_session.sendCommand("httpver=0");
 }
 
-void GeneralSettingsPage::httpver11Click() {
+void GeneralSettingsPage::httpver11Click()
+{
     m_session.sendCommand("httpver=1");
 }
 
-void GeneralSettingsPage::UstawURLClick() {
+void GeneralSettingsPage::UstawURLClick()
+{
     if (m_session.EnsureConnection())
         writeCommand(m_session, urlCommand(EdURL->text().toUtf8()));
 }
 
-void GeneralSettingsPage::BthttpautosendClick() {
+void GeneralSettingsPage::BthttpautosendClick()
+{
     if (!m_session.EnsureConnection())
         return;
     const QByteArray period = askValue(m_session, this, kTitle,
@@ -123,14 +132,17 @@ void GeneralSettingsPage::BthttpautosendClick() {
     writeCommand(m_session, autosendCommand(period));
 }
 
-void GeneralSettingsPage::resetonClick() {
+void GeneralSettingsPage::resetonClick()
+{
     m_session.sendCommand("settingsreset=1");
 }
 
-void GeneralSettingsPage::resetoffClick() {
+void GeneralSettingsPage::resetoffClick()
+{
     m_session.sendCommand("settingsreset=0");
 }
 
-void GeneralSettingsPage::BtUpgradeClick() {
+void GeneralSettingsPage::BtUpgradeClick()
+{
     m_session.sendCommand("upgrade");
 }

@@ -14,7 +14,8 @@
 
 GsmSettingsPage::GsmSettingsPage(Session &session, QWidget *parent)
     : QWidget(parent)
-    , m_session(session) {
+    , m_session(session)
+{
     setObjectName(QStringLiteral("GsmConfiguration"));
     auto *grid = new QGridLayout(this);
     const auto button = [this](const char *name, const char *caption, void (GsmSettingsPage::*handler)()) {
@@ -38,7 +39,8 @@ GsmSettingsPage::GsmSettingsPage(Session &session, QWidget *parent)
     grid->setRowStretch(4, 1);
 }
 
-QWidget *GsmSettingsPage::buildGprsGroup() {
+QWidget *GsmSettingsPage::buildGprsGroup()
+{
     auto *group = named(new QGroupBox(QStringLiteral("GPRS connecting configuration: "), this), "GroupBox1");
     auto *grid = new QGridLayout(group);
     // Shown top to bottom as APN, password, user name; the command carries user name first.
@@ -60,13 +62,15 @@ QWidget *GsmSettingsPage::buildGprsGroup() {
     return group;
 }
 
-void GsmSettingsPage::showGprs(const GprsPieces &pieces) {
+void GsmSettingsPage::showGprs(const GprsPieces &pieces)
+{
     EdAPN->setText(QString::fromUtf8(pieces.apn));
     EdUser->setText(QString::fromUtf8(pieces.user));
     EdPWD->setText(QString::fromUtf8(pieces.password));
 }
 
-void GsmSettingsPage::WprowadzPINClick() {
+void GsmSettingsPage::WprowadzPINClick()
+{
     if (!m_session.EnsureConnection())
         return;
     const QByteArray pin =
@@ -75,23 +79,28 @@ void GsmSettingsPage::WprowadzPINClick() {
     writeCommand(m_session, pinCommand(pin));
 }
 
-void GsmSettingsPage::BtConfirmClick() {
+void GsmSettingsPage::BtConfirmClick()
+{
     m_session.sendCommand("confirm=1");
 }
 
-void GsmSettingsPage::confirmoffClick() {
+void GsmSettingsPage::confirmoffClick()
+{
     m_session.sendCommand("confirm=0");
 }
 
-void GsmSettingsPage::gprsstartClick() {
+void GsmSettingsPage::gprsstartClick()
+{
     m_session.sendCommand("gprsstart");
 }
 
-void GsmSettingsPage::gprsstopClick() {
+void GsmSettingsPage::gprsstopClick()
+{
     m_session.sendCommand("gprsstop");
 }
 
-void GsmSettingsPage::BtAPNClick() {
+void GsmSettingsPage::BtAPNClick()
+{
     if (m_session.EnsureConnection())
         writeCommand(m_session,
                      gprsCommand(EdAPN->text().toUtf8(), EdUser->text().toUtf8(), EdPWD->text().toUtf8()));

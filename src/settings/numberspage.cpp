@@ -17,7 +17,8 @@
 
 NumbersPage::NumbersPage(Session &session, QWidget *parent)
     : QWidget(parent)
-    , m_session(session) {
+    , m_session(session)
+{
     setObjectName(QStringLiteral("NumbersSettings"));
     auto *halves = new QHBoxLayout(this);
     auto *list = new QVBoxLayout;
@@ -29,7 +30,8 @@ NumbersPage::NumbersPage(Session &session, QWidget *parent)
     halves->addWidget(buildNumberEditor(), 1);
 }
 
-QWidget *NumbersPage::buildNumberEditor() {
+QWidget *NumbersPage::buildNumberEditor()
+{
     auto *editor = new QWidget(this);
     auto *column = new QVBoxLayout(editor);
     column->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +57,8 @@ QWidget *NumbersPage::buildNumberEditor() {
     return editor;
 }
 
-QWidget *NumbersPage::buildCallReaction() {
+QWidget *NumbersPage::buildCallReaction()
+{
     auto *group = named(new QGroupBox(QStringLiteral("Ustawienie reakcji na połączenie przychodzące"), this),
                         "GroupBox2");
     auto *row = new QHBoxLayout(group);
@@ -72,20 +75,23 @@ QWidget *NumbersPage::buildCallReaction() {
     return group;
 }
 
-void NumbersPage::showNumbers(const QList<QByteArray> &fields) {
+void NumbersPage::showNumbers(const QList<QByteArray> &fields)
+{
     ListBoxNumRead1->clear();
     for (const QByteArray &field : fields)
         ListBoxNumRead1->addItem(QString::fromUtf8(field));
 }
 
-int NumbersPage::selectedEntry() const {
+int NumbersPage::selectedEntry() const
+{
     // The selection, not the current item: the list makes its first entry current (unselected)
     // when it takes the focus, and that must not pick a slot.
     const QList<QListWidgetItem *> selected = ListBoxNumRead1->selectedItems();
     return selected.isEmpty() ? -1 : ListBoxNumRead1->row(selected.first());
 }
 
-void NumbersPage::EdytujNumerClick() {
+void NumbersPage::EdytujNumerClick()
+{
     const int entry = selectedEntry();
     if (entry < 0)
         return;
@@ -94,7 +100,8 @@ void NumbersPage::EdytujNumerClick() {
     Edit1->setFocus();
 }
 
-void NumbersPage::ZapiszNumerClick() {
+void NumbersPage::ZapiszNumerClick()
+{
     if (Edit1->text().isEmpty()) {
         m_session.dialogs().message(this, QStringLiteral("Nie wprowadzono numeru."));
         return;
@@ -108,12 +115,14 @@ void NumbersPage::ZapiszNumerClick() {
     ZapiszNumer->setEnabled(false);
 }
 
-void NumbersPage::Edit1KeyPress() {
+void NumbersPage::Edit1KeyPress()
+{
     ZapiszNumerClick();
     ListBoxNumRead1->setFocus();
 }
 
-void NumbersPage::IloscNumerowClick() {
+void NumbersPage::IloscNumerowClick()
+{
     if (!m_session.EnsureConnection())
         return;
     const QByteArray count = askValue(m_session, this, QStringLiteral("Vardex"),
@@ -122,11 +131,13 @@ void NumbersPage::IloscNumerowClick() {
     writeCommand(m_session, countCommand(count));
 }
 
-void NumbersPage::OUTxItemClick(int) {
+void NumbersPage::OUTxItemClick(int)
+{
     Zastosuj->setEnabled(true);
 }
 
-void NumbersPage::ZastosujClick() {
+void NumbersPage::ZastosujClick()
+{
     if (!m_session.EnsureConnection())
         return;
     CALLSTR = callReactionCommand(static_cast<CallReaction>(call->itemIndex()), OUTx->checkStates(),

@@ -5,7 +5,8 @@
 #include "shell/dialogs.h"
 #include "shell/session.h"
 
-void sendOperatorCode(Session &session, QWidget *parent) {
+void sendOperatorCode(Session &session, QWidget *parent)
+{
     if (!session.EnsureConnection())
         return;
     const QString code =

@@ -3,12 +3,14 @@
 #include "shell/dialogs.h"
 #include "shell/session.h"
 
-QString shownText(const char *utf8) {
+QString shownText(const char *utf8)
+{
     return QString::fromUtf8(utf8).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 QByteArray askValue(Session &session, QWidget *parent, const QString &title, const QString &prompt,
-                    QByteArrayView prefill, bool masked) {
+                    QByteArrayView prefill, bool masked)
+{
     const QString shown = QString::fromUtf8(prefill);
     const auto typed = session.dialogs().text(parent, title, prompt, shown, masked);
     if (!typed || *typed == shown)
@@ -16,6 +18,7 @@ QByteArray askValue(Session &session, QWidget *parent, const QString &title, con
     return typed->toUtf8();
 }
 
-void writeCommand(Session &session, QByteArrayView text) {
+void writeCommand(Session &session, QByteArrayView text)
+{
     session.WriteData(deviceCommand(text));
 }

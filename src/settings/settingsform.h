@@ -10,7 +10,8 @@ class Session;
 // What the settings pages share: how they name widgets, show the controller's texts and ask for
 // a value.
 
-template <typename T> T *named(T *widget, const char *name) {
+template <typename T> T *named(T *widget, const char *name)
+{
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
