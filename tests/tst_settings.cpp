@@ -61,6 +61,7 @@ private slots:
     void inputBoxesSendWhatTheyReturn();
     void codeBoxesMustAgree_data();
     void codeBoxesMustAgree();
+    void codeNotReportedChangedWhenDeviceWentAway();
     void cancelResendsLastSettingsRead();
     void fieldsGoOutAsTyped();
     void savingNumberWritesItThenRereadsList();
@@ -236,6 +237,21 @@ void SettingsTest::codeBoxesMustAgree()
     }
     QCOMPARE(shown[2].kind, Kind::Message);
     QCOMPARE(shown[2].text, message);
+}
+
+void SettingsTest::codeNotReportedChangedWhenDeviceWentAway()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.dialogs.during([&] {
+        f.pty.unplug();
+        QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
+    });
+    f.dialogs.type(QStringLiteral("4321")).type(QStringLiteral("4321")).answer(false);
+    f.click("ZmienKodAutoryzacji");
+    QCOMPARE(f.dialogs.count(Kind::Question), 1);
+    QCOMPARE(f.dialogs.count(Kind::Message), 0);
+    QCOMPARE(f.dialogs.count(Kind::Error), 1); // the lost device, told once
 }
 
 void SettingsTest::cancelResendsLastSettingsRead()

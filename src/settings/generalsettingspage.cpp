@@ -93,6 +93,9 @@ void GeneralSettingsPage::ZmienKodAutoryzacjiClick()
                                         "Proszę spróbować ponownie"));
         return;
     }
+    // The device can go away while the boxes are up: report success only for a code written.
+    if (!m_session.EnsureConnection())
+        return;
     writeCommand(m_session, codeCommand(code.toUtf8()));
     dialogs.message(this, QStringLiteral("Zmiana kodu powiodła się"));
 }
