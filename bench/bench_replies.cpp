@@ -1,0 +1,225 @@
+// Receiving one 64-byte chunk costs the same whatever the console already holds: the interpreter
+// reads only the console's last block. Measured on the core (append + interpret) and through the
+// window's receive path (port, console view, interpreter, fields), with a console of 1 KB and of
+// 64 MB.
+#include "core/blocks.h"
+#include "core/consolebuffer.h"
+#include "core/replyinterpreter.h"
+#include "core/settingsrecord.h"
+#include "pseudoterminal.h"
+#include "scripteddialogs.h"
+#include "shell/formprogram.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr qsizetype kChunkSize = 64;
+constexpr qsizetype kKilobyte = 1024;
+constexpr qsizetype kMegabyte = 1024 * kKilobyte;
+
+// The console is brought back to its starting size once it has grown by this much, so that the
+// small case stays small.
+constexpr qsizetype kGrowthAllowance = kMegabyte;
+
+// Console text as a chatty controller leaves it: query answers, one line of 64 bytes each.
+QByteArray consoleLine()
+{
+    QByteArray line = "INP1D=1 INP2D=0 INP3D=0 INP4D=1 VIN=12.41 PT1000=1093 T=21.5";
+    line.append(kChunkSize - 2 - line.size(), ' ');
+    return line + "\r\n";
+}
+
+QByteArray consoleText(qsizetype size)
+{
+    const QByteArray line = consoleLine();
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() + line.size() <= size)
+        text += line;
+    text.append(size - text.size(), '.');
+    return text;
+}
+
+// A settings dump whose TIME field tells dumps apart.
+QByteArray settingsDump(int time)
+{
+    QList<QByteArray> values;
+    for (int i = 0; i < kSettingsFieldCount; ++i)
+        values.append("Tekst powiadomienia " + QByteArray::number(i));
+    values[int(SettingsField::TIME)] = QByteArray::number(time);
+    values[int(SettingsField::GPRSAPN)] = "\"internet\",\"jan\",\"tajne\"";
+    values[int(SettingsField::HTTPURL)] = "http://example.com/in.php?d=";
+    return formatBlock(kSettingsDump, values);
+}
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// --- core -------------------------------------------------------------------------------------
+
+void refill(ConsoleBuffer &console, const QByteArray &base)
+{
+    console.clear();
+    console.append(base);
+}
+
+// A chunk of plain text: nothing to recognise.
+void BM_CoreChunk(benchmark::State &state)
+{
+    const QByteArray base = consoleText(state.range(0));
+    const QByteArray chunk = consoleLine();
+    ConsoleBuffer console;
+    refill(console, base);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        console.append(chunk);
+        benchmark::DoNotOptimize(interpretTail(console.bytes()));
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        if (console.size() > base.size() + kGrowthAllowance)
+            refill(console, base);
+    }
+}
+
+// The chunk that completes a settings dump: recognised, split and stored in the record.
+void BM_CoreDumpCompleted(benchmark::State &state)
+{
+    const QByteArray base = consoleText(state.range(0));
+    const QByteArray dump = settingsDump(5);
+    ConsoleBuffer console;
+    SettingsRecord settings;
+    refill(console, base);
+    for (auto _ : state) {
+        console.append(dump.chopped(kChunkSize));
+        const auto start = std::chrono::steady_clock::now();
+        console.append(dump.last(kChunkSize));
+        const Reply reply = interpretTail(console.bytes());
+        settings.storeDump(reply.fields);
+        benchmark::DoNotOptimize(splitGprs(settings.value(SettingsField::GPRSAPN)));
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        if (reply.kind != Reply::Kind::SettingsDump || !reply.error.isEmpty())
+            state.SkipWithError("the dump was not recognised");
+        if (console.size() > base.size() + kGrowthAllowance)
+            refill(console, base);
+    }
+}
+
+// --- the window -------------------------------------------------------------------------------
+
+// The window on a pseudo-terminal, its console filled through the port.
+class WindowOnPty {
+public:
+    explicit WindowOnPty(qsizetype consoleSize)
+        : m_window(m_dialogs, m_pty.slavePath())
+        , m_base(consoleText(consoleSize))
+    {
+        m_window.findChild<QPushButton *>(QStringLiteral("OpenComBtn"))->click();
+        m_edTime = m_window.findChild<QLineEdit *>(QStringLiteral("EdTime1"));
+        refill();
+    }
+
+    bool isReady() const { return m_pty.isValid() && m_window.isConnected(); }
+    qsizetype consoleSize() const { return m_window.consoleBuffer().size(); }
+    QString time() const { return m_edTime->text(); }
+
+    // Bytes from the controller; returns once the window has taken them in.
+    void receive(const QByteArray &bytes)
+    {
+        const qsizetype target = consoleSize() + bytes.size();
+        m_pty.write(bytes);
+        while (consoleSize() < target)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    void refill()
+    {
+        m_window.findChild<QPushButton *>(QStringLiteral("ClearBtn"))->click();
+        for (qsizetype at = 0; at < m_base.size(); at += kMegabyte)
+            receive(m_base.sliced(at, std::min(kMegabyte, m_base.size() - at)));
+    }
+
+    void refillIfGrown()
+    {
+        if (consoleSize() > m_base.size() + kGrowthAllowance)
+            refill();
+    }
+
+private:
+    Pty m_pty;
+    ScriptedDialogs m_dialogs;
+    TFormProgram m_window;
+    QLineEdit *m_edTime = nullptr;
+    QByteArray m_base;
+};
+
+void BM_WindowChunk(benchmark::State &state)
+{
+    WindowOnPty window(state.range(0));
+    if (!window.isReady()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    const QByteArray chunk = consoleLine();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        window.receive(chunk);
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        window.refillIfGrown();
+    }
+}
+
+// From the controller writing the chunk that completes a settings dump to the window having set
+// the five fields (they are set in the same run that takes the chunk in).
+void BM_WindowDumpCompleted(benchmark::State &state)
+{
+    WindowOnPty window(state.range(0));
+    if (!window.isReady()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    int time = 0;
+    for (auto _ : state) {
+        const QByteArray dump = settingsDump(++time);
+        window.receive(dump.chopped(kChunkSize));
+        const auto start = std::chrono::steady_clock::now();
+        window.receive(dump.last(kChunkSize));
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        if (window.time() != QString::number(time))
+            state.SkipWithError("the fields were not set");
+        window.refillIfGrown();
+    }
+}
+
+void consoleSizes(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("console")->Arg(kKilobyte)->Arg(64 * kMegabyte)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_CoreChunk)->Apply(consoleSizes);
+BENCHMARK(BM_CoreDumpCompleted)->Apply(consoleSizes);
+BENCHMARK(BM_WindowChunk)->Apply(consoleSizes)->Iterations(2000);
+BENCHMARK(BM_WindowDumpCompleted)->Apply(consoleSizes)->Iterations(500);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
