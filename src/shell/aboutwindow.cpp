@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -103,12 +104,39 @@ QWidget *TFormLicencje::buildAuthorPage()
 
 QString TFormLicencje::licenceText()
 {
-    const QString qtVersion = QString::fromLatin1(QT_VERSION_STR);
-    return QStringLiteral("Qt %1 (Core, Gui, Widgets)\nThe Qt Company Ltd and contributors\nLicencja: GNU LGPL v3\n\n"
-                          "Qt SerialPort %1\nThe Qt Company Ltd and contributors\nLicencja: GNU LGPL v3\n\n"
-                          "GNU C++ Library (libstdc++)\nFree Software Foundation\n"
-                          "Licencja: GNU GPL v3 with the GCC Runtime Library Exception")
-        .arg(qtVersion);
+    const QString qt = QStringLiteral(VARDEX_QT_VERSION);
+    const QString serialPort = QStringLiteral(VARDEX_QT_SERIALPORT_VERSION);
+    const QString gcc = QStringLiteral(VARDEX_GCC_VERSION);
+    const QString gccRuntime = gcc.isEmpty() ? QString() : QStringLiteral(" ") + gcc;
+    const QString fsf = QStringLiteral("Free Software Foundation");
+    const QString qtAuthors = QStringLiteral("The Qt Company Ltd and other contributors");
+    const QString lgpl3 = QStringLiteral("GNU LGPL v3");
+
+    struct Library {
+        QString name;
+        QString credit;
+        QString licence;
+    };
+    QList<Library> libraries{
+        {QStringLiteral("Qt %1 (Core, Gui, Widgets)").arg(qt), qtAuthors, lgpl3},
+        {QStringLiteral("Qt SerialPort %1").arg(serialPort), qtAuthors, lgpl3},
+        {QStringLiteral("GNU C++ Library (libstdc++) and GCC runtime library (libgcc_s)%1").arg(gccRuntime), fsf,
+         QStringLiteral("GNU GPL v3 with the GCC Runtime Library Exception")},
+    };
+#ifdef __GLIBC__
+    libraries.append({QStringLiteral("GNU C Library (glibc) %1.%2").arg(__GLIBC__).arg(__GLIBC_MINOR__), fsf,
+                      QStringLiteral("GNU LGPL v2.1")});
+#endif
+
+    QStringList entries;
+    for (const Library &library : libraries) {
+        QStringList lines{library.name};
+        if (!library.credit.isEmpty())
+            lines.append(library.credit);
+        lines.append(QStringLiteral("Licencja: ") + library.licence);
+        entries.append(lines.join(QLatin1Char('\n')));
+    }
+    return entries.join(QStringLiteral("\n\n"));
 }
 
 void TFormLicencje::showCentred()

@@ -12,6 +12,7 @@
 #include "shell/consolepage.h"
 #include "shell/consoleview.h"
 #include "shell/dialogs.h"
+#include "shell/portcombobox.h"
 #include "shell/seriallink.h"
 
 #include <QCloseEvent>
@@ -103,9 +104,7 @@ QWidget *TFormProgram::buildTopBar(const QString &devicePath)
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 2);
     row->addWidget(named(new QLabel(QStringLiteral("Podaj numer portu COM:"), bar), "Label1"));
-    m_comBox = named(new QComboBox(bar), "ComBox");
-    m_comBox->setEditable(true);
-    m_comBox->setInsertPolicy(QComboBox::NoInsert);
+    m_comBox = named(new PortComboBox(bar), "ComBox");
     m_comBox->setEditText(devicePath);
     m_comBox->setMinimumWidth(150);
     row->addWidget(m_comBox);

@@ -1,22 +1,9 @@
 #include "shell/dialogs.h"
 #include "shell/formprogram.h"
+#include "shell/qttranslation.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-
-namespace {
-// Qt's own Polish texts for the standard dialogs' buttons; without them Qt's defaults stay.
-void loadPolishQtTranslation(QApplication &app)
-{
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -24,6 +11,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("vardextools"));
     QApplication::setApplicationDisplayName(QStringLiteral("VardexTools"));
     QApplication::setApplicationVersion(QStringLiteral(VARDEX_VERSION));
+    // Lets the desktop match the window to the installed launcher and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARDEX_DESKTOP_ID));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Configure and watch a Vardex controller over its serial line."));
@@ -34,7 +23,7 @@ int main(int argc, char *argv[])
                                  QStringLiteral("[DEVICE]"));
     parser.process(app);
 
-    loadPolishQtTranslation(app);
+    installPolishQtTranslation(app);
 
     const QStringList positional = parser.positionalArguments();
     const QString device = positional.isEmpty() ? QStringLiteral("/dev/ttyACM0") : positional.first();
