@@ -1,0 +1,23 @@
+# The Debian package (scripts/package): the program and its desktop files under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vardextools)
+set(CPACK_PACKAGE_VENDOR "Vardex Systems")
+set(CPACK_PACKAGE_CONTACT "VardexTools developers <vardextools@vardex.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configure and watch a Vardex controller")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "VardexTools talks to a Vardex controller, a remote input/output unit with a\n"
+    "GSM modem, over its USB serial line: it reads and changes the controller's\n"
+    "settings, switches its outputs, shows its inputs and sensors live, and keeps\n"
+    "what the controller sends in a console. The interface is in Polish.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://vardex.example")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+# dpkg-shlibdeps names the runtime packages of the libraries the program links.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own Polish texts for the standard dialogs; without them the buttons read in English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+
+include(CPack)
