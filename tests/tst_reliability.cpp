@@ -1,0 +1,371 @@
+// The window under load and faults, on a pseudo-terminal controller: megabytes of garbage in
+// random pieces, the device vanishing with and without a dialog up, a device held by another
+// program, a console saved where it cannot be written.
+#include "windowfixture.h"
+
+#include "shell/seriallink.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using Kind = ScriptedDialogs::Kind;
+
+namespace {
+
+const QString kConnectQuestion =
+    QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?");
+
+// Set in a child copy of this test program: it opens the device named and holds it until its
+// standard input closes, standing in for a second program that has the device.
+constexpr const char *kHoldPortVariable = "VARDEX_TEST_HOLD_PORT";
+
+qsizetype stressBytes()
+{
+    bool ok = false;
+    const qsizetype megabytes = qEnvironmentVariableIntValue("VARDEX_STRESS_MB", &ok);
+    return (ok && megabytes > 0 ? megabytes : 50) * 1024 * 1024;
+}
+
+// Noise as a controller on a bad day sends it: NUL, bytes that are not UTF-8, lone CR, the
+// characters that start and end the structured replies, RS, and text between.
+class NoiseSource {
+public:
+    explicit NoiseSource(quint32 seed)
+        : m_random(seed)
+    {
+    }
+
+    QByteArray next(qsizetype size)
+    {
+        static const QByteArray pieces[] = {
+            QByteArray("\0", 1), "\xff", "\xc5", "\xed\xa0\x80", "\xf8\x88\x80\x80\x80", "\xc5\xbc\xc3\xb3",
+            "\r", "\n", "\r\n", "*", "####", "\x1e", "!", "@@@@", "^", "&&&&", "---", "-",
+            "name=Vardex", "OK", "\"internet\",\"\",\"\"",
+        };
+        QByteArray out;
+        out.reserve(size + 8);
+        while (out.size() < size) {
+            if (m_random.bounded(3) == 0) {
+                out += pieces[m_random.bounded(int(std::size(pieces)))];
+            } else {
+                const int run = 1 + m_random.bounded(12);
+                for (int i = 0; i < run; ++i)
+                    out += char(m_random.bounded(256));
+            }
+        }
+        out.truncate(size);
+        return out;
+    }
+
+    // Mostly small pieces, now and then a large one, as reads of a serial line come.
+    qsizetype chunkSize() { return 1 + m_random.bounded(qint64(1) << m_random.bounded(17)); }
+    bool coinToss() { return m_random.bounded(2) == 0; }
+
+private:
+    QRandomGenerator m_random;
+};
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QLabel *statusLabel(const WindowFixture &f)
+{
+    return f.widget<QLabel>(QStringLiteral("Status"));
+}
+
+void verifyDisconnectedShown(const WindowFixture &f)
+{
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(statusLabel(f)->text(), QStringLiteral("Status: rozłączono"));
+    QCOMPARE(statusLabel(f)->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// The device is back under a new name: the user types it and opens the port; a command reaches it.
+void verifyReopenWorks(WindowFixture &f, Pty &device)
+{
+    f.widget<QComboBox>(QStringLiteral("ComBox"))->setEditText(device.slavePath());
+    f.click(QStringLiteral("OpenComBtn"));
+    QVERIFY(f.window->isConnected());
+    QCOMPARE(statusLabel(f)->text(), QStringLiteral("Status: połączono"));
+    f.click(QStringLiteral("uptime"));
+    QCOMPARE(device.readWritten(), QByteArray("uptime\r\n"));
+    const qsizetype before = f.window->consoleBuffer().size();
+    device.write("up 5 min\r\n");
+    QVERIFY(f.waitForConsole(before + 10));
+    QVERIFY(f.window->consoleBuffer().bytes().endsWith("up 5 min\r\n"));
+}
+
+int holdPort(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SerialLink link;
+    const QString path = qEnvironmentVariable(kHoldPortVariable);
+    if (link.open(path)) {
+        ::write(STDOUT_FILENO, "failed\n", 7);
+        return 1;
+    }
+    ::write(STDOUT_FILENO, "held\n", 5);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
+}
+
+} // namespace
+
+class ReliabilityTest : public QObject {
+    Q_OBJECT
+private slots:
+    void noByteLostUnderNoise();
+    void unplugWhileDataFlows();
+    void unplugWhileHandlerDialogIsUp();
+    void unplugWhileLoginBoxIsUp();
+    void busyDeviceInThisProcess();
+    void busyDeviceHeldByAnotherProgram();
+    void saveWhereItCannotBeWritten_data();
+    void saveWhereItCannotBeWritten();
+};
+
+void ReliabilityTest::noByteLostUnderNoise()
+{
+    const qsizetype total = stressBytes();
+    const quint32 seed = qEnvironmentVariableIsSet("VARDEX_STRESS_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("VARDEX_STRESS_SEED"))
+                             : QRandomGenerator::global()->generate();
+    qInfo("%lld bytes of noise, seed %u (VARDEX_STRESS_SEED replays it)", qlonglong(total), seed);
+
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    NoiseSource noise(seed);
+    QCryptographicHash sent(QCryptographicHash::Sha256);
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype done = 0; done < total;) {
+        const QByteArray chunk = noise.next(std::min(noise.chunkSize(), total - done));
+        sent.addData(chunk);
+        f.pty.write(chunk);
+        done += chunk.size();
+        // Let the program read at whatever point the line happens to be.
+        if (noise.coinToss())
+            QCoreApplication::processEvents();
+    }
+    QVERIFY2(f.waitForConsole(total, 600'000), qPrintable(QString::number(f.window->consoleBuffer().size())));
+    qInfo("received in %lld ms; %d dialogs answered on the way", qlonglong(clock.elapsed()),
+          int(f.dialogs.shown().size()));
+    QCOMPARE(f.window->consoleBuffer().size(), total);
+    QCOMPARE(sha256(f.window->consoleBuffer().bytes()), sent.result().toHex());
+    QVERIFY(f.window->isConnected());
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("konsola.txt"));
+    f.dialogs.take();
+    f.dialogs.chooseFile(name);
+    f.window->MenuItem8Click();
+    QCOMPARE(f.dialogs.count(Kind::Error), 0);
+    QFile saved(name);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCryptographicHash savedHash(QCryptographicHash::Sha256);
+    QVERIFY(savedHash.addData(&saved));
+    QCOMPARE(saved.size(), total);
+    QCOMPARE(savedHash.result().toHex(), sent.result().toHex());
+    qInfo("whole run %lld ms", qlonglong(clock.elapsed()));
+}
+
+void ReliabilityTest::unplugWhileDataFlows()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    NoiseSource noise(7);
+    QByteArray sent;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray chunk = noise.next(noise.chunkSize() % 4096 + 1);
+        sent += chunk;
+        f.pty.write(chunk);
+        QCoreApplication::processEvents();
+    }
+    f.pty.unplug();
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 5000));
+    QTest::qWait(300); // late notifications of the dead device must not bring a second message
+    const auto lost = std::count_if(f.dialogs.shown().begin(), f.dialogs.shown().end(), [](const auto &shown) {
+        return shown.text.startsWith(QStringLiteral("Utracono połączenie z urządzeniem"));
+    });
+    QCOMPARE(lost, 1);
+    verifyDisconnectedShown(f);
+    // What came before the device vanished is kept, in order, unchanged.
+    QVERIFY(sent.startsWith(f.window->consoleBuffer().bytes()));
+
+    Pty back;
+    verifyReopenWorks(f, back);
+}
+
+void ReliabilityTest::unplugWhileHandlerDialogIsUp()
+{
+    // The factory-reset question is up when the device vanishes; the user then answers Yes.
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    bool lostWhileAsked = false;
+    f.dialogs.during([&] {
+        f.pty.unplug();
+        lostWhileAsked = QTest::qWaitFor([&] { return !f.window->isConnected(); }, 5000);
+        QTest::qWait(200);
+    });
+    f.dialogs.answer(true);
+    f.click(QStringLiteral("settingsreset"));
+    QVERIFY(lostWhileAsked);
+    QTest::qWait(200);
+    const auto shown = f.dialogs.take();
+    QCOMPARE(shown.size(), 2); // the question, and the loss told once
+    QCOMPARE(shown[0].kind, Kind::Question);
+    QCOMPARE(shown[1].kind, Kind::Error);
+    QVERIFY(shown[1].text.contains(f.pty.slavePath()));
+    verifyDisconnectedShown(f);
+
+    // The window still answers: the next command asks to connect again.
+    f.dialogs.answer(false);
+    f.click(QStringLiteral("uptime"));
+    QCOMPARE(f.dialogs.take().size(), 1);
+
+    Pty back;
+    verifyReopenWorks(f, back);
+}
+
+void ReliabilityTest::unplugWhileLoginBoxIsUp()
+{
+    // The login prompt opens the code box from the receive path; the device vanishes while it is
+    // up. The code typed then has nowhere to go; the loss is told once and the window recovers.
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.dialogs.during([&] {
+        f.pty.unplug();
+        (void)QTest::qWaitFor([&] { return !f.window->isConnected(); }, 5000);
+        QTest::qWait(200);
+    });
+    f.dialogs.type(QStringLiteral("1234"));
+    f.pty.write("----");
+    QVERIFY(QTest::qWaitFor([&] { return f.dialogs.unanswered() == 0; }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----"));
+    QCOMPARE(f.dialogs.count(Kind::Text), 1);
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    verifyDisconnectedShown(f);
+
+    Pty back;
+    verifyReopenWorks(f, back);
+}
+
+void ReliabilityTest::busyDeviceInThisProcess()
+{
+    // A second window on the same device: the device lock keeps it out (also for root, whom the
+    // terminal's exclusive mode does not stop), and the first window keeps its connection.
+    WindowFixture first;
+    QVERIFY(first.openPort());
+    ScriptedDialogs secondDialogs;
+    TFormProgram second(secondDialogs, first.pty.slavePath());
+    second.OpenComBtnClick();
+    QVERIFY(!second.isConnected());
+    QCOMPARE(secondDialogs.count(Kind::Error), 1);
+    const QString error = secondDialogs.shown().first().text;
+    QVERIFY2(error.startsWith(QStringLiteral("Could not open device ") + first.pty.slavePath() + u'\n'),
+             qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("busy")), qPrintable(error));
+
+    QVERIFY(first.window->isConnected());
+    first.receive("still here\r\n");
+    QCOMPARE(first.window->consoleBuffer().bytes(), QByteArray("still here\r\n"));
+    first.click(QStringLiteral("uptime"));
+    QCOMPARE(first.pty.readWritten(), QByteArray("uptime\r\n"));
+
+    // Once the first lets go, the second gets it.
+    first.click(QStringLiteral("OpenComBtn"));
+    second.OpenComBtnClick();
+    QVERIFY(second.isConnected());
+}
+
+void ReliabilityTest::busyDeviceHeldByAnotherProgram()
+{
+    WindowFixture f;
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kHoldPortVariable), f.pty.slavePath());
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(holder.waitForReadyRead(10'000));
+    QCOMPARE(holder.readAll(), QByteArray("held\n"));
+
+    f.dialogs.answer(true);
+    f.click(QStringLiteral("uptime"));
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    const QString error = f.dialogs.shown().last().text;
+    QVERIFY2(error.contains(QStringLiteral("busy")), qPrintable(error));
+    QCOMPARE(f.dialogs.count(Kind::Question), 1); // the guard does not ask again
+    verifyDisconnectedShown(f);
+
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10'000));
+    QCOMPARE(holder.exitCode(), 0);
+    QVERIFY(f.openPort());
+}
+
+void ReliabilityTest::saveWhereItCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("folder missing") << QStringLiteral("%1/nonexistent/konsola.txt");
+    QTest::addRow("folder is a file") << QStringLiteral("%1/plik/konsola.txt");
+    QTest::addRow("name is a folder") << QStringLiteral("%1/folder");
+    QTest::addRow("system folder") << QStringLiteral("/proc/konsola.txt");
+    if (::geteuid() != 0) // root writes into read-only folders anyway
+        QTest::addRow("read-only folder") << QStringLiteral("%1/readonly/konsola.txt");
+}
+
+void ReliabilityTest::saveWhereItCannotBeWritten()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plik")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("readonly")));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("readonly")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    name.replace(QStringLiteral("%1"), dir.path());
+
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    const QByteArray received("abc\r\n\x00\xff", 7);
+    f.receive(received);
+    f.dialogs.chooseFile(name);
+    f.window->MenuItem8Click();
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    const QString error = f.dialogs.shown().last().text;
+    QVERIFY2(error.contains(name), qPrintable(error));
+    QCOMPARE(f.window->consoleBuffer().bytes(), received);
+    QVERIFY(QFileInfo(name).isDir() || !QFileInfo::exists(name));
+    QVERIFY(f.window->isConnected());
+    QFile::setPermissions(dir.filePath(QStringLiteral("readonly")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                        | QFileDevice::ExeOwner);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kHoldPortVariable))
+        return holdPort(argc, argv);
+    QApplication app(argc, argv);
+    ReliabilityTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_reliability.moc"
