@@ -3,6 +3,7 @@
 // program, a console saved where it cannot be written.
 #include "windowfixture.h"
 
+#include "controller.h"
 #include "shell/seriallink.h"
 
 #include <QApplication>
@@ -107,6 +108,34 @@ void verifyReopenWorks(WindowFixture &f, Pty &device)
     QVERIFY(f.window->consoleBuffer().bytes().endsWith("up 5 min\r\n"));
 }
 
+// vardex-sim in a child process; it prints its device path on its first line.
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(const QStringList &options)
+    {
+        m_process.start(QStringLiteral(VARDEX_SIM_PATH), options);
+        if (m_process.waitForReadyRead(20'000))
+            m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    ~SimulatorProcess()
+    {
+        m_process.closeWriteChannel(); // its cue to end
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+
+    QString path() const { return m_path; }
+    // With the event loop running, so that the program under test goes on meanwhile.
+    bool waitForVanish()
+    {
+        return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, 20'000);
+    }
+
+private:
+    QProcess m_process;
+    QString m_path;
+};
+
 int holdPort(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -130,6 +159,7 @@ class ReliabilityTest : public QObject {
 private slots:
     void noByteLostUnderNoise();
     void unplugWhileDataFlows();
+    void simulatorVanishesMidAnswer();
     void unplugWhileHandlerDialogIsUp();
     void unplugWhileLoginBoxIsUp();
     void busyDeviceInThisProcess();
@@ -208,6 +238,46 @@ void ReliabilityTest::unplugWhileDataFlows()
 
     Pty back;
     verifyReopenWorks(f, back);
+}
+
+void ReliabilityTest::simulatorVanishesMidAnswer()
+{
+    // The simulated controller goes away after 300 bytes of its settings dump, sent in pieces.
+    constexpr qsizetype kBytesBeforeVanishing = 300;
+    SimulatorProcess vanishing({QStringLiteral("--chunks"), QStringLiteral("--vanish-after-bytes"),
+                                QString::number(kBytesBeforeVanishing)});
+    QVERIFY(!vanishing.path().isEmpty());
+    WindowFixture f;
+    f.widget<QComboBox>(QStringLiteral("ComBox"))->setEditText(vanishing.path());
+    QVERIFY(f.openPort());
+    f.showPage(TFormProgram::kPageGeneral); // asks for the settings
+    QVERIFY(vanishing.waitForVanish());
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 10'000));
+    QTest::qWait(300);
+
+    // Every byte it sent before it went is in the console, in order.
+    // What reached the program before it went is in the console, in order and unchanged. (The
+    // kernel drops what the pseudo-terminal still held when its far end closed, as a USB link
+    // drops what was in flight: the tail may be shorter than what the simulator wrote.)
+    const QByteArray received = f.window->consoleBuffer().bytes();
+    QVERIFY(!received.isEmpty());
+    QVERIFY(received.size() <= kBytesBeforeVanishing);
+    QVERIFY(Controller().settingsDump().startsWith(received));
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QVERIFY(f.dialogs.shown().last().text.contains(vanishing.path()));
+    verifyDisconnectedShown(f);
+
+    // Plugged in again: the window opens it and talks to it.
+    SimulatorProcess back({});
+    QVERIFY(!back.path().isEmpty());
+    f.widget<QComboBox>(QStringLiteral("ComBox"))->setEditText(back.path());
+    f.dialogs.take();
+    f.click(QStringLiteral("OpenComBtn"));
+    QVERIFY(f.window->isConnected());
+    f.click(QStringLiteral("version"));
+    QVERIFY(QTest::qWaitFor([&] { return f.window->consoleBuffer().bytes().endsWith("\r\n")
+                                          && f.window->consoleBuffer().size() > kBytesBeforeVanishing; }, 10'000));
+    QVERIFY(f.dialogs.shown().isEmpty());
 }
 
 void ReliabilityTest::unplugWhileHandlerDialogIsUp()
