@@ -4,9 +4,12 @@
 #include "windowfixture.h"
 
 #include "controller.h"
+#include "core/replyinterpreter.h"
+#include "replies/statuspanel.h"
 #include "shell/seriallink.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,8 +18,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <unistd.h>
 
 using Kind = ScriptedDialogs::Kind;
@@ -136,6 +142,38 @@ private:
     QString m_path;
 };
 
+// Ten minutes of the refresh, one tick a second.
+constexpr int kTenMinutesOfTicks = 600;
+
+// Switches the automatic refresh on with the port open, on "Panel Kontroli", and takes its timer
+// out of real time: the test ticks it by hand.
+StatusPanel *autoRefreshOn(WindowFixture &f)
+{
+    auto *panel = f.window->findChild<StatusPanel *>();
+    if (!panel || !f.openPort())
+        return nullptr;
+    f.showPage(TFormProgram::kPageControlPanel);
+    panel->AutoRefresh->click();
+    panel->TimerAutoRefresh->setInterval(std::chrono::hours(24));
+    (void)f.pty.waitForWritten(18); // the page's own requests
+    return panel->TimerAutoRefresh->isActive() ? panel : nullptr;
+}
+
+// What the window holds besides the console: its objects, windows, history and dialogs.
+struct Footprint {
+    qsizetype objects = 0;
+    qsizetype topLevelWidgets = 0;
+    int history = 0;
+    qsizetype dialogs = 0;
+    bool operator==(const Footprint &) const = default;
+};
+
+Footprint footprint(const WindowFixture &f)
+{
+    return {f.window->findChildren<QObject *>().size(), QApplication::topLevelWidgets().size(),
+            f.widget<QComboBox>(QStringLiteral("ComboBox"))->count(), f.dialogs.shown().size()};
+}
+
 int holdPort(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -164,6 +202,8 @@ private slots:
     void unplugWhileLoginBoxIsUp();
     void busyDeviceInThisProcess();
     void busyDeviceHeldByAnotherProgram();
+    void autoRefreshWithPortClosedAsksOneQuestionAtATime();
+    void autoRefreshTenMinutesGrowsOnlyTheConsole();
     void saveWhereItCannotBeWritten_data();
     void saveWhereItCannotBeWritten();
 };
@@ -274,9 +314,10 @@ void ReliabilityTest::simulatorVanishesMidAnswer()
     f.dialogs.take();
     f.click(QStringLiteral("OpenComBtn"));
     QVERIFY(f.window->isConnected());
+    const qsizetype before = f.window->consoleBuffer().size();
     f.click(QStringLiteral("version"));
-    QVERIFY(QTest::qWaitFor([&] { return f.window->consoleBuffer().bytes().endsWith("\r\n")
-                                          && f.window->consoleBuffer().size() > kBytesBeforeVanishing; }, 10'000));
+    QVERIFY(QTest::qWaitFor([&] { return f.window->consoleBuffer().size() > before
+                                          && f.window->consoleBuffer().bytes().endsWith("\r\n"); }, 10'000));
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
@@ -387,6 +428,68 @@ void ReliabilityTest::busyDeviceHeldByAnotherProgram()
     QVERIFY(holder.waitForFinished(10'000));
     QCOMPARE(holder.exitCode(), 0);
     QVERIFY(f.openPort());
+}
+
+void ReliabilityTest::autoRefreshWithPortClosedAsksOneQuestionAtATime()
+{
+    // The refresh is on and the port gets closed: every tick asks to connect and the user says
+    // No, for ten minutes. A tick that comes while the question is up (as in its event loop)
+    // must not ask a second time on top of it.
+    WindowFixture f;
+    StatusPanel *panel = autoRefreshOn(f);
+    QVERIFY(panel);
+    f.click(QStringLiteral("OpenComBtn"));
+    f.dialogs.take();
+    for (int tick = 0; tick < kTenMinutesOfTicks; ++tick) {
+        f.dialogs.during([panel] { panel->TimerAutoRefreshTimer(); });
+        f.dialogs.answer(false);
+        panel->TimerAutoRefreshTimer();
+    }
+    QCOMPARE(f.dialogs.unanswered(), 0);
+    QCOMPARE(f.dialogs.count(Kind::Question), kTenMinutesOfTicks);
+    QCOMPARE(f.dialogs.shown().size(), kTenMinutesOfTicks);
+    QCOMPARE(f.dialogs.shown().last().text, kConnectQuestion);
+    QVERIFY(!f.window->isConnected());
+    QVERIFY(panel->AutoRefresh->isChecked());
+    QVERIFY(panel->TimerAutoRefresh->isActive());
+    QCOMPARE(f.pty.readWritten(50), QByteArray());
+
+    // Yes at last: the port opens and the request goes out, once.
+    f.dialogs.answer(true);
+    panel->TimerAutoRefreshTimer();
+    QVERIFY(f.window->isConnected());
+    QCOMPARE(f.pty.readWritten(), QByteArray("inpread\r\n"));
+}
+
+void ReliabilityTest::autoRefreshTenMinutesGrowsOnlyTheConsole()
+{
+    // The refresh on for ten minutes of ticks against a simulated controller whose readings drift:
+    // one request a tick, each answered and shown, and nothing but the console grows.
+    WindowFixture f;
+    Controller controller;
+    StatusPanel *panel = autoRefreshOn(f);
+    QVERIFY(panel);
+    const auto tickAndAnswer = [&] {
+        panel->TimerAutoRefreshTimer();
+        const QByteArray request = f.pty.waitForWritten(9);
+        QCOMPARE(request, QByteArray("inpread\r\n"));
+        f.receive(controller.feed(request) + controller.advance(std::chrono::seconds(1)));
+    };
+    tickAndAnswer(); // whatever a first answer creates exists from here on
+    const Footprint before = footprint(f);
+    const qsizetype consoleBefore = f.window->consoleBuffer().size();
+    for (int tick = 1; tick < kTenMinutesOfTicks && !QTest::currentTestFailed(); ++tick)
+        tickAndAnswer();
+
+    QCOMPARE(footprint(f), before);
+    QVERIFY(f.dialogs.shown().isEmpty());
+    QCOMPARE(f.pty.readWritten(50), QByteArray());
+    QVERIFY(f.window->consoleBuffer().size() > consoleBefore);
+    // The grid shows the last answer.
+    const Reply last = interpretTail(f.window->consoleBuffer().bytes());
+    QCOMPARE(last.kind, Reply::Kind::StatusBlock);
+    QCOMPARE(panel->StringGrid1->item(1, 1)->text(), QString::fromUtf8(last.fields.value(0)));
+    QVERIFY(f.window->isConnected());
 }
 
 void ReliabilityTest::saveWhereItCannotBeWritten_data()
