@@ -108,6 +108,8 @@ void DesktopTest::portBoxListsPortsAfreshAndKeepsText()
              QStringLiteral("/dev/ttyUSB3 – FT232R USB UART (USB 0403:6001)"));
     QCOMPARE(box.currentIndex(), 1);
     QCOMPARE(box.currentText(), QStringLiteral("/dev/ttyUSB3"));
+    // The labels are longer than the box is wide, and show whole.
+    QVERIFY(box.view()->viewport()->width() >= box.view()->sizeHintForColumn(0));
 
     // Choosing a port puts its path, and only its path, in the box.
     box.view()->setCurrentIndex(box.model()->index(0, 0));

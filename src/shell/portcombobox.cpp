@@ -1,8 +1,10 @@
 #include "shell/portcombobox.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QCollator>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSerialPortInfo>
 #include <QSignalBlocker>
 
@@ -136,6 +138,10 @@ QString PortComboBox::noPortsText()
 void PortComboBox::showPopup()
 {
     refreshPortList();
+    // The list would be only as wide as the box, cutting the descriptions short.
+    QAbstractItemView *list = view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth()
+                          + list->verticalScrollBar()->sizeHint().width());
     QComboBox::showPopup();
 }
 
