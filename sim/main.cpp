@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +103,14 @@ int blockTerminationSignals() {
     return ::signalfd(-1, &termination, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
+bool inputTellsTheEnd()
+{
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) != 0)
+        return false;
+    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || ::isatty(STDIN_FILENO);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -129,7 +138,10 @@ int main(int argc, char *argv[]) {
     QSocketNotifier signalNotifier(signalFd, QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] { QCoreApplication::quit(); });
 
+    // The end of a pipe or a terminal's Ctrl-D means whoever started us is done; /dev/null or a
+    // file as input (a background job of a script) says nothing, so it is not watched.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    input.setEnabled(inputTellsTheEnd());
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[256];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
