@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -60,9 +61,39 @@ QByteArray settingsDump(int time)
     return formatBlock(kSettingsDump, values);
 }
 
-double seconds(std::chrono::steady_clock::duration d)
+// Times one step in the processor time of this thread: the machine is shared, and time spent
+// waiting for a core says nothing about the code. The wall time is kept beside it.
+class Stopwatch {
+public:
+    Stopwatch()
+        : m_wallStart(std::chrono::steady_clock::now())
+        , m_cpuStart(threadCpuSeconds())
+    {
+    }
+
+    void stopInto(benchmark::State &state) const
+    {
+        state.SetIterationTime(threadCpuSeconds() - m_cpuStart);
+        const std::chrono::duration<double, std::micro> wall = std::chrono::steady_clock::now() - m_wallStart;
+        state.counters["wall_us"] += wall.count();
+    }
+
+private:
+    static double threadCpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+    }
+
+    std::chrono::steady_clock::time_point m_wallStart;
+    double m_cpuStart;
+};
+
+// The wall time counter as an average per iteration.
+void averageWallTime(benchmark::State &state)
 {
-    return std::chrono::duration<double>(d).count();
+    state.counters["wall_us"] = benchmark::Counter(state.counters["wall_us"], benchmark::Counter::kAvgIterations);
 }
 
 // --- core -------------------------------------------------------------------------------------
@@ -81,13 +112,14 @@ void BM_CoreChunk(benchmark::State &state)
     ConsoleBuffer console;
     refill(console, base);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch stopwatch;
         console.append(chunk);
         benchmark::DoNotOptimize(interpretTail(console.bytes()));
-        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        stopwatch.stopInto(state);
         if (console.size() > base.size() + kGrowthAllowance)
             refill(console, base);
     }
+    averageWallTime(state);
 }
 
 // The chunk that completes a settings dump: recognised, split and stored in the record.
@@ -100,17 +132,18 @@ void BM_CoreDumpCompleted(benchmark::State &state)
     refill(console, base);
     for (auto _ : state) {
         console.append(dump.chopped(kChunkSize));
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch stopwatch;
         console.append(dump.last(kChunkSize));
         const Reply reply = interpretTail(console.bytes());
         settings.storeDump(reply.fields);
         benchmark::DoNotOptimize(splitGprs(settings.value(SettingsField::GPRSAPN)));
-        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        stopwatch.stopInto(state);
         if (reply.kind != Reply::Kind::SettingsDump || !reply.error.isEmpty())
             state.SkipWithError("the dump was not recognised");
         if (console.size() > base.size() + kGrowthAllowance)
             refill(console, base);
     }
+    averageWallTime(state);
 }
 
 // --- the window -------------------------------------------------------------------------------
@@ -170,11 +203,12 @@ void BM_WindowChunk(benchmark::State &state)
     }
     const QByteArray chunk = consoleLine();
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch stopwatch;
         window.receive(chunk);
-        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        stopwatch.stopInto(state);
         window.refillIfGrown();
     }
+    averageWallTime(state);
 }
 
 // From the controller writing the chunk that completes a settings dump to the window having set
@@ -190,13 +224,14 @@ void BM_WindowDumpCompleted(benchmark::State &state)
     for (auto _ : state) {
         const QByteArray dump = settingsDump(++time);
         window.receive(dump.chopped(kChunkSize));
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch stopwatch;
         window.receive(dump.last(kChunkSize));
-        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        stopwatch.stopInto(state);
         if (window.time() != QString::number(time))
             state.SkipWithError("the fields were not set");
         window.refillIfGrown();
     }
+    averageWallTime(state);
 }
 
 void consoleSizes(benchmark::internal::Benchmark *b)
