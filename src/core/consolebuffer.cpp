@@ -3,13 +3,34 @@
 #include <algorithm>
 
 namespace {
+// Address space taken at the start for the bytes and for the index. Blocks this large come straight
+// from the kernel (glibc maps anything over 32 MiB), and growing such a block past its end is a
+// remap of its pages rather than a copy of everything received so far, which for a console of
+// hundreds of MB would stall the window and briefly need its memory twice. Pages not yet written
+// take no memory.
+constexpr qsizetype kReservedBytes = qsizetype(64) << 20;
+constexpr qsizetype kReservedLines = kReservedBytes / qsizetype(sizeof(qsizetype));
+
 bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 } // namespace
 
+ConsoleBuffer::ConsoleBuffer() {
+    reserveAddressSpace();
+}
+
+void ConsoleBuffer::reserveAddressSpace() {
+    m_bytes.reserve(kReservedBytes);
+    m_lineStarts.reserve(kReservedLines);
+}
+
 void ConsoleBuffer::append(QByteArrayView chunk) {
     const qsizetype from = m_bytes.size();
+    // Grown here with reserve(), which resizes the block in place (a remap, as above);
+    // append() alone would allocate anew and copy.
+    if (from + chunk.size() > m_bytes.capacity())
+        m_bytes.reserve(std::max(from + chunk.size(), 2 * m_bytes.capacity()));
     m_bytes.append(chunk.data(), chunk.size());
     index(from);
 }
@@ -17,6 +38,7 @@ void ConsoleBuffer::append(QByteArrayView chunk) {
 void ConsoleBuffer::clear() {
     m_bytes.clear();
     m_lineStarts = {0};
+    reserveAddressSpace();
 }
 
 void ConsoleBuffer::index(qsizetype from) {

@@ -16,6 +16,8 @@ class ConsoleBuffer {
 public:
     static constexpr qsizetype kMaxLineBytes = 1024;
 
+    ConsoleBuffer();
+
     void append(QByteArrayView chunk);
     void clear();
     const QByteArray &bytes() const { return m_bytes; }
@@ -37,6 +39,7 @@ public:
 
 private:
     void index(qsizetype from);
+    void reserveAddressSpace();
 
     QByteArray m_bytes;
     QList<qsizetype> m_lineStarts{0};
