@@ -64,7 +64,9 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
 {
     // Only a vanished device ends the connection; a refused modem-line ioctl (as on a
     // pseudo-terminal) or a timeout does not.
-    if (!m_port.isOpen())
+    // clearError() itself reports NoError: answering that with another clearError() would keep
+    // the event loop busy for as long as the port is open.
+    if (!m_port.isOpen() || error == QSerialPort::NoError)
         return;
     if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && hungUp())) {
         m_port.clearError();
