@@ -1,7 +1,17 @@
 #pragma once
 
+#include "core/settingsrecord.h"
+
+#include <QByteArray>
 #include <QWidget>
 
+#include <optional>
+
+class CheckGroup;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class RadioGroup;
 class Session;
 
 // "Configuracja Zdarzeń": VIN monitoring, notification texts, digital inputs.
@@ -10,6 +20,50 @@ class EventsPage : public QWidget {
 public:
     explicit EventsPage(Session &session, QWidget *parent = nullptr);
 
+    // Supply-voltage monitoring
+    void BtVINClick();
+    void BtHisClick();
+    void vinmononClick();
+    void vinmonoffClick();
+
+    // Notification texts: VIN, then the digital inputs
+    void ListBox1Click();
+    void RadioGroup1Click();
+    void BtDesanalogClick();
+    void ListBox2Click();
+    void RadioGroup2Click();
+    void BtDesinpdClick();
+
+    // Active level and monitoring of the digital inputs
+    void downinpdClick();
+    void Button1Click();
+
 private:
+    // One input list, its conditions, the text shown for them and the button that saves it.
+    struct NotificationEditor {
+        QListWidget *inputs = nullptr;
+        RadioGroup *conditions = nullptr;
+        QPlainTextEdit *memo = nullptr;
+        QPushButton *save = nullptr;
+        std::optional<SettingsField> (*field)(int input, int condition) = nullptr;
+        QByteArray (*compose)(int input, int condition, const QString &text) = nullptr;
+    };
+    struct NotificationSpec;
+
+    QWidget *buildVinRow();
+    QWidget *buildNotificationEditor(const NotificationSpec &spec, NotificationEditor &editor);
+    QWidget *buildInputGroups();
+    void wire();
+
+    void sendValue(const QString &prompt, QByteArray (*compose)(const QString &));
+    void enableEditor(const NotificationEditor &editor);
+    void loadNotification(const NotificationEditor &editor);
+    void saveNotification(const NotificationEditor &editor);
+    void sendCheckedPair(const CheckGroup *group, QByteArrayView checkedWord, QByteArrayView uncheckedWord);
+
     Session &m_session;
+    NotificationEditor m_analog;
+    NotificationEditor m_digital;
+    CheckGroup *m_upDown = nullptr;
+    CheckGroup *m_monitoring = nullptr;
 };

@@ -15,9 +15,17 @@ public:
     // Sets the output checks from a status block (fields 24..28) without sending anything.
     void showOutputs(const QList<QByteArray> &statusFields);
 
+    void CheckOUTItemClick(int index);
+    void BtRebootClick();
+    void BtINP4CONClick();
+    void inp4conResetClick();
+
     CheckGroup *CheckOUT = nullptr;
     QLineEdit *EdTime1 = nullptr;
 
 private:
+    QWidget *buildRebootRow();
+    void wire();
+
     Session &m_session;
 };

@@ -10,6 +10,11 @@ QByteArray deviceCommand(const QString &text)
     return deviceCommand(QByteArrayView(text.toUtf8()));
 }
 
+QByteArray deviceCommand(const QByteArray &text)
+{
+    return text + "\r\n";
+}
+
 QByteArray freeTextCommand(const QString &text)
 {
     return text.toUtf8() + '\r';

@@ -8,6 +8,8 @@
 // A device command is one line ending in CR LF, written in one piece.
 QByteArray deviceCommand(QByteArrayView text);
 QByteArray deviceCommand(const QString &text);
+// A composed command: without this, a QByteArray would fit both of the above.
+QByteArray deviceCommand(const QByteArray &text);
 
 // The free-text entry of the console ends its line with CR alone.
 QByteArray freeTextCommand(const QString &text);
