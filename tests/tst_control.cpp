@@ -68,6 +68,10 @@ private slots:
     void saveSendsTextClearsAndRereads();
     void emptyMemoComplainsBeforeGuard();
     void clickingTheInputAgainReopensEditor();
+    void conditionShowsItsSettingsField_data();
+    void conditionShowsItsSettingsField();
+    void onlyAConditionChangeReloadsTheText();
+    void statusReplySetsChecksAndSendsNothing();
 };
 
 void ControlTest::controlsStartState_data()
@@ -441,6 +445,89 @@ void ControlTest::clickingTheInputAgainReopensEditor()
     clickInput(2);
     QVERIFY(memo->isEnabled());
     QVERIFY(f.widget<QPushButton>("BtDesinpd")->isEnabled());
+}
+
+void ControlTest::conditionShowsItsSettingsField_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("input"); // -1: the analog editor does not look at its list
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<QString>("field");
+    QTest::addRow("VIN above") << "analog" << -1 << 0 << "VIN_UP";
+    QTest::addRow("VIN below") << "analog" << -1 << 1 << "VIN_DOWN";
+    for (int input = 0; input < 4; ++input) {
+        QTest::addRow("INP%dD high", input + 1) << "digital" << input << 0 << QStringLiteral("INPD%1DES_H").arg(input + 1);
+        QTest::addRow("INP%dD low", input + 1) << "digital" << input << 1 << QStringLiteral("INPD%1DES_L").arg(input + 1);
+    }
+}
+
+void ControlTest::conditionShowsItsSettingsField()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, input);
+    QFETCH(int, condition);
+    QFETCH(QString, field);
+    const bool analog = editor == QLatin1String("analog");
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.receive(settingsDump({}));
+    if (input >= 0)
+        f.widget<QListWidget>("ListBox2")->setCurrentRow(input);
+    f.widget<RadioGroup>(analog ? "RadioGroup1" : "RadioGroup2")->item(condition)->click();
+    auto *memo = f.widget<QPlainTextEdit>(analog ? "MemoDesanalog" : "MemoDesinpd");
+    QCOMPARE(memo->toPlainText(), field);
+    // Loading a text does not open the editor: only choosing an input does.
+    QCOMPARE(memo->isEnabled(), input >= 0);
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void ControlTest::onlyAConditionChangeReloadsTheText()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.receive(settingsDump({{SettingsField::INPD3DES_H, "Wysoki 3"}, {SettingsField::INPD3DES_L, ""}}));
+    auto *list = f.widget<QListWidget>("ListBox2");
+    auto *conditions = f.widget<RadioGroup>("RadioGroup2");
+    auto *memo = f.widget<QPlainTextEdit>("MemoDesinpd");
+
+    // No input chosen yet: the condition has nothing to show.
+    conditions->item(0)->click();
+    QCOMPARE(memo->toPlainText(), QString());
+    conditions->item(1)->click();
+    list->setCurrentRow(2);
+    conditions->item(0)->click();
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Wysoki 3"));
+
+    // The condition already chosen, or another input, keeps what was typed.
+    memo->setPlainText(QStringLiteral("Zmieniony"));
+    conditions->item(0)->click();
+    list->setCurrentRow(0);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Zmieniony"));
+    f.click("BtDesinpd");
+    QCOMPARE(f.pty.readWritten(), QByteArray("desinpd=1:0:Zmieniony\r\nsetread\r\n"));
+
+    // A text the controller reported empty is held as one space, and that space is sent back.
+    list->setCurrentRow(2);
+    conditions->item(1)->click();
+    QCOMPARE(memo->toPlainText(), QStringLiteral(" "));
+    f.click("BtDesinpd");
+    QCOMPARE(f.pty.readWritten(), QByteArray("desinpd=3:1: \r\nsetread\r\n"));
+    QVERIFY(f.dialogs.shown().isEmpty());
+}
+
+void ControlTest::statusReplySetsChecksAndSendsNothing()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    auto *outputs = f.widget<CheckGroup>("CheckOUT");
+    setChecks(outputs, "01001");
+    QList<QByteArray> fields(kStatusBlock.fieldCount, "0");
+    fields[24] = "1";
+    fields[26] = "1";
+    f.receive(formatBlock(kStatusBlock, fields));
+    QCOMPARE(checkPattern(outputs), QStringLiteral("10100"));
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+    QVERIFY(f.dialogs.shown().isEmpty());
 }
 
 QTEST_MAIN(ControlTest)
