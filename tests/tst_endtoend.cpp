@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,9 @@ private slots:
     void gprsSettingsRoundTrip();
     void generalSettingsRoundTrip();
     void controlPanelShowsOutputs();
+    void switchedOutputShowsInGridAndChecks();
+    void rebootSwitchesOutputsOffAndBackOn();
+    void eventSettingsRoundTrip();
     void numbersPageListsSimulatorNumbers();
     void savedNumberShowsInTheRereadList();
     void loginPromptUnlocksWithTheRightCode();
@@ -202,6 +206,75 @@ void EndToEndTest::controlPanelShowsOutputs() {
     QVERIFY(QTest::qWaitFor([&] { return cell(6, 1) != vin; }, 10000));
     f.widget<QCheckBox>("AutoRefresh")->setChecked(false);
     QCOMPARE(f.dialogs.shown().size(), 0);
+}
+
+void EndToEndTest::switchedOutputShowsInGridAndChecks() {
+    SimWindowFixture f;
+    QVERIFY(f.openPort());
+    auto *outputs = f.widget<CheckGroup>("CheckOUT");
+    auto *grid = f.widget<QTableWidget>("StringGrid1");
+    f.showPage(Page::kPageControlPanel);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return outputs->checkStates() == QList<bool>{true, false, false, false, false};
+        },
+        5000));
+
+    outputs->item(3)->click(); // on=3, then the status is read again
+    QVERIFY(QTest::qWaitFor([&] { return grid->item(9, 5)->text() == QStringLiteral("1"); }, 5000));
+    QCOMPARE(outputs->checkStates(), (QList<bool>{true, false, false, true, false}));
+    outputs->item(0)->click(); // off=0
+    QVERIFY(QTest::qWaitFor([&] { return grid->item(6, 5)->text() == QStringLiteral("0"); }, 5000));
+    QCOMPARE(outputs->checkStates(), (QList<bool>{false, false, false, true, false}));
+    QCOMPARE(f.dialogs.shown().size(), 0);
+}
+
+void EndToEndTest::rebootSwitchesOutputsOffAndBackOn() {
+    SimWindowFixture f;
+    QVERIFY(f.openPort());
+    auto *outputs = f.widget<CheckGroup>("CheckOUT");
+    f.showPage(Page::kPageControlPanel);
+    QVERIFY(QTest::qWaitFor([&] { return outputs->isChecked(0); }, 5000));
+
+    f.widget<QLineEdit>("EdTime1")->setText(QStringLiteral("1"));
+    f.click("BtReboot"); // reboot=0,t1
+    QVERIFY(f.waitForConsoleEnd("OK\r\n"));
+    f.click("odswiez");
+    QVERIFY(QTest::qWaitFor([&] { return !outputs->isChecked(0); }, 5000));
+    // After the delay the controller has switched it back on.
+    QTest::qWait(1100);
+    f.click("odswiez");
+    QVERIFY(QTest::qWaitFor([&] { return outputs->isChecked(0); }, 5000));
+    QCOMPARE(f.dialogs.shown().size(), 0);
+}
+
+void EndToEndTest::eventSettingsRoundTrip() {
+    SimWindowFixture f;
+    QVERIFY(f.openPort());
+    f.showPage(Page::kPageEvents);
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->settings().value(SettingsField::INPD2DES_L).isEmpty(); },
+                            5000));
+
+    // The text for INP2D going low, as the controller holds it, edited and saved.
+    auto *memo = f.widget<QPlainTextEdit>("MemoDesinpd");
+    f.widget<QListWidget>("ListBox2")->setCurrentRow(1);
+    f.widget<RadioGroup>("RadioGroup2")->item(1)->click();
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Pompa w normie"));
+    memo->setPlainText(QStringLiteral("Pompa stoi!"));
+    f.click("BtDesinpd"); // sends the text, then reads the settings again
+    QVERIFY(QTest::qWaitFor(
+        [&] { return f.window->settings().text(SettingsField::INPD2DES_L) == QStringLiteral("Pompa stoi!"); },
+        5000));
+
+    // The supply-voltage threshold through its input box.
+    f.dialogs.type(QStringLiteral("12.2"));
+    f.click("BtVIN");
+    QVERIFY(f.waitForConsoleEnd("OK\r\n"));
+    f.showPage(Page::kPageConsole);
+    f.showPage(Page::kPageEvents);
+    QVERIFY(QTest::qWaitFor([&] { return f.window->settings().value(SettingsField::VIN_COMPARE) == "12.2"; },
+                            5000));
+    QCOMPARE(f.dialogs.count(Kind::Error), 0);
 }
 
 void EndToEndTest::numbersPageListsSimulatorNumbers() {
