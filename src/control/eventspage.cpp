@@ -1,4 +1,5 @@
 #include "control/eventspage.h"
+#include "shell/named.h"
 
 #include "core/controlcommands.h"
 #include "shell/checkgroup.h"
@@ -13,12 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 const QStringList kDigitalInputs{"INP1D", "INP2D", "INP3D", "INP4D"};
 constexpr int kListHeight = 62;
 } // namespace

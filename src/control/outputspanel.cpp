@@ -1,4 +1,5 @@
 #include "control/outputspanel.h"
+#include "shell/named.h"
 
 #include "core/controlcommands.h"
 #include "shell/checkgroup.h"
@@ -12,12 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 struct ButtonRow {
     const char *name;
     const char *caption;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/named.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -9,12 +11,6 @@ class Session;
 
 // What the settings pages share: how they name widgets, show the controller's texts and ask for
 // a value.
-
-template <typename T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // The program's texts break their lines with CR LF; a Qt label wants LF alone.
 QString shownText(const char *utf8);

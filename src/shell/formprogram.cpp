@@ -1,4 +1,5 @@
 #include "shell/formprogram.h"
+#include "shell/named.h"
 
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
@@ -39,11 +40,6 @@ constexpr int kStatusBarHeight = 21;
 const QString kConnectQuestion =
     QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?");
 
-template <typename T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 } // namespace
 
 TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget *parent)
