@@ -18,7 +18,7 @@ const QStringList kDigitalInputs{"INP1D", "INP2D", "INP3D", "INP4D"};
 constexpr int kListHeight = 62;
 } // namespace
 
-struct EventsPage::NotificationSpec {
+struct EventsPage::NotificationDesign {
     const char *groupName;
     QString groupCaption;
     const char *listName;
@@ -78,26 +78,26 @@ QWidget *EventsPage::buildVinRow()
     return rowWidget;
 }
 
-QWidget *EventsPage::buildNotificationEditor(const NotificationSpec &spec, NotificationEditor &editor)
+QWidget *EventsPage::buildNotificationEditor(const NotificationDesign &design, NotificationEditor &editor)
 {
-    auto *group = named(new QGroupBox(spec.groupCaption, this), spec.groupName);
+    auto *group = named(new QGroupBox(design.groupCaption, this), design.groupName);
     auto *row = new QHBoxLayout(group);
     row->setContentsMargins(4, 2, 4, 2);
 
-    editor.inputs = named(new QListWidget(group), spec.listName);
-    editor.inputs->addItems(spec.inputs);
+    editor.inputs = named(new QListWidget(group), design.listName);
+    editor.inputs->addItems(design.inputs);
     editor.inputs->setMaximumHeight(kListHeight);
     row->addWidget(editor.inputs);
 
-    editor.conditions = named(new RadioGroup(spec.radioCaption, spec.conditions, 2, group), spec.radioName);
+    editor.conditions = named(new RadioGroup(design.radioCaption, design.conditions, 2, group), design.radioName);
     row->addWidget(editor.conditions);
 
     auto *textColumn = new QVBoxLayout;
-    editor.memo = named(new QPlainTextEdit(group), spec.memoName);
+    editor.memo = named(new QPlainTextEdit(group), design.memoName);
     editor.memo->setMaximumHeight(kListHeight - 20);
     editor.memo->setEnabled(false);
     textColumn->addWidget(editor.memo);
-    editor.save = named(new QPushButton(spec.buttonCaption, group), spec.buttonName);
+    editor.save = named(new QPushButton(design.buttonCaption, group), design.buttonName);
     editor.save->setEnabled(false);
     textColumn->addWidget(editor.save);
     row->addLayout(textColumn, 1);

@@ -48,10 +48,10 @@ private:
         std::optional<SettingsField> (*field)(int input, int condition) = nullptr;
         QByteArray (*compose)(int input, int condition, const QString &text) = nullptr;
     };
-    struct NotificationSpec;
+    struct NotificationDesign;
 
     QWidget *buildVinRow();
-    QWidget *buildNotificationEditor(const NotificationSpec &spec, NotificationEditor &editor);
+    QWidget *buildNotificationEditor(const NotificationDesign &design, NotificationEditor &editor);
     QWidget *buildInputGroups();
     void wire();
 
