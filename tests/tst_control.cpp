@@ -308,13 +308,7 @@ void ControlTest::valueBoxesSendTextAsTyped()
     f.dialogs.type(typed);
     f.click(button);
     QCOMPARE(f.pty.readWritten(), written);
-    QCOMPARE(f.dialogs.shown().size(), 1);
-    const auto box = f.dialogs.shown().first();
-    QCOMPARE(box.kind, Kind::Text);
-    QCOMPARE(box.title, QStringLiteral("Vardex Tools"));
-    QCOMPARE(box.text, prompt);
-    QCOMPARE(box.prefill, QString());
-    QVERIFY(!box.masked);
+    QCOMPARE(f.dialogs.onlyShown(), ScriptedDialogs::Shown({Kind::Text, QStringLiteral("Vardex Tools"), prompt}));
 }
 
 void ControlTest::inputGroupsSendCheckedThenUnchecked_data()

@@ -184,13 +184,8 @@ void SettingsTest::inputBoxesSendWhatTheyReturn()
     f.dialogs.type(answer);
     f.click(button);
     QCOMPARE(f.pty.readWritten(), written);
-    QCOMPARE(f.dialogs.shown().size(), 1);
-    const auto box = f.dialogs.shown().first();
-    QCOMPARE(box.kind, Kind::Text);
-    QCOMPARE(box.title, title);
-    QCOMPARE(box.text, prompt);
-    QCOMPARE(box.masked, masked);
-    QCOMPARE(box.prefill, QString()); // nothing read yet, or a box that is never pre-filled
+    // Never pre-filled here: nothing has been read yet, or the box is one that never is.
+    QCOMPARE(f.dialogs.onlyShown(), ScriptedDialogs::Shown({Kind::Text, title, prompt, {}, masked}));
 }
 
 void SettingsTest::codeBoxesMustAgree_data()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTest>
 
 #include <functional>
 #include <optional>
@@ -23,6 +24,7 @@ public:
         QString prefill;
         bool masked = false;
         Icon icon = Icon::Warning;
+        friend bool operator==(const Shown &, const Shown &) = default;
     };
 
     using Answer = std::variant<bool, std::optional<QString>, QString, std::function<void()>>;
@@ -36,6 +38,11 @@ public:
     ScriptedDialogs &during(std::function<void()> action) { m_script.append(std::move(action)); return *this; }
 
     const QList<Shown> &shown() const { return m_shown; }
+    // The one dialog shown so far; nothing when there were none or several.
+    std::optional<Shown> onlyShown() const
+    {
+        return m_shown.size() == 1 ? std::optional(m_shown.first()) : std::nullopt;
+    }
     QList<Shown> take() { return std::exchange(m_shown, {}); }
     qsizetype unanswered() const { return m_script.size(); }
     int count(Kind kind) const;
@@ -55,3 +62,18 @@ private:
     QList<Answer> m_script;
     QList<Shown> m_shown;
 };
+
+// So that QCOMPARE shows which dialog differed.
+inline char *toString(const ScriptedDialogs::Shown &shown)
+{
+    return QTest::toString(QStringLiteral("kind %1, title \"%2\", text \"%3\", prefill \"%4\", masked %5, icon %6")
+                               .arg(int(shown.kind))
+                               .arg(shown.title, shown.text, shown.prefill)
+                               .arg(shown.masked)
+                               .arg(int(shown.icon)));
+}
+
+inline char *toString(const std::optional<ScriptedDialogs::Shown> &shown)
+{
+    return shown ? toString(*shown) : qstrdup("no dialog, or more than one");
+}
