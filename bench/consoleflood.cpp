@@ -43,17 +43,20 @@ constexpr qint64 kMB = 1000 * 1000;
 constexpr qint64 kSegment = 10 * kMB;
 constexpr int kLineBytes = 60;
 
-double seconds(Clock::duration d) {
+double seconds(Clock::duration d)
+{
     return std::chrono::duration<double>(d).count();
 }
 
-double threadCpuSeconds() {
+double threadCpuSeconds()
+{
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double statusMB(const char *field) {
+double statusMB(const char *field)
+{
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
@@ -65,7 +68,8 @@ double statusMB(const char *field) {
 }
 
 // 60-byte lines such as a controller printing its analog values, numbered so no two are alike.
-QByteArray floodText(qint64 bytes) {
+QByteArray floodText(qint64 bytes)
+{
     QByteArray text;
     text.reserve(bytes + kLineBytes);
     for (qint64 n = 0; text.size() < bytes; ++n) {
@@ -83,11 +87,13 @@ class QuietDialogs final : public Dialogs {
 protected:
     bool showQuestion(QWidget *, Icon, const QString &, const QString &) override { return false; }
     std::optional<QString> showText(QWidget *, const QString &, const QString &, const QString &,
-                                    bool) override {
+                                    bool) override
+    {
         return std::nullopt;
     }
     void showMessage(QWidget *, const QString &) override {}
-    void showError(QWidget *, const QString &text) override {
+    void showError(QWidget *, const QString &text) override
+    {
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
     QString showSaveFileName(QWidget *) override { return {}; }
@@ -99,14 +105,16 @@ struct Pty {
     int slave = -1;
     QString path;
 
-    Pty() {
+    Pty()
+    {
         char name[256] = {};
         termios raw{};
         cfmakeraw(&raw);
         if (openpty(&master, &slave, name, &raw, nullptr) == 0)
             path = QString::fromLocal8Bit(name);
     }
-    ~Pty() {
+    ~Pty()
+    {
         ::close(master);
         ::close(slave);
     }
@@ -116,10 +124,12 @@ struct Pty {
 class Writer {
 public:
     explicit Writer(int fd)
-        : m_fd(fd) {}
+        : m_fd(fd)
+    {}
     ~Writer() { join(); }
 
-    void flood(QByteArray text) {
+    void flood(QByteArray text)
+    {
         m_thread = std::thread([this, text = std::move(text)] {
             for (qint64 done = 0; done < text.size();) {
                 const ssize_t n = ::write(m_fd, text.constData() + done,
@@ -131,7 +141,8 @@ public:
         });
     }
 
-    void pace(QByteArray text, int pieceBytes, double bytesPerSecond) {
+    void pace(QByteArray text, int pieceBytes, double bytesPerSecond)
+    {
         m_thread = std::thread([=, this] {
             const auto start = Clock::now();
             for (qint64 done = 0; done < text.size(); done += pieceBytes) {
@@ -145,7 +156,8 @@ public:
         });
     }
 
-    void join() {
+    void join()
+    {
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -166,7 +178,8 @@ public:
     qint64 chunks() const { return m_chunks; }
 
 protected:
-    template <typename Sender, typename Signal> void countChunks(Sender *sender, Signal signal) {
+    template <typename Sender, typename Signal> void countChunks(Sender *sender, Signal signal)
+    {
         QObject::connect(sender, signal, sender, [this] { ++m_chunks; });
     }
 
@@ -177,7 +190,8 @@ private:
 class WindowReceiver final : public Receiver {
 public:
     explicit WindowReceiver(const QString &path)
-        : m_window(m_dialogs, path) {
+        : m_window(m_dialogs, path)
+    {
         m_window.show();
         (void)QTest::qWaitForWindowExposed(&m_window);
         m_window.OpenComBtnClick();
@@ -186,7 +200,8 @@ public:
     }
     qint64 received() const override { return m_window.consoleBuffer().size(); }
     QWidget *view() const override { return m_view->viewport(); }
-    bool showsEnd() const override {
+    bool showsEnd() const override
+    {
         return m_view->isFollowingEnd() &&
                m_view->verticalScrollBar()->value() == m_view->verticalScrollBar()->maximum();
     }
@@ -201,7 +216,8 @@ private:
 // Qt's QPlainTextEdit fed from a QSerialPort: appended per chunk, or once per frame.
 class PlainTextReceiver final : public Receiver {
 public:
-    PlainTextReceiver(const QString &path, bool oncePerFrame) {
+    PlainTextReceiver(const QString &path, bool oncePerFrame)
+    {
         m_edit.setReadOnly(true);
         m_edit.setUndoRedoEnabled(false);
         m_edit.resize(930, 240);
@@ -229,7 +245,8 @@ public:
     bool showsEnd() const override { return m_pending.isEmpty(); }
 
 private:
-    void flush() {
+    void flush()
+    {
         QTextCursor cursor(m_edit.document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(m_pending);
@@ -250,14 +267,16 @@ private:
 class Watch : public QObject {
 public:
     Watch(const Receiver &receiver, std::chrono::milliseconds tick)
-        : m_receiver(receiver) {
+        : m_receiver(receiver)
+    {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(tick);
         connect(&m_timer, &QTimer::timeout, this, &Watch::sample);
         receiver.view()->installEventFilter(this);
     }
 
-    void start(qint64 expected) {
+    void start(qint64 expected)
+    {
         m_expected = expected;
         m_cpuAtStart = threadCpuSeconds();
         m_segmentCpu.clear();
@@ -267,7 +286,8 @@ public:
     }
 
     // Runs the event loop until every byte is in and the end has been painted.
-    void waitForEnd() {
+    void waitForEnd()
+    {
         while (!m_endShown)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         m_timer.stop();
@@ -281,7 +301,8 @@ public:
     const QList<double> &segmentCpu() const { return m_segmentCpu; }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override {
+    bool eventFilter(QObject *, QEvent *event) override
+    {
         // A paint with every byte in and the end in view: note the time once the paint is done.
         if (event->type() == QEvent::Paint && !m_endShown && m_receiver.received() >= m_expected &&
             m_receiver.showsEnd()) {
@@ -297,7 +318,8 @@ protected:
     }
 
 private:
-    void sample() {
+    void sample()
+    {
         const auto now = Clock::now();
         if (now - m_lastTick > m_longestGap) {
             m_longestGap = now - m_lastTick;
@@ -327,7 +349,8 @@ private:
     bool m_endShown = false;
 };
 
-std::unique_ptr<Receiver> makeReceiver(const QString &kind, const QString &path) {
+std::unique_ptr<Receiver> makeReceiver(const QString &kind, const QString &path)
+{
     if (kind == QLatin1String("plaintextedit"))
         return std::make_unique<PlainTextReceiver>(path, false);
     if (kind == QLatin1String("plaintextedit-frame"))
@@ -335,11 +358,13 @@ std::unique_ptr<Receiver> makeReceiver(const QString &kind, const QString &path)
     return std::make_unique<WindowReceiver>(path);
 }
 
-void settle(int ms) {
+void settle(int ms)
+{
     QTest::qWait(ms);
 }
 
-int flood(qint64 megabytes, const QString &kind) {
+int flood(qint64 megabytes, const QString &kind)
+{
     Pty pty;
     auto receiver = makeReceiver(kind, pty.path);
     settle(500);
@@ -377,7 +402,8 @@ int flood(qint64 megabytes, const QString &kind) {
     return 0;
 }
 
-int lineRate(int durationSeconds, qint64 preloadMB) {
+int lineRate(int durationSeconds, qint64 preloadMB)
+{
     Pty pty;
     WindowReceiver receiver(pty.path);
     settle(500);
@@ -409,7 +435,8 @@ int lineRate(int durationSeconds, qint64 preloadMB) {
 }
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

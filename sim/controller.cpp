@@ -17,16 +17,19 @@ constexpr qsizetype kLineLimit = 1024; // the controller's receive buffer
 constexpr auto kAdcPrintPeriod = 2s;
 constexpr auto kDriftPeriod = 1s;
 
-QByteArray line(QByteArrayView text) {
+QByteArray line(QByteArrayView text)
+{
     return text.toByteArray() + "\r\n";
 }
 
-QByteArray keyValue(QByteArrayView key, QByteArrayView value) {
+QByteArray keyValue(QByteArrayView key, QByteArrayView value)
+{
     return key.toByteArray() + '=' + value.toByteArray() + "\r\n";
 }
 
 // "0,2,3" with every number below count, or nothing when any item is not such a number.
-std::optional<QList<int>> parseNumbers(QByteArrayView text, int count) {
+std::optional<QList<int>> parseNumbers(QByteArrayView text, int count)
+{
     QList<int> numbers;
     for (const QByteArray &item : text.toByteArray().split(',')) {
         bool ok = false;
@@ -38,14 +41,16 @@ std::optional<QList<int>> parseNumbers(QByteArrayView text, int count) {
     return numbers;
 }
 
-QList<bool> flags(const QList<int> &numbers, int count) {
+QList<bool> flags(const QList<int> &numbers, int count)
+{
     QList<bool> result(count, false);
     for (int n : numbers)
         result[n] = true;
     return result;
 }
 
-std::optional<bool> zeroOrOne(QByteArrayView value) {
+std::optional<bool> zeroOrOne(QByteArrayView value)
+{
     if (value == "0")
         return false;
     if (value == "1")
@@ -53,11 +58,13 @@ std::optional<bool> zeroOrOne(QByteArrayView value) {
     return std::nullopt;
 }
 
-QByteArray fixed(double value, int decimals) {
+QByteArray fixed(double value, int decimals)
+{
     return QByteArray::number(value, 'f', decimals);
 }
 
-SettingsField upDownField(int input) {
+SettingsField upDownField(int input)
+{
     return static_cast<SettingsField>(SettingsRecord::index(SettingsField::INPD1D_UPDOWN) + input);
 }
 
@@ -66,7 +73,8 @@ SettingsField upDownField(int input) {
 Controller::Controller(std::optional<QByteArray> lockCode, quint32 seed)
     : m_lockCode(std::move(lockCode))
     , m_locked(m_lockCode.has_value())
-    , m_random(seed) {
+    , m_random(seed)
+{
     restoreFactorySettings();
     m_outputs = {true, false, false, false, false};
     m_inputs = {true, false, false, true};
@@ -80,7 +88,8 @@ Controller::Controller(std::optional<QByteArray> lockCode, quint32 seed)
     m_sensors = {21.3, 21.8, 19.6, 5.4, -2.1, 35.0, 22.9, 18.2};
 }
 
-void Controller::restoreFactorySettings() {
+void Controller::restoreFactorySettings()
+{
     using F = SettingsField;
     const QByteArray code = m_lockCode.value_or("1234");
     const std::pair<F, QByteArrayView> factory[] = {
@@ -135,7 +144,8 @@ void Controller::restoreFactorySettings() {
     m_numbers[1] = "+48600300400";
 }
 
-QByteArray Controller::feed(QByteArrayView bytes) {
+QByteArray Controller::feed(QByteArrayView bytes)
+{
     QByteArray answers;
     for (const char c : bytes) {
         const bool lineEnd = c == '\r' || c == '\n';
@@ -153,7 +163,8 @@ QByteArray Controller::feed(QByteArrayView bytes) {
     return answers;
 }
 
-QByteArray Controller::handleLine(const QByteArray &text) {
+QByteArray Controller::handleLine(const QByteArray &text)
+{
     // A bare line end (a cancelled login box) is no command: answering it with the prompt again
     // would open the box again, endlessly.
     if (text.isEmpty())
@@ -174,7 +185,8 @@ QByteArray Controller::handleLine(const QByteArray &text) {
     return action(text);
 }
 
-QByteArray Controller::query(const QByteArray &word) const {
+QByteArray Controller::query(const QByteArray &word) const
+{
     using F = SettingsField;
     static const std::pair<QByteArrayView, F> settingQueries[] = {
         {"code", F::CODE},
@@ -212,7 +224,8 @@ QByteArray Controller::query(const QByteArray &word) const {
     return line("ERROR: unknown command: " + word + '?');
 }
 
-QByteArray Controller::action(const QByteArray &word) {
+QByteArray Controller::action(const QByteArray &word)
+{
     if (word == "setread")
         return settingsDump();
     if (word == "inpread")
@@ -284,7 +297,8 @@ QByteArray Controller::action(const QByteArray &word) {
     return line("ERROR: unknown command: " + word);
 }
 
-QByteArray Controller::assign(const QByteArray &word, const QByteArray &value) {
+QByteArray Controller::assign(const QByteArray &word, const QByteArray &value)
+{
     using F = SettingsField;
     // Settings the controller keeps as sent.
     static const std::pair<QByteArrayView, F> textSettings[] = {
@@ -364,7 +378,8 @@ QByteArray Controller::assign(const QByteArray &word, const QByteArray &value) {
     return line("ERROR: unknown command: " + word + '=' + value);
 }
 
-QByteArray Controller::switchOutputs(const QByteArray &list, bool on) {
+QByteArray Controller::switchOutputs(const QByteArray &list, bool on)
+{
     const auto outputs = parseNumbers(list, kOutputCount);
     if (!outputs)
         return kBadValue.toByteArray();
@@ -375,7 +390,8 @@ QByteArray Controller::switchOutputs(const QByteArray &list, bool on) {
 
 // "reboot=1,3,t3": the listed outputs go off now and back on after the delay (the default
 // switch-on time when the delay part is missing).
-QByteArray Controller::reboot(const QByteArray &arguments) {
+QByteArray Controller::reboot(const QByteArray &arguments)
+{
     QByteArray list = arguments;
     QByteArray delayText = setting(SettingsField::TIME);
     const qsizetype t = arguments.indexOf('t');
@@ -397,7 +413,8 @@ QByteArray Controller::reboot(const QByteArray &arguments) {
     return kOk.toByteArray();
 }
 
-QByteArray Controller::setInputLevels(const QByteArray &list, bool high) {
+QByteArray Controller::setInputLevels(const QByteArray &list, bool high)
+{
     const auto inputs = parseNumbers(list, kInputCount);
     if (!inputs)
         return kBadValue.toByteArray();
@@ -406,7 +423,8 @@ QByteArray Controller::setInputLevels(const QByteArray &list, bool high) {
     return kOk.toByteArray();
 }
 
-QByteArray Controller::setMonitoring(const QByteArray &list, bool on) {
+QByteArray Controller::setMonitoring(const QByteArray &list, bool on)
+{
     const auto inputs = parseNumbers(list, kInputCount);
     if (!inputs)
         return kBadValue.toByteArray();
@@ -422,7 +440,8 @@ QByteArray Controller::setMonitoring(const QByteArray &list, bool on) {
 
 // "desanalog=0:1:text" (input from 0: VIN, PT1000, INP1A..INP3A) and "desinpd=2:0:text"
 // (input INP1D..INP4D from 1); the condition is 0 for rising or high, 1 for falling or low.
-QByteArray Controller::setNotification(const QByteArray &arguments, bool digital) {
+QByteArray Controller::setNotification(const QByteArray &arguments, bool digital)
+{
     const qsizetype first = arguments.indexOf(':');
     const qsizetype second = first < 0 ? -1 : arguments.indexOf(':', first + 1);
     if (second < 0)
@@ -440,7 +459,8 @@ QByteArray Controller::setNotification(const QByteArray &arguments, bool digital
     return kOk.toByteArray();
 }
 
-QByteArray Controller::storeNumber(const QByteArray &arguments) {
+QByteArray Controller::storeNumber(const QByteArray &arguments)
+{
     const qsizetype colon = arguments.indexOf(':');
     bool ok = false;
     const int slot = arguments.left(colon).toInt(&ok);
@@ -450,7 +470,8 @@ QByteArray Controller::storeNumber(const QByteArray &arguments) {
     return kOk.toByteArray();
 }
 
-QByteArray Controller::restart() {
+QByteArray Controller::restart()
+{
     if (m_factoryResetOnRestart)
         restoreFactorySettings();
     m_factoryResetOnRestart = false;
@@ -463,11 +484,13 @@ QByteArray Controller::restart() {
     return line("restart");
 }
 
-QByteArray Controller::settingsDump() const {
+QByteArray Controller::settingsDump() const
+{
     return formatBlock(kSettingsDump, QList<QByteArray>(m_settings.begin(), m_settings.end()));
 }
 
-QByteArray Controller::statusBlock() const {
+QByteArray Controller::statusBlock() const
+{
     QList<QByteArray> fields;
     for (int c = Vin; c <= Inp3A; ++c)
         fields.append(adcText(AnalogChannel(c)));
@@ -482,17 +505,20 @@ QByteArray Controller::statusBlock() const {
     return formatBlock(kStatusBlock, fields);
 }
 
-QByteArray Controller::numberList() const {
+QByteArray Controller::numberList() const
+{
     return formatBlock(kNumberList, QList<QByteArray>(m_numbers.begin(), m_numbers.end()));
 }
 
-QByteArray Controller::analogText(AnalogChannel channel) const {
+QByteArray Controller::analogText(AnalogChannel channel) const
+{
     return fixed(m_analog[channel].value, m_analog[channel].decimals);
 }
 
 // What the 12-bit converter reads for the value: VIN over a 35 V range, PT1000 over -50..150 °C,
 // the analog inputs over 0..10 V.
-QByteArray Controller::adcText(AnalogChannel channel) const {
+QByteArray Controller::adcText(AnalogChannel channel) const
+{
     const double v = m_analog[channel].value;
     double fraction = 0;
     switch (channel) {
@@ -509,12 +535,14 @@ QByteArray Controller::adcText(AnalogChannel channel) const {
     return QByteArray::number(std::clamp<long>(std::lround(fraction * 4095), 0, 4095));
 }
 
-QByteArray Controller::sensorText(int sensor) const {
+QByteArray Controller::sensorText(int sensor) const
+{
     return fixed(m_sensors[sensor], 1);
 }
 
 // The line "adcprint" prints every two seconds, in the units its mode names.
-QByteArray Controller::adcPrintLine() const {
+QByteArray Controller::adcPrintLine() const
+{
     const QByteArray mode = setting(SettingsField::ACDPRINT);
     const auto scaled = [&](AnalogChannel c, double factor) {
         return QByteArray::number(std::lround(m_analog[c].value * factor));
@@ -535,7 +563,8 @@ QByteArray Controller::adcPrintLine() const {
     return line(sensors.join(' '));
 }
 
-QByteArray Controller::advance(std::chrono::milliseconds elapsed) {
+QByteArray Controller::advance(std::chrono::milliseconds elapsed)
+{
     m_now += elapsed;
     m_sinceStart += elapsed;
     drift(elapsed);
@@ -561,7 +590,8 @@ QByteArray Controller::advance(std::chrono::milliseconds elapsed) {
 }
 
 // A slow random walk inside each value's range, one step a second.
-void Controller::drift(std::chrono::milliseconds elapsed) {
+void Controller::drift(std::chrono::milliseconds elapsed)
+{
     m_driftCarry += elapsed;
     for (; m_driftCarry >= kDriftPeriod; m_driftCarry -= kDriftPeriod) {
         const auto step = [&](double value, double low, double high, double size) {

@@ -58,7 +58,8 @@ private:
     };
 
     void restoreFactorySettings();
-    void setSetting(SettingsField field, QByteArrayView value) {
+    void setSetting(SettingsField field, QByteArrayView value)
+    {
         m_settings[SettingsRecord::index(field)] = value.toByteArray();
     }
 

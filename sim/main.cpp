@@ -21,7 +21,8 @@ struct Options {
     QString link;
 };
 
-std::optional<Options> parseOptions(const QCoreApplication &app) {
+std::optional<Options> parseOptions(const QCoreApplication &app)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A simulated Vardex controller on a pseudo-terminal. Prints the device path on the first line "
@@ -75,7 +76,8 @@ std::optional<Options> parseOptions(const QCoreApplication &app) {
 }
 
 // Replaces a stale link from an earlier run, never a real file.
-bool makeLink(const QString &target, const QString &path) {
+bool makeLink(const QString &target, const QString &path)
+{
     const QFileInfo existing(path);
     if (existing.isSymLink()) {
         ::unlink(QFile::encodeName(path).constData());
@@ -93,7 +95,8 @@ bool makeLink(const QString &target, const QString &path) {
 
 // SIGINT and SIGTERM arrive as readable data on a descriptor, so they end the event loop like any
 // other event and the link is removed on the way out.
-int blockTerminationSignals() {
+int blockTerminationSignals()
+{
     sigset_t termination;
     sigemptyset(&termination);
     sigaddset(&termination, SIGINT);
@@ -113,7 +116,8 @@ bool inputTellsTheEnd()
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     const int signalFd = blockTerminationSignals(); // before any thread exists, so all inherit the mask
     // Run in the background of a shell, reading the terminal would stop the process; reads then
     // fail instead and the simulator just stops watching its input.

@@ -22,21 +22,24 @@ Simulator::Simulator(const SimulatorOptions &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
     , m_controller(options.lockCode, options.seed)
-    , m_random(options.seed + 1) {
+    , m_random(options.seed + 1)
+{
     m_ticker.setInterval(kTickPeriod);
     m_chunkPause.setSingleShot(true);
     connect(&m_ticker, &QTimer::timeout, this, &Simulator::tick);
     connect(&m_chunkPause, &QTimer::timeout, this, &Simulator::flush);
 }
 
-Simulator::~Simulator() {
+Simulator::~Simulator()
+{
     if (m_slaveKeepAlive >= 0)
         ::close(m_slaveKeepAlive);
     if (m_master >= 0)
         ::close(m_master);
 }
 
-bool Simulator::open() {
+bool Simulator::open()
+{
     char name[256] = {};
     termios raw{};
     ::cfmakeraw(&raw); // no echo, no line editing: bytes pass as they are
@@ -62,7 +65,8 @@ bool Simulator::open() {
     return true;
 }
 
-void Simulator::readCommands() {
+void Simulator::readCommands()
+{
     char buffer[4096];
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n <= 0)
@@ -73,14 +77,16 @@ void Simulator::readCommands() {
     send(m_controller.feed(bytes));
 }
 
-void Simulator::tick() {
+void Simulator::tick()
+{
     if (m_master < 0)
         return;
     const auto now = std::chrono::milliseconds(m_clock.restart());
     send(m_controller.advance(now));
 }
 
-void Simulator::send(const QByteArray &bytes) {
+void Simulator::send(const QByteArray &bytes)
+{
     if (bytes.isEmpty() || m_silent || m_master < 0)
         return;
     m_outgoing += bytes;
@@ -89,7 +95,8 @@ void Simulator::send(const QByteArray &bytes) {
 }
 
 // Writes what is waiting: all of it, or with --chunks one random piece and then a short pause.
-void Simulator::flush() {
+void Simulator::flush()
+{
     m_writeNotifier->setEnabled(false);
     while (!m_outgoing.isEmpty()) {
         qint64 size = m_outgoing.size();
@@ -122,7 +129,8 @@ void Simulator::flush() {
 }
 
 // As an unplugged device: the line is gone at once, mid-answer if need be.
-void Simulator::vanish() {
+void Simulator::vanish()
+{
     if (m_master < 0)
         return;
     m_ticker.stop();

@@ -33,14 +33,16 @@ namespace {
 struct ShownWindow : WindowFixture {
     ConsoleTextView *view = nullptr;
 
-    bool start() {
+    bool start()
+    {
         window->show();
         view = dynamic_cast<ConsoleTextView *>(widget("Memo"));
         return view && QTest::qWaitForWindowExposed(window.get()) && openPort();
     }
 
     // What Ctrl+A then Ctrl+C puts on the clipboard.
-    QString copyAll() {
+    QString copyAll()
+    {
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
@@ -48,7 +50,8 @@ struct ShownWindow : WindowFixture {
     }
 };
 
-QList<QByteArray> linesOf(const ConsoleBuffer &buffer) {
+QList<QByteArray> linesOf(const ConsoleBuffer &buffer)
+{
     QList<QByteArray> lines;
     for (qsizetype line = 0; line < buffer.lineCount(); ++line)
         lines.append(buffer.lineText(line).toByteArray());
@@ -56,7 +59,8 @@ QList<QByteArray> linesOf(const ConsoleBuffer &buffer) {
 }
 } // namespace
 
-void ConsoleTest::lineIndex_data() {
+void ConsoleTest::lineIndex_data()
+{
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QList<QByteArray>>("lines");
     using L = QList<QByteArray>;
@@ -70,7 +74,8 @@ void ConsoleTest::lineIndex_data() {
     QTest::addRow("bytes kept as they are") << L{"\xc5", "\xbc\xff\x1e\n"} << L{"\xc5\xbc\xff\x1e", ""};
 }
 
-void ConsoleTest::lineIndex() {
+void ConsoleTest::lineIndex()
+{
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QList<QByteArray>, lines);
     ConsoleBuffer buffer;
@@ -90,7 +95,8 @@ void ConsoleTest::lineIndex() {
     QCOMPARE(linesOf(buffer), QList<QByteArray>{""});
 }
 
-void ConsoleTest::longLineIsCutBetweenCharacters() {
+void ConsoleTest::longLineIsCutBetweenCharacters()
+{
     // "ż" is two bytes; one byte of padding puts a character across every kMaxLineBytes boundary.
     const QByteArray letters = QByteArray("x") + QStringLiteral("ż").toUtf8().repeated(3000);
     ConsoleBuffer buffer;
@@ -108,7 +114,8 @@ void ConsoleTest::longLineIsCutBetweenCharacters() {
     QCOMPARE(joined, letters);
 }
 
-void ConsoleTest::shownAndCopiedText_data() {
+void ConsoleTest::shownAndCopiedText_data()
+{
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QString>("shown");
     using L = QList<QByteArray>;
@@ -121,7 +128,8 @@ void ConsoleTest::shownAndCopiedText_data() {
     QTest::addRow("a letter not yet complete waits") << L{"ok\xc5"} << QStringLiteral("ok");
 }
 
-void ConsoleTest::shownAndCopiedText() {
+void ConsoleTest::shownAndCopiedText()
+{
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QString, shown);
     ShownWindow f;
@@ -136,7 +144,8 @@ void ConsoleTest::shownAndCopiedText() {
     QCOMPARE(f.copyAll(), shown);
 }
 
-void ConsoleTest::looksAndStaysReadOnly() {
+void ConsoleTest::looksAndStaysReadOnly()
+{
     ShownWindow f;
     QVERIFY(f.start());
     QCOMPARE(f.view->palette().color(QPalette::Base), QColor(Qt::black));
@@ -155,7 +164,8 @@ void ConsoleTest::looksAndStaysReadOnly() {
     QTRY_COMPARE(f.view->visibleText(), QStringLiteral("text\n"));
 }
 
-void ConsoleTest::mouseSelectionCopiesShownText() {
+void ConsoleTest::mouseSelectionCopiesShownText()
+{
     ShownWindow f;
     QVERIFY(f.start());
     f.receive("first line\r\nsecond \xc5\xbc line\r\nthird\r\n");
@@ -180,7 +190,8 @@ void ConsoleTest::mouseSelectionCopiesShownText() {
     QCOMPARE(f.view->selectedText(), QString());
 }
 
-void ConsoleTest::keyboardSelectionMovesByCharacter() {
+void ConsoleTest::keyboardSelectionMovesByCharacter()
+{
     ShownWindow f;
     QVERIFY(f.start());
     f.receive("\xc5\xbc\xc3\xb3\xc5\x82w\r\nab");
@@ -201,7 +212,8 @@ void ConsoleTest::keyboardSelectionMovesByCharacter() {
     QCOMPARE(f.view->selectedText(), QString());
 }
 
-void ConsoleTest::followsTheEnd() {
+void ConsoleTest::followsTheEnd()
+{
     ShownWindow f;
     QVERIFY(f.start());
     QByteArray lines;
@@ -223,7 +235,8 @@ void ConsoleTest::followsTheEnd() {
     QCOMPARE(bar->value(), bar->maximum());
 }
 
-void ConsoleTest::clearingEmptiesView() {
+void ConsoleTest::clearingEmptiesView()
+{
     ShownWindow f;
     QVERIFY(f.start());
     QByteArray lines;
@@ -239,7 +252,8 @@ void ConsoleTest::clearingEmptiesView() {
     QTRY_COMPARE(f.view->visibleText(), QStringLiteral("new\n"));
 }
 
-void ConsoleTest::hugeLineWithoutLineEnd() {
+void ConsoleTest::hugeLineWithoutLineEnd()
+{
     ShownWindow f;
     QVERIFY(f.start());
     QByteArray huge = QByteArray("0123456789abcdef").repeated(64 * 1024); // 1 MiB, no line end
@@ -261,7 +275,8 @@ public:
     int count = 0;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override {
+    bool eventFilter(QObject *, QEvent *event) override
+    {
         if (event->type() == QEvent::MetaCall)
             ++count;
         return false;
@@ -269,7 +284,8 @@ protected:
 };
 } // namespace
 
-void ConsoleTest::idleOpenPortLeavesEventLoopIdle() {
+void ConsoleTest::idleOpenPortLeavesEventLoopIdle()
+{
     // With the port open and nothing arriving, the window has nothing to do: no stream of
     // queued calls (once seen as a link answering its own "no error" report forever).
     ShownWindow f;

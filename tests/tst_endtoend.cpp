@@ -46,14 +46,16 @@ private slots:
     void vanishingSimulatorIsADeviceLost();
 };
 
-void EndToEndTest::simulatorLinksAndEndsCleanly_data() {
+void EndToEndTest::simulatorLinksAndEndsCleanly_data()
+{
     QTest::addColumn<int>("signal"); // 0: its input closes
     QTest::addRow("input closes") << 0;
     QTest::addRow("SIGTERM") << SIGTERM;
     QTest::addRow("SIGINT") << SIGINT;
 }
 
-void EndToEndTest::simulatorLinksAndEndsCleanly() {
+void EndToEndTest::simulatorLinksAndEndsCleanly()
+{
     QFETCH(int, signal);
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("vardex"));
@@ -72,7 +74,8 @@ void EndToEndTest::simulatorLinksAndEndsCleanly() {
     QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
 }
 
-void EndToEndTest::chunksComeInPiecesAndWhole() {
+void EndToEndTest::chunksComeInPiecesAndWhole()
+{
     SimProcess sim({QStringLiteral("--chunks")});
     const int fd = ::open(QFile::encodeName(sim.devicePath()).constData(), O_RDWR | O_NOCTTY);
     QVERIFY(fd >= 0);
@@ -98,13 +101,15 @@ void EndToEndTest::chunksComeInPiecesAndWhole() {
     QVERIFY2(reads > 5, qPrintable(QString::number(reads)));
 }
 
-void EndToEndTest::gsmPageFillsFromSimulator_data() {
+void EndToEndTest::gsmPageFillsFromSimulator_data()
+{
     QTest::addColumn<QStringList>("options");
     QTest::addRow("whole answers") << QStringList{};
     QTest::addRow("answers in random pieces") << QStringList{QStringLiteral("--chunks")};
 }
 
-void EndToEndTest::gsmPageFillsFromSimulator() {
+void EndToEndTest::gsmPageFillsFromSimulator()
+{
     QFETCH(QStringList, options);
     SimWindowFixture f(options);
     f.dialogs.answer(true); // connect
@@ -120,7 +125,8 @@ void EndToEndTest::gsmPageFillsFromSimulator() {
     QCOMPARE(f.dialogs.count(Kind::Error), 0);
 }
 
-void EndToEndTest::gprsSettingsRoundTrip() {
+void EndToEndTest::gprsSettingsRoundTrip()
+{
     SimWindowFixture f;
     QVERIFY(f.openPort());
     auto *apn = f.widget<QLineEdit>("EdAPN");
@@ -144,7 +150,8 @@ void EndToEndTest::gprsSettingsRoundTrip() {
     QCOMPARE(f.dialogs.shown().size(), 0);
 }
 
-void EndToEndTest::generalSettingsRoundTrip() {
+void EndToEndTest::generalSettingsRoundTrip()
+{
     SimWindowFixture f;
     QVERIFY(f.openPort());
     auto *url = f.widget<QLineEdit>("EdURL");
@@ -170,7 +177,8 @@ void EndToEndTest::generalSettingsRoundTrip() {
     QCOMPARE(f.dialogs.shown().size(), 0);
 }
 
-void EndToEndTest::controlPanelShowsOutputs() {
+void EndToEndTest::controlPanelShowsOutputs()
+{
     SimWindowFixture f;
     QVERIFY(f.openPort());
     auto *outputs = f.widget<CheckGroup>("CheckOUT");
@@ -208,7 +216,8 @@ void EndToEndTest::controlPanelShowsOutputs() {
     QCOMPARE(f.dialogs.shown().size(), 0);
 }
 
-void EndToEndTest::switchedOutputShowsInGridAndChecks() {
+void EndToEndTest::switchedOutputShowsInGridAndChecks()
+{
     SimWindowFixture f;
     QVERIFY(f.openPort());
     auto *outputs = f.widget<CheckGroup>("CheckOUT");
@@ -229,7 +238,8 @@ void EndToEndTest::switchedOutputShowsInGridAndChecks() {
     QCOMPARE(f.dialogs.shown().size(), 0);
 }
 
-void EndToEndTest::rebootSwitchesOutputsOffAndBackOn() {
+void EndToEndTest::rebootSwitchesOutputsOffAndBackOn()
+{
     SimWindowFixture f;
     QVERIFY(f.openPort());
     auto *outputs = f.widget<CheckGroup>("CheckOUT");
@@ -248,7 +258,8 @@ void EndToEndTest::rebootSwitchesOutputsOffAndBackOn() {
     QCOMPARE(f.dialogs.shown().size(), 0);
 }
 
-void EndToEndTest::eventSettingsRoundTrip() {
+void EndToEndTest::eventSettingsRoundTrip()
+{
     SimWindowFixture f;
     QVERIFY(f.openPort());
     f.showPage(Page::kPageEvents);
@@ -277,7 +288,8 @@ void EndToEndTest::eventSettingsRoundTrip() {
     QCOMPARE(f.dialogs.count(Kind::Error), 0);
 }
 
-void EndToEndTest::numbersPageListsSimulatorNumbers() {
+void EndToEndTest::numbersPageListsSimulatorNumbers()
+{
     SimWindowFixture f;
     QVERIFY(f.openPort());
     f.showPage(Page::kPageNumbers);
@@ -288,7 +300,8 @@ void EndToEndTest::numbersPageListsSimulatorNumbers() {
     QCOMPARE(list->item(2)->text(), QStringLiteral(" "));
 }
 
-void EndToEndTest::loginPromptUnlocksWithTheRightCode() {
+void EndToEndTest::loginPromptUnlocksWithTheRightCode()
+{
     SimWindowFixture f({QStringLiteral("--code"), QStringLiteral("9876")});
     QVERIFY(f.openPort());
     f.dialogs.type(QStringLiteral("1111")).type(QStringLiteral("9876"));
@@ -313,7 +326,8 @@ void EndToEndTest::loginPromptUnlocksWithTheRightCode() {
     QCOMPARE(f.dialogs.shown().size(), 0);
 }
 
-void EndToEndTest::vanishingSimulatorIsADeviceLost_data() {
+void EndToEndTest::vanishingSimulatorIsADeviceLost_data()
+{
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("consoleSize"); // -1: whatever came before
     QTest::addRow("after 50 bytes") << QStringList{QStringLiteral("--vanish-after-bytes"),
@@ -324,7 +338,8 @@ void EndToEndTest::vanishingSimulatorIsADeviceLost_data() {
                                     << -1;
 }
 
-void EndToEndTest::vanishingSimulatorIsADeviceLost() {
+void EndToEndTest::vanishingSimulatorIsADeviceLost()
+{
     QFETCH(QStringList, options);
     QFETCH(int, consoleSize);
     SimWindowFixture f(options);
@@ -343,7 +358,8 @@ void EndToEndTest::vanishingSimulatorIsADeviceLost() {
     }
 }
 
-void EndToEndTest::savedNumberShowsInTheRereadList() {
+void EndToEndTest::savedNumberShowsInTheRereadList()
+{
     SimWindowFixture f;
     QVERIFY(f.openPort());
     f.showPage(Page::kPageNumbers);

@@ -12,24 +12,28 @@ using F = SettingsField;
 namespace {
 
 // The fields of one whole block, framed as the program expects it; nothing when it is not.
-QList<QByteArray> fieldsOf(const QByteArray &answer, const BlockKind &kind) {
+QList<QByteArray> fieldsOf(const QByteArray &answer, const BlockKind &kind)
+{
     const QByteArray end = QByteArray(4, kind.end) + "\r\n";
     if (!answer.startsWith(kind.start) || !answer.endsWith(end) || answer.count(kind.start) != 1)
         return {};
     return answer.mid(1, answer.size() - 1 - end.size()).split(kRecordSeparator);
 }
 
-QList<QByteArray> statusFields(const Controller &c) {
+QList<QByteArray> statusFields(const Controller &c)
+{
     return fieldsOf(c.statusBlock(), kStatusBlock);
 }
 
-QByteArray outputsInStatus(const Controller &c) {
+QByteArray outputsInStatus(const Controller &c)
+{
     return statusFields(c).mid(24, 5).join();
 }
 
 } // namespace
 
-TEST(SimController, BlocksAreFramedAsTheProgramReadsThem) {
+TEST(SimController, BlocksAreFramedAsTheProgramReadsThem)
+{
     Controller c;
     const QList<QByteArray> dump = fieldsOf(c.feed("setread\r\n"), kSettingsDump);
     ASSERT_EQ(dump.size(), kSettingsFieldCount);
@@ -52,7 +56,8 @@ TEST(SimController, BlocksAreFramedAsTheProgramReadsThem) {
     EXPECT_EQ(numbers[2], "");
 }
 
-TEST(SimController, EveryLineEndEndsACommand) {
+TEST(SimController, EveryLineEndEndsACommand)
+{
     Controller c;
     QByteArray answers;
     for (QByteArrayView piece : {"name?\r", "\nname?\n", "name?\r\n", "na", "me?", "\r", "\n"})
@@ -70,7 +75,8 @@ struct SetterCase {
 
 class SimSetters : public testing::TestWithParam<SetterCase> {};
 
-TEST_P(SimSetters, NextDumpShowsTheChange) {
+TEST_P(SimSetters, NextDumpShowsTheChange)
+{
     const SetterCase &s = GetParam();
     Controller c;
     EXPECT_EQ(c.feed(QByteArray(s.command) + "\r\n"), "OK\r\n");
@@ -102,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SetterCase{"monitoron=3", F::MONITOR_ONOFF, "0,1,3"},
                     SetterCase{"monitoroff=0,1,2,3", F::MONITOR_ONOFF, ""}));
 
-TEST(SimController, BadCommandsAnswerAnErrorLineAndChangeNothing) {
+TEST(SimController, BadCommandsAnswerAnErrorLineAndChangeNothing)
+{
     for (const char *command : {"bogus",
                                 "name",
                                 "httpver=2",
@@ -133,7 +140,8 @@ TEST(SimController, BadCommandsAnswerAnErrorLineAndChangeNothing) {
     }
 }
 
-TEST(SimController, EveryConsoleButtonAnswersOneLine) {
+TEST(SimController, EveryConsoleButtonAnswersOneLine)
+{
     for (const QuickCommand &q : kQuickCommands) {
         Controller c;
         const QByteArray answer = c.feed(QByteArray(q.command) + "\r\n");
@@ -148,7 +156,8 @@ TEST(SimController, EveryConsoleButtonAnswersOneLine) {
     EXPECT_EQ(c.feed("outs\r\n"), "OUT0=1 OUT1=0 OUT2=0 OUT3=0 OUT4=0\r\n");
 }
 
-TEST(SimController, OutputsFollowOnOffAndReboot) {
+TEST(SimController, OutputsFollowOnOffAndReboot)
+{
     Controller c;
     EXPECT_EQ(outputsInStatus(c), "10000");
     c.feed("on=2\r\noff=0\r\n");
@@ -170,7 +179,8 @@ TEST(SimController, OutputsFollowOnOffAndReboot) {
     EXPECT_TRUE(c.output(4));
 }
 
-TEST(SimController, NumbersAreKeptBySlot) {
+TEST(SimController, NumbersAreKeptBySlot)
+{
     Controller c;
     EXPECT_EQ(c.feed("number=3:+48 500 600 700\r\n"), "OK\r\n");
     EXPECT_EQ(c.feed("number=1: \r\n"), "OK\r\n");
@@ -181,7 +191,8 @@ TEST(SimController, NumbersAreKeptBySlot) {
     EXPECT_EQ(list[2], "+48 500 600 700");
 }
 
-TEST(SimController, LockedUntilTheRightCode) {
+TEST(SimController, LockedUntilTheRightCode)
+{
     Controller c(QByteArray("9876"));
     EXPECT_TRUE(c.isLocked());
     EXPECT_EQ(c.setting(F::CODE), "9876");
@@ -202,7 +213,8 @@ TEST(SimController, LockedUntilTheRightCode) {
     EXPECT_EQ(c.feed("5555\r\n"), "LOGIN OK\r\n");
 }
 
-TEST(SimController, FactoryReset) {
+TEST(SimController, FactoryReset)
+{
     Controller c;
     c.feed("name=X\r\nnumber=5:+48999\r\n");
     c.feed("settingsreset=1\r\nsettingsreset=0\r\nrestart\r\n");
@@ -215,7 +227,8 @@ TEST(SimController, FactoryReset) {
     EXPECT_EQ(c.setting(F::NAME), "Kotłownia");
 }
 
-TEST(SimController, AnalogValuesDriftSlowlyWithinRange) {
+TEST(SimController, AnalogValuesDriftSlowlyWithinRange)
+{
     Controller c;
     const QList<QByteArray> start = statusFields(c);
     double largestVinStep = 0;
@@ -235,7 +248,8 @@ TEST(SimController, AnalogValuesDriftSlowlyWithinRange) {
     EXPECT_LE(largestVinStep, 0.05);
 }
 
-TEST(SimController, AdcPrintPrintsEveryTwoSeconds) {
+TEST(SimController, AdcPrintPrintsEveryTwoSeconds)
+{
     Controller c;
     EXPECT_EQ(c.advance(5s), "");
     c.feed("adcprint=1\r\n");

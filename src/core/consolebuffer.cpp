@@ -11,21 +11,25 @@ namespace {
 constexpr qsizetype kReservedBytes = qsizetype(64) << 20;
 constexpr qsizetype kReservedLines = kReservedBytes / qsizetype(sizeof(qsizetype));
 
-bool isContinuationByte(char c) {
+bool isContinuationByte(char c)
+{
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 } // namespace
 
-ConsoleBuffer::ConsoleBuffer() {
+ConsoleBuffer::ConsoleBuffer()
+{
     reserveAddressSpace();
 }
 
-void ConsoleBuffer::reserveAddressSpace() {
+void ConsoleBuffer::reserveAddressSpace()
+{
     m_bytes.reserve(kReservedBytes);
     m_lineStarts.reserve(kReservedLines);
 }
 
-void ConsoleBuffer::append(QByteArrayView chunk) {
+void ConsoleBuffer::append(QByteArrayView chunk)
+{
     const qsizetype from = m_bytes.size();
     // Grown here with reserve(), which resizes the block in place (a remap, as above);
     // append() alone would allocate anew and copy.
@@ -35,13 +39,15 @@ void ConsoleBuffer::append(QByteArrayView chunk) {
     index(from);
 }
 
-void ConsoleBuffer::clear() {
+void ConsoleBuffer::clear()
+{
     m_bytes.clear();
     m_lineStarts = {0};
     reserveAddressSpace();
 }
 
-void ConsoleBuffer::index(qsizetype from) {
+void ConsoleBuffer::index(qsizetype from)
+{
     const char *data = m_bytes.constData();
     const qsizetype end = m_bytes.size();
     qsizetype start = m_lineStarts.last();
@@ -62,7 +68,8 @@ void ConsoleBuffer::index(qsizetype from) {
     }
 }
 
-qsizetype ConsoleBuffer::lineEnd(qsizetype line) const {
+qsizetype ConsoleBuffer::lineEnd(qsizetype line) const
+{
     if (line + 1 >= m_lineStarts.size())
         return m_bytes.size();
     const qsizetype next = m_lineStarts.at(line + 1);
@@ -74,16 +81,19 @@ qsizetype ConsoleBuffer::lineEnd(qsizetype line) const {
     return (next - 2 >= m_lineStarts.at(line) && m_bytes.at(next - 2) == '\r') ? next - 2 : next - 1;
 }
 
-QByteArrayView ConsoleBuffer::lineText(qsizetype line) const {
+QByteArrayView ConsoleBuffer::lineText(qsizetype line) const
+{
     const qsizetype start = lineStart(line);
     return QByteArrayView(m_bytes).sliced(start, lineEnd(line) - start);
 }
 
-bool ConsoleBuffer::isContinued(qsizetype line) const {
+bool ConsoleBuffer::isContinued(qsizetype line) const
+{
     return line + 1 < m_lineStarts.size() && lineEnd(line) == m_lineStarts.at(line + 1);
 }
 
-qsizetype ConsoleBuffer::lineAt(qsizetype offset) const {
+qsizetype ConsoleBuffer::lineAt(qsizetype offset) const
+{
     const auto after = std::upper_bound(m_lineStarts.cbegin(), m_lineStarts.cend(), offset);
     return std::max<qsizetype>(0, (after - m_lineStarts.cbegin()) - 1);
 }

@@ -28,7 +28,8 @@ constexpr std::chrono::milliseconds kFallbackFrame{16};
 // Decodes one line. A finished line is decoded with its line end, so that a character cut short
 // by the line end shows as U+FFFD like any other invalid byte; on the open last line a character
 // whose other bytes have not come yet is left out until they do.
-QString decodeLine(QByteArrayView bytes, bool open) {
+QString decodeLine(QByteArrayView bytes, bool open)
+{
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (!open) {
@@ -40,7 +41,8 @@ QString decodeLine(QByteArrayView bytes, bool open) {
 
 // For each UTF-16 position of text, the offset in bytes of the character there; then the offset
 // just past the last character. Qt shows each invalid byte as one U+FFFD.
-QList<qsizetype> byteOffsets(const QString &text, QByteArrayView bytes) {
+QList<qsizetype> byteOffsets(const QString &text, QByteArrayView bytes)
+{
     QList<qsizetype> offsets;
     offsets.reserve(text.size() + 1);
     qsizetype byte = 0;
@@ -63,7 +65,8 @@ QList<qsizetype> byteOffsets(const QString &text, QByteArrayView bytes) {
 }
 
 // The text of bytes as the user reads it: line ends as "\n".
-QString readableText(QByteArrayView bytes, bool open) {
+QString readableText(QByteArrayView bytes, bool open)
+{
     QString text =
         open ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom).decode(bytes)
              : QString::fromUtf8(bytes);
@@ -78,14 +81,16 @@ struct ConsoleTextView::Line {
     QList<qsizetype> byteOfChar; // byte offset within the line of each UTF-16 position
     qreal height = 0;
 
-    int charAt(qsizetype byte) const {
+    int charAt(qsizetype byte) const
+    {
         return int(std::lower_bound(byteOfChar.cbegin(), byteOfChar.cend(), byte) - byteOfChar.cbegin());
     }
 };
 
 ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , m_buffer(buffer) {
+    , m_buffer(buffer)
+{
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -104,38 +109,44 @@ ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
 
 ConsoleTextView::~ConsoleTextView() = default;
 
-void ConsoleTextView::appended(QByteArrayView) {
+void ConsoleTextView::appended(QByteArrayView)
+{
     // The line that was last may have grown; every other line laid out so far is unchanged.
     m_layouts.remove(m_laidOutLines - 1);
     m_laidOutLines = m_buffer.lineCount();
     scheduleRefresh();
 }
 
-void ConsoleTextView::cleared() {
+void ConsoleTextView::cleared()
+{
     forgetLayouts();
     m_laidOutLines = 1;
     m_anchor = m_caret = 0;
     refresh();
 }
 
-void ConsoleTextView::scrollToEnd() {
+void ConsoleTextView::scrollToEnd()
+{
     m_anchor = m_caret = m_buffer.size();
     m_followEnd = true;
     scheduleRefresh();
 }
 
-void ConsoleTextView::scheduleRefresh() {
+void ConsoleTextView::scheduleRefresh()
+{
     if (!m_refreshTimer.isActive())
         m_refreshTimer.start();
 }
 
-void ConsoleTextView::refresh() {
+void ConsoleTextView::refresh()
+{
     m_refreshTimer.stop();
     updateScrollRange();
     viewport()->update();
 }
 
-void ConsoleTextView::updateScrollRange() {
+void ConsoleTextView::updateScrollRange()
+{
     // The last page: the lines from the end back until they fill the viewport.
     const qreal room = viewport()->height() - 2 * kMargin;
     qsizetype top = m_buffer.lineCount() - 1;
@@ -155,11 +166,13 @@ void ConsoleTextView::updateScrollRange() {
     m_followEnd = wasAtEnd || bar->value() == bar->maximum();
 }
 
-qreal ConsoleTextView::wrapWidth() const {
+qreal ConsoleTextView::wrapWidth() const
+{
     return std::max<qreal>(1, viewport()->width() - 2 * kMargin);
 }
 
-ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line) {
+ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
+{
     if (Line *known = m_layouts.object(line))
         return *known;
     auto *entry = new Line;
@@ -186,15 +199,18 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line) {
     return *entry;
 }
 
-qreal ConsoleTextView::lineHeight(qsizetype line) {
+qreal ConsoleTextView::lineHeight(qsizetype line)
+{
     return layoutOf(line).height;
 }
 
-void ConsoleTextView::forgetLayouts() {
+void ConsoleTextView::forgetLayouts()
+{
     m_layouts.clear();
 }
 
-QList<ConsoleTextView::Placed> ConsoleTextView::placedLines() {
+QList<ConsoleTextView::Placed> ConsoleTextView::placedLines()
+{
     QList<Placed> placed;
     const qreal height = viewport()->height();
     const qsizetype count = m_buffer.lineCount();
@@ -221,7 +237,8 @@ QList<ConsoleTextView::Placed> ConsoleTextView::placedLines() {
     return placed;
 }
 
-void ConsoleTextView::paintEvent(QPaintEvent *) {
+void ConsoleTextView::paintEvent(QPaintEvent *)
+{
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const qsizetype selectionStart = std::min(m_anchor, m_caret);
@@ -243,7 +260,8 @@ void ConsoleTextView::paintEvent(QPaintEvent *) {
     }
 }
 
-QString ConsoleTextView::visibleText() {
+QString ConsoleTextView::visibleText()
+{
     QString text;
     for (const Placed &placed : placedLines()) {
         if (placed.top >= 0 && placed.top + lineHeight(placed.line) <= viewport()->height())
@@ -252,7 +270,8 @@ QString ConsoleTextView::visibleText() {
     return text;
 }
 
-qsizetype ConsoleTextView::offsetAt(const QPoint &position) {
+qsizetype ConsoleTextView::offsetAt(const QPoint &position)
+{
     const QList<Placed> placed = placedLines();
     for (const Placed &each : placed) {
         Line &line = layoutOf(each.line);
@@ -271,7 +290,8 @@ qsizetype ConsoleTextView::offsetAt(const QPoint &position) {
     return m_buffer.size();
 }
 
-qsizetype ConsoleTextView::nextCharacter(qsizetype offset) const {
+qsizetype ConsoleTextView::nextCharacter(qsizetype offset) const
+{
     auto *self = const_cast<ConsoleTextView *>(this);
     const qsizetype line = m_buffer.lineAt(offset);
     const QList<qsizetype> &chars = self->layoutOf(line).byteOfChar;
@@ -281,7 +301,8 @@ qsizetype ConsoleTextView::nextCharacter(qsizetype offset) const {
     return line + 1 < m_buffer.lineCount() ? m_buffer.lineStart(line + 1) : m_buffer.size();
 }
 
-qsizetype ConsoleTextView::previousCharacter(qsizetype offset) const {
+qsizetype ConsoleTextView::previousCharacter(qsizetype offset) const
+{
     auto *self = const_cast<ConsoleTextView *>(this);
     const qsizetype line = m_buffer.lineAt(offset);
     const QList<qsizetype> &chars = self->layoutOf(line).byteOfChar;
@@ -291,7 +312,8 @@ qsizetype ConsoleTextView::previousCharacter(qsizetype offset) const {
     return line > 0 ? m_buffer.lineEnd(line - 1) : 0;
 }
 
-qsizetype ConsoleTextView::lineAboveOrBelow(qsizetype offset, int direction) {
+qsizetype ConsoleTextView::lineAboveOrBelow(qsizetype offset, int direction)
+{
     const qsizetype line = m_buffer.lineAt(offset);
     const qsizetype target = std::clamp<qsizetype>(line + direction, 0, m_buffer.lineCount() - 1);
     const int column = layoutOf(line).charAt(offset - m_buffer.lineStart(line));
@@ -299,7 +321,8 @@ qsizetype ConsoleTextView::lineAboveOrBelow(qsizetype offset, int direction) {
     return m_buffer.lineStart(target) + chars.at(std::min<qsizetype>(column, chars.size() - 1));
 }
 
-void ConsoleTextView::moveCaret(qsizetype offset, bool keepAnchor) {
+void ConsoleTextView::moveCaret(qsizetype offset, bool keepAnchor)
+{
     m_caret = std::clamp<qsizetype>(offset, 0, m_buffer.size());
     if (!keepAnchor)
         m_anchor = m_caret;
@@ -307,7 +330,8 @@ void ConsoleTextView::moveCaret(qsizetype offset, bool keepAnchor) {
     viewport()->update();
 }
 
-void ConsoleTextView::ensureLineInSight(qsizetype line) {
+void ConsoleTextView::ensureLineInSight(qsizetype line)
+{
     QScrollBar *bar = verticalScrollBar();
     for (const Placed &placed : placedLines()) {
         if (placed.line == line && placed.top >= 0 && placed.top + lineHeight(line) <= viewport()->height())
@@ -325,31 +349,36 @@ void ConsoleTextView::ensureLineInSight(qsizetype line) {
     bar->setValue(int(std::min<qsizetype>(top, INT_MAX)));
 }
 
-QString ConsoleTextView::selectedText() const {
+QString ConsoleTextView::selectedText() const
+{
     const qsizetype start = std::min(m_anchor, m_caret);
     const qsizetype end = std::max(m_anchor, m_caret);
     return readableText(QByteArrayView(m_buffer.bytes()).sliced(start, end - start), end == m_buffer.size());
 }
 
-void ConsoleTextView::selectAll() {
+void ConsoleTextView::selectAll()
+{
     m_anchor = 0;
     m_caret = m_buffer.size();
     viewport()->update();
     copyToSelectionClipboard();
 }
 
-void ConsoleTextView::copy() const {
+void ConsoleTextView::copy() const
+{
     if (m_anchor != m_caret)
         QGuiApplication::clipboard()->setText(selectedText());
 }
 
-void ConsoleTextView::copyToSelectionClipboard() const {
+void ConsoleTextView::copyToSelectionClipboard() const
+{
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (m_anchor != m_caret && clipboard->supportsSelection())
         clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
-void ConsoleTextView::keyPressEvent(QKeyEvent *event) {
+void ConsoleTextView::keyPressEvent(QKeyEvent *event)
+{
     if (event->matches(QKeySequence::Copy)) {
         copy();
         return;
@@ -393,7 +422,8 @@ void ConsoleTextView::keyPressEvent(QKeyEvent *event) {
     QAbstractScrollArea::keyPressEvent(event);
 }
 
-void ConsoleTextView::mousePressEvent(QMouseEvent *event) {
+void ConsoleTextView::mousePressEvent(QMouseEvent *event)
+{
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
     m_selecting = true;
@@ -404,7 +434,8 @@ void ConsoleTextView::mousePressEvent(QMouseEvent *event) {
     viewport()->update();
 }
 
-void ConsoleTextView::mouseMoveEvent(QMouseEvent *event) {
+void ConsoleTextView::mouseMoveEvent(QMouseEvent *event)
+{
     if (!m_selecting)
         return QAbstractScrollArea::mouseMoveEvent(event);
     // Dragging past the top or bottom edge scrolls on.
@@ -418,14 +449,16 @@ void ConsoleTextView::mouseMoveEvent(QMouseEvent *event) {
     viewport()->update();
 }
 
-void ConsoleTextView::mouseReleaseEvent(QMouseEvent *event) {
+void ConsoleTextView::mouseReleaseEvent(QMouseEvent *event)
+{
     if (event->button() != Qt::LeftButton || !m_selecting)
         return QAbstractScrollArea::mouseReleaseEvent(event);
     m_selecting = false;
     copyToSelectionClipboard();
 }
 
-void ConsoleTextView::mouseDoubleClickEvent(QMouseEvent *event) {
+void ConsoleTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mouseDoubleClickEvent(event);
     // Selects the word under the pointer: the characters up to white space on either side.
@@ -445,7 +478,8 @@ void ConsoleTextView::mouseDoubleClickEvent(QMouseEvent *event) {
     copyToSelectionClipboard();
 }
 
-void ConsoleTextView::contextMenuEvent(QContextMenuEvent *event) {
+void ConsoleTextView::contextMenuEvent(QContextMenuEvent *event)
+{
     QMenu menu(this);
     // Qt's own captions for these, so that its translation applies.
     QAction *copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"));
@@ -459,17 +493,20 @@ void ConsoleTextView::contextMenuEvent(QContextMenuEvent *event) {
     menu.exec(event->globalPos());
 }
 
-void ConsoleTextView::scrollContentsBy(int, int) {
+void ConsoleTextView::scrollContentsBy(int, int)
+{
     viewport()->update();
 }
 
-void ConsoleTextView::resizeEvent(QResizeEvent *event) {
+void ConsoleTextView::resizeEvent(QResizeEvent *event)
+{
     QAbstractScrollArea::resizeEvent(event);
     forgetLayouts();
     refresh();
 }
 
-void ConsoleTextView::changeEvent(QEvent *event) {
+void ConsoleTextView::changeEvent(QEvent *event)
+{
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         forgetLayouts();
@@ -477,6 +514,7 @@ void ConsoleTextView::changeEvent(QEvent *event) {
     }
 }
 
-ConsoleView *createConsoleView(const ConsoleBuffer &buffer, QWidget *parent) {
+ConsoleView *createConsoleView(const ConsoleBuffer &buffer, QWidget *parent)
+{
     return new ConsoleTextView(buffer, parent);
 }

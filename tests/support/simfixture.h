@@ -36,7 +36,8 @@ struct SimWindowFixture {
 
     explicit SimWindowFixture(const QStringList &simArguments = {});
 
-    template <typename T = QWidget> T *widget(const QString &name) const {
+    template <typename T = QWidget> T *widget(const QString &name) const
+    {
         return window->findChild<T *>(name);
     }
     void click(const QString &buttonName);
