@@ -1,7 +1,5 @@
 #include "simfixture.h"
 
-#include <QAbstractButton>
-#include <QTabWidget>
 
 SimProcess::SimProcess(const QStringList &arguments)
 {
@@ -30,29 +28,6 @@ bool SimProcess::finish(int timeoutMs)
 
 SimWindowFixture::SimWindowFixture(const QStringList &simArguments)
     : sim(simArguments)
-    , window(std::make_unique<TFormProgram>(dialogs, sim.devicePath()))
-{}
-
-void SimWindowFixture::click(const QString &buttonName)
 {
-    auto *button = widget<QAbstractButton>(buttonName);
-    QVERIFY2(button, qPrintable(buttonName));
-    button->click();
-}
-
-bool SimWindowFixture::openPort()
-{
-    if (!window->isConnected())
-        click(QStringLiteral("OpenComBtn"));
-    return window->isConnected();
-}
-
-void SimWindowFixture::showPage(int index)
-{
-    widget<QTabWidget>(QStringLiteral("PageControl"))->setCurrentIndex(index);
-}
-
-bool SimWindowFixture::waitForConsoleEnd(QByteArrayView tail, int timeoutMs)
-{
-    return QTest::qWaitFor([&] { return window->consoleBuffer().bytes().endsWith(tail); }, timeoutMs);
+    start(sim.devicePath());
 }

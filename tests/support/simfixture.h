@@ -1,7 +1,6 @@
 #pragma once
 
-#include "scripteddialogs.h"
-#include "shell/formprogram.h"
+#include "windowfixture.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -28,22 +27,11 @@ private:
     QString m_devicePath;
 };
 
-// The main window on a simulated controller, with scripted dialogs.
-struct SimWindowFixture {
+// The main window on a simulated controller.
+struct SimWindowFixture : WindowDriver {
     SimProcess sim;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TFormProgram> window;
 
     explicit SimWindowFixture(const QStringList &simArguments = {});
-
-    template <typename T = QWidget> T *widget(const QString &name) const
-    {
-        return window->findChild<T *>(name);
-    }
-    void click(const QString &buttonName);
-    // Opens the port through "OPEN/CLOSE COM port"; true when it is open.
-    bool openPort();
-    void showPage(int index);
-    // Runs the event loop until the console ends with the given bytes.
-    bool waitForConsoleEnd(QByteArrayView tail, int timeoutMs = 5000);
+    // The window goes before its device, as it would at exit.
+    ~SimWindowFixture() { window.reset(); }
 };

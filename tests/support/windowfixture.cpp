@@ -3,14 +3,14 @@
 #include <QAbstractButton>
 #include <QTabWidget>
 
-void WindowFixture::click(const QString &buttonName)
+void WindowDriver::click(const QString &buttonName)
 {
     auto *button = widget<QAbstractButton>(buttonName);
     QVERIFY2(button, qPrintable(buttonName));
     button->click();
 }
 
-bool WindowFixture::openPort()
+bool WindowDriver::openPort()
 {
     if (!window->isConnected())
         click(QStringLiteral("OpenComBtn"));
@@ -24,12 +24,17 @@ void WindowFixture::receive(const QByteArray &bytes)
     waitForConsole(target);
 }
 
-bool WindowFixture::waitForConsole(qsizetype size, int timeoutMs)
+bool WindowDriver::waitForConsole(qsizetype size, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return window->consoleBuffer().size() >= size; }, timeoutMs);
 }
 
-void WindowFixture::showPage(int index)
+void WindowDriver::showPage(int index)
 {
     widget<QTabWidget>(QStringLiteral("PageControl"))->setCurrentIndex(index);
+}
+
+bool WindowDriver::waitForConsoleEnd(QByteArrayView tail, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return window->consoleBuffer().bytes().endsWith(tail); }, timeoutMs);
 }
