@@ -115,8 +115,8 @@ class CheckedPair : public testing::TestWithParam<PairCase> {};
 
 TEST_P(CheckedPair, CheckedFirstAndNoEmptyList)
 {
-    EXPECT_EQ(checkedPairCommands(GetParam().checks, "upinpd", "downinpd"), GetParam().levels);
-    EXPECT_EQ(checkedPairCommands(GetParam().checks, "monitoron", "monitoroff"), GetParam().monitoring);
+    EXPECT_EQ(inputPolarityCommands(GetParam().checks), GetParam().levels);
+    EXPECT_EQ(inputMonitoringCommands(GetParam().checks), GetParam().monitoring);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,5 @@
 // The configuration commands composed for the settings pages, checked byte for byte.
+#include "core/commands.h"
 #include "core/settingscommands.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,24 @@ TEST(SettingsCommands, TypedTextGoesOutAsTyped)
         {"pin", pinCommand("0000"), "pin=0000"},
         {"count out of range", countCommand("7"), "acnumber=7"},
         {"count never read", countCommand(""), "acnumber="},
+    });
+}
+
+TEST(SettingsCommands, FixedWords)
+{
+    expectAll({
+        {"HTTP 1.0", httpVersionCommand(HttpVersion::Http10), "httpver=0"},
+        {"HTTP 1.1", httpVersionCommand(HttpVersion::Http11), "httpver=1"},
+        {"factory reset", factoryResetCommand(true), "settingsreset=1"},
+        {"no factory reset", factoryResetCommand(false), "settingsreset=0"},
+        {"upgrade", upgradeCommand(), "upgrade"},
+        {"confirmation on", confirmationCommand(true), "confirm=1"},
+        {"confirmation off", confirmationCommand(false), "confirm=0"},
+        {"GPRS start", gprsSwitchCommand(true), "gprsstart"},
+        {"GPRS stop", gprsSwitchCommand(false), "gprsstop"},
+        {"settings request", settingsReadCommand(), "setread"},
+        {"status request", statusReadCommand(), "inpread"},
+        {"number list request", numberListReadCommand(), "numread=1"},
     });
 }
 

@@ -20,6 +20,21 @@ QByteArray freeTextCommand(const QString &text)
     return text.toUtf8() + '\r';
 }
 
+QByteArray settingsReadCommand()
+{
+    return QByteArrayLiteral("setread");
+}
+
+QByteArray statusReadCommand()
+{
+    return QByteArrayLiteral("inpread");
+}
+
+QByteArray numberListReadCommand()
+{
+    return QByteArrayLiteral("numread=1");
+}
+
 QByteArray checkedList(const QList<bool> &checks)
 {
     QByteArrayList numbers;

@@ -111,3 +111,13 @@ QByteArrayList checkedPairCommands(const QList<bool> &checks, QByteArrayView che
     }
     return commands;
 }
+
+QByteArrayList inputPolarityCommands(const QList<bool> &activeHigh)
+{
+    return checkedPairCommands(activeHigh, "upinpd", "downinpd");
+}
+
+QByteArrayList inputMonitoringCommands(const QList<bool> &monitored)
+{
+    return checkedPairCommands(monitored, "monitoron", "monitoroff");
+}

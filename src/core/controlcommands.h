@@ -37,6 +37,12 @@ QByteArray digitalNotificationCommand(int inputIndex, int condition, const QStri
 std::optional<SettingsField> analogNotificationField(int condition);
 std::optional<SettingsField> digitalNotificationField(int inputIndex, int condition);
 
+// The digital inputs' active level: "upinpd=" for the checked (active high), "downinpd=" for the
+// others.
+QByteArrayList inputPolarityCommands(const QList<bool> &activeHigh);
+// Monitoring of the digital inputs: "monitoron=" for the checked, "monitoroff=" for the others.
+QByteArrayList inputMonitoringCommands(const QList<bool> &monitored);
+
 // One command for the checked items and one for the unchecked ones, the checked first; a word
 // whose list would be empty is left out: {true, false} with "upinpd", "downinpd" gives
 // "upinpd=0", "downinpd=1".

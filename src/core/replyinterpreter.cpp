@@ -89,19 +89,3 @@ QList<QByteArray> splitFields(QByteArrayView content)
     fields.append(content.sliced(from).toByteArray());
     return fields;
 }
-
-GprsPieces splitGprs(QByteArrayView stored)
-{
-    // The setting comes quoted ("apn","user","password"): its first and last byte are skipped
-    // whatever they are, quotes inside are dropped.
-    const QByteArrayView inner = stored.size() > 2 ? stored.sliced(1, stored.size() - 2) : QByteArrayView();
-    QList<QByteArray> pieces(1);
-    for (const char c : inner) {
-        if (c == ',')
-            pieces.append(QByteArray());
-        else if (c != '"')
-            pieces.last().append(c);
-    }
-    // Fewer pieces is a setting the controller holds empty: the missing ones are empty.
-    return {pieces.value(0), pieces.value(1), pieces.value(2)};
-}

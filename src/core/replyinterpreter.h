@@ -20,12 +20,3 @@ Reply interpretTail(QByteArrayView text);
 // Splits a block's content at RS: an empty field before RS becomes " ", an empty last field stays
 // empty, and line ends inside a field stay in it.
 QList<QByteArray> splitFields(QByteArrayView content);
-
-// The controller's GPRS setting taken apart: first and last byte skipped, quotes dropped, split at
-// commas. Missing pieces are empty, surplus ones ignored.
-struct GprsPieces {
-    QByteArray apn;
-    QByteArray user;
-    QByteArray password;
-};
-GprsPieces splitGprs(QByteArrayView stored);

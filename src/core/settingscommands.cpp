@@ -39,6 +39,31 @@ QByteArray countCommand(QByteArrayView count)
     return assignment("acnumber", count);
 }
 
+QByteArray httpVersionCommand(HttpVersion version)
+{
+    return assignment("httpver", version == HttpVersion::Http11 ? "1" : "0");
+}
+
+QByteArray factoryResetCommand(bool reset)
+{
+    return assignment("settingsreset", reset ? "1" : "0");
+}
+
+QByteArray upgradeCommand()
+{
+    return QByteArrayLiteral("upgrade");
+}
+
+QByteArray confirmationCommand(bool on)
+{
+    return assignment("confirm", on ? "1" : "0");
+}
+
+QByteArray gprsSwitchCommand(bool start)
+{
+    return start ? QByteArrayLiteral("gprsstart") : QByteArrayLiteral("gprsstop");
+}
+
 QByteArray gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password)
 {
     return "gprsapn=\"" + apn.toByteArray() + "\",\"" + user.toByteArray() + "\",\"" +

@@ -14,6 +14,16 @@ QByteArray autosendCommand(QByteArrayView seconds); // "httpautosend=60"
 QByteArray pinCommand(QByteArrayView pin);          // "pin=1111"
 QByteArray countCommand(QByteArrayView count);      // "acnumber=2"
 
+enum class HttpVersion { Http10, Http11 };
+QByteArray httpVersionCommand(HttpVersion version); // "httpver=0" for 1.0, "httpver=1" for 1.1
+
+// "settingsreset=1": back to factory settings at the next restart; "settingsreset=0" cancels it.
+QByteArray factoryResetCommand(bool reset);
+QByteArray upgradeCommand(); // "upgrade"
+
+QByteArray confirmationCommand(bool on);  // "confirm=1", "confirm=0": the confirmation SMS
+QByteArray gprsSwitchCommand(bool start); // "gprsstart", "gprsstop"
+
 // "gprsapn=\"APN\",\"USER\",\"PASSWORD\"": the user name comes before the password. Quotes or
 // commas inside a piece are not escaped; the controller has no escape for them.
 QByteArray gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password);

@@ -46,3 +46,12 @@ public:
 private:
     std::array<QByteArray, kSettingsFieldCount> m_values;
 };
+
+// The controller's GPRS setting taken apart: first and last byte skipped, quotes dropped, split at
+// commas. Missing pieces are empty, surplus ones ignored.
+struct GprsPieces {
+    QByteArray apn;
+    QByteArray user;
+    QByteArray password;
+};
+GprsPieces splitGprs(QByteArrayView stored);
