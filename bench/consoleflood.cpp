@@ -12,8 +12,8 @@
 //
 // Google Benchmark repeats a function; a flood through the event loop is one long run whose cost
 // has to be watched as it goes, so this is a plain program.
+#include "common/dialogs.h"
 #include "shell/consoletextview.h"
-#include "shell/dialogs.h"
 #include "shell/formprogram.h"
 #include "shell/seriallink.h"
 
@@ -196,7 +196,7 @@ public:
         (void)QTest::qWaitForWindowExposed(&m_window);
         m_window.OpenComBtnClick();
         m_view = dynamic_cast<ConsoleTextView *>(m_window.findChild<QWidget *>(QStringLiteral("Memo")));
-        countChunks(m_window.findChild<SerialLink *>(), &SerialLink::dataReady);
+        countChunks(m_window.findChild<SerialLink *>(), &SerialLink::dataReceived);
     }
     qint64 received() const override { return m_window.consoleBuffer().size(); }
     QWidget *view() const override { return m_view->viewport(); }

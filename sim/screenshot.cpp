@@ -1,6 +1,6 @@
 // Takes the README's picture of the main window: the program on DEVICE (normally the
 // simulator), the port opened, a page shown once its data has arrived, saved as PNG.
-#include "shell/dialogs.h"
+#include "common/dialogs.h"
 #include "shell/formprogram.h"
 
 #include <QApplication>

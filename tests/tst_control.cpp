@@ -2,9 +2,9 @@
 // window against a pseudo-terminal controller.
 #include "windowfixture.h"
 
+#include "common/checkgroup.h"
 #include "core/blocks.h"
 #include "core/settingsrecord.h"
-#include "shell/checkgroup.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

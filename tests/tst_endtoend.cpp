@@ -2,7 +2,7 @@
 // pseudo-terminal: every round trip goes through the program's own handlers and the real line.
 #include "simfixture.h"
 
-#include "shell/checkgroup.h"
+#include "common/checkgroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

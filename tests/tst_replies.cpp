@@ -2,11 +2,11 @@
 // requests a page makes when it is opened, against a pseudo-terminal controller.
 #include "windowfixture.h"
 
+#include "common/checkgroup.h"
 #include "control/outputspanel.h"
 #include "core/blocks.h"
 #include "core/settingsrecord.h"
 #include "replies/statuspanel.h"
-#include "shell/checkgroup.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

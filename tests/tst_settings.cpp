@@ -2,8 +2,8 @@
 // against a pseudo-terminal controller.
 #include "windowfixture.h"
 
+#include "common/checkgroup.h"
 #include "settings/numberspage.h"
-#include "shell/checkgroup.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

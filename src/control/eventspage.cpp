@@ -1,10 +1,11 @@
 #include "control/eventspage.h"
-#include "shell/named.h"
 
+#include "common/checkgroup.h"
+#include "common/dialogs.h"
+#include "common/named.h"
+#include "common/session.h"
 #include "core/controlcommands.h"
-#include "shell/checkgroup.h"
-#include "shell/dialogs.h"
-#include "shell/session.h"
+#include "replies/pagerequests.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,15 +68,21 @@ QWidget *EventsPage::buildVinRow()
     auto *rowWidget = new QWidget(this);
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(named(new QPushButton(QStringLiteral("Ustaw parametr VINset"), rowWidget), "BtVIN"));
-    row->addWidget(named(new QPushButton(QStringLiteral("Ustaw parametr VINhis"), rowWidget), "BtHis"));
-    auto *on = named(new QPushButton(QStringLiteral("Włącz monitorowanie VIN"), rowWidget), "vinmonon");
-    on->setToolTip(QStringLiteral("vinmon=1"));
-    row->addWidget(on);
-    auto *off = named(new QPushButton(QStringLiteral("Wyłącz monitorowanie VIN"), rowWidget), "vinmonoff");
-    off->setToolTip(QStringLiteral("vinmon=0"));
-    row->addWidget(off);
+    m_vinThresholdBtn = addButton(row, "BtVIN", QStringLiteral("Ustaw parametr VINset"));
+    m_vinHysteresisBtn = addButton(row, "BtHis", QStringLiteral("Ustaw parametr VINhis"));
+    // The monitoring buttons' hints are the very commands they send.
+    m_vinMonitorOnBtn = addButton(row, "vinmonon", QStringLiteral("Włącz monitorowanie VIN"));
+    m_vinMonitorOnBtn->setToolTip(QString::fromLatin1(vinMonitorCommand(true)));
+    m_vinMonitorOffBtn = addButton(row, "vinmonoff", QStringLiteral("Wyłącz monitorowanie VIN"));
+    m_vinMonitorOffBtn->setToolTip(QString::fromLatin1(vinMonitorCommand(false)));
     return rowWidget;
+}
+
+QPushButton *EventsPage::addButton(QLayout *row, const char *name, const QString &caption)
+{
+    auto *button = named(new QPushButton(caption, row->parentWidget()), name);
+    row->addWidget(button);
+    return button;
 }
 
 QWidget *EventsPage::buildNotificationEditor(const NotificationDesign &design, NotificationEditor &editor)
@@ -109,30 +116,31 @@ QWidget *EventsPage::buildInputGroups()
     auto *columns = new QWidget(this);
     auto *row = new QHBoxLayout(columns);
     row->setContentsMargins(0, 0, 0, 0);
-    const auto addColumn = [&](CheckGroup *group, QPushButton *button) {
+    const auto addColumn = [&](CheckGroup *group, const char *buttonName, const QString &caption) {
         auto *column = new QVBoxLayout;
         column->addWidget(group);
+        auto *button = named(new QPushButton(caption, columns), buttonName);
         column->addWidget(button);
         row->addLayout(column);
+        return button;
     };
     m_upDown = named(new CheckGroup(QStringLiteral("upinpd/downinpd- aktywne stanem wysokim: "), kDigitalInputs, 4,
                                     columns),
                      "UpDownPD");
-    addColumn(m_upDown, named(new QPushButton(QStringLiteral("Zaznacz wejścia logiczne"), columns), "downinpd"));
+    m_polarityBtn = addColumn(m_upDown, "downinpd", QStringLiteral("Zaznacz wejścia logiczne"));
     m_monitoring = named(
         new CheckGroup(QStringLiteral("monitor on – monitorowanie wejść logicznych"), kDigitalInputs, 4, columns),
         "CGmonitoron");
-    addColumn(m_monitoring, named(new QPushButton(QStringLiteral("Włącz zaznaczone"), columns), "Button1"));
+    m_monitoringBtn = addColumn(m_monitoring, "Button1", QStringLiteral("Włącz zaznaczone"));
     return columns;
 }
 
 void EventsPage::wire()
 {
-    const auto button = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
-    connect(button("BtVIN"), &QPushButton::clicked, this, &EventsPage::BtVINClick);
-    connect(button("BtHis"), &QPushButton::clicked, this, &EventsPage::BtHisClick);
-    connect(button("vinmonon"), &QPushButton::clicked, this, &EventsPage::vinmononClick);
-    connect(button("vinmonoff"), &QPushButton::clicked, this, &EventsPage::vinmonoffClick);
+    connect(m_vinThresholdBtn, &QPushButton::clicked, this, &EventsPage::BtVINClick);
+    connect(m_vinHysteresisBtn, &QPushButton::clicked, this, &EventsPage::BtHisClick);
+    connect(m_vinMonitorOnBtn, &QPushButton::clicked, this, &EventsPage::vinmononClick);
+    connect(m_vinMonitorOffBtn, &QPushButton::clicked, this, &EventsPage::vinmonoffClick);
 
     // A click on an input, also on the one already selected, opens the editor again after a save;
     // the keyboard moves the selection without a click.
@@ -145,8 +153,8 @@ void EventsPage::wire()
     connect(m_digital.conditions, &RadioGroup::selectionChanged, this, &EventsPage::RadioGroup2Click);
     connect(m_digital.save, &QPushButton::clicked, this, &EventsPage::BtDesinpdClick);
 
-    connect(button("downinpd"), &QPushButton::clicked, this, &EventsPage::downinpdClick);
-    connect(button("Button1"), &QPushButton::clicked, this, &EventsPage::Button1Click);
+    connect(m_polarityBtn, &QPushButton::clicked, this, &EventsPage::downinpdClick);
+    connect(m_monitoringBtn, &QPushButton::clicked, this, &EventsPage::Button1Click);
 }
 
 void EventsPage::sendValue(const QString &prompt, QByteArray (*compose)(const QString &))
@@ -154,8 +162,8 @@ void EventsPage::sendValue(const QString &prompt, QByteArray (*compose)(const QS
     if (!m_session.EnsureConnection())
         return;
     // Cancel leaves the box's empty text, which goes out like an empty OK.
-    const auto value = m_session.dialogs().text(this, QStringLiteral("Vardex Tools"), prompt);
-    m_session.WriteData(deviceCommand(compose(value.value_or(QString()))));
+    const auto value = m_session.dialogs().text(this, kVardexToolsTitle, prompt);
+    m_session.writeCommand(compose(value.value_or(QString())));
 }
 
 void EventsPage::BtVINClick()
@@ -201,13 +209,12 @@ void EventsPage::saveNotification(const NotificationEditor &editor)
     }
     if (!m_session.EnsureConnection())
         return;
-    m_session.WriteData(
-        deviceCommand(editor.compose(editor.inputs->currentRow(), editor.conditions->itemIndex(), text)));
+    m_session.writeCommand(editor.compose(editor.inputs->currentRow(), editor.conditions->itemIndex(), text));
     editor.memo->clear();
     editor.memo->setEnabled(false);
     editor.save->setEnabled(false);
     // Read the settings back so that the texts shown next are the controller's.
-    m_session.READSETTINGSPROTECT();
+    READSETTINGSPROTECT(m_session);
 }
 
 void EventsPage::ListBox1Click()
@@ -240,20 +247,20 @@ void EventsPage::BtDesinpdClick()
     saveNotification(m_digital);
 }
 
-void EventsPage::sendCheckedPair(const CheckGroup *group, QByteArrayView checkedWord, QByteArrayView uncheckedWord)
+void EventsPage::sendInputCommands(const CheckGroup *group, QByteArrayList (*compose)(const QList<bool> &))
 {
     if (!m_session.EnsureConnection())
         return;
-    for (const QByteArray &command : checkedPairCommands(group->checkStates(), checkedWord, uncheckedWord))
-        m_session.WriteData(deviceCommand(command));
+    for (const QByteArray &command : compose(group->checkStates()))
+        m_session.writeCommand(command);
 }
 
 void EventsPage::downinpdClick()
 {
-    sendCheckedPair(m_upDown, "upinpd", "downinpd");
+    sendInputCommands(m_upDown, inputPolarityCommands);
 }
 
 void EventsPage::Button1Click()
 {
-    sendCheckedPair(m_monitoring, "monitoron", "monitoroff");
+    sendInputCommands(m_monitoring, inputMonitoringCommands);
 }

@@ -3,11 +3,13 @@
 #include "core/settingsrecord.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QWidget>
 
 #include <optional>
 
 class CheckGroup;
+class QLayout;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -51,6 +53,7 @@ private:
     struct NotificationDesign;
 
     QWidget *buildVinRow();
+    QPushButton *addButton(QLayout *row, const char *name, const QString &caption);
     QWidget *buildNotificationEditor(const NotificationDesign &design, NotificationEditor &editor);
     QWidget *buildInputGroups();
     void wire();
@@ -59,9 +62,15 @@ private:
     void enableEditor(const NotificationEditor &editor);
     void loadNotification(const NotificationEditor &editor);
     void saveNotification(const NotificationEditor &editor);
-    void sendCheckedPair(const CheckGroup *group, QByteArrayView checkedWord, QByteArrayView uncheckedWord);
+    void sendInputCommands(const CheckGroup *group, QByteArrayList (*compose)(const QList<bool> &));
 
     Session &m_session;
+    QPushButton *m_vinThresholdBtn = nullptr;
+    QPushButton *m_vinHysteresisBtn = nullptr;
+    QPushButton *m_vinMonitorOnBtn = nullptr;
+    QPushButton *m_vinMonitorOffBtn = nullptr;
+    QPushButton *m_polarityBtn = nullptr;
+    QPushButton *m_monitoringBtn = nullptr;
     NotificationEditor m_analog;
     NotificationEditor m_digital;
     CheckGroup *m_upDown = nullptr;

@@ -1,32 +1,18 @@
 #include "control/outputspanel.h"
-#include "shell/named.h"
 
+#include "common/checkgroup.h"
+#include "common/dialogs.h"
+#include "common/named.h"
+#include "common/session.h"
 #include "core/controlcommands.h"
-#include "shell/checkgroup.h"
-#include "shell/dialogs.h"
-#include "shell/session.h"
+#include "core/settingsrecord.h"
+#include "replies/pagerequests.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-struct ButtonRow {
-    const char *name;
-    const char *caption;
-};
-
-// Full-width rows under the reboot row, top to bottom. The two "remounts" buttons have no
-// command: the controller offers none for that setting.
-constexpr ButtonRow kButtonRows[] = {
-    {"BtINP4CON", "Włącz zliczanie impulsów na we INP4D"},
-    {"inp4conReset", "Wyzeruj licznik inp4con"},
-    {"remountson", "Zapamiętaj stany wyjść po ponownym uruchomieniu"},
-    {"remountsoff", "Nie zapamiętuj stanów wyjść po ponownym uruchomieniu"},
-};
-} // namespace
 
 OutputsPanel::OutputsPanel(Session &session, QWidget *parent)
     : QWidget(parent)
@@ -38,8 +24,17 @@ OutputsPanel::OutputsPanel(Session &session, QWidget *parent)
     CheckOUT->setObjectName(QStringLiteral("CheckOUT"));
     column->addWidget(CheckOUT);
     column->addWidget(buildRebootRow());
-    for (const auto &row : kButtonRows)
-        column->addWidget(named(new QPushButton(QString::fromUtf8(row.caption), this), row.name));
+    // Full-width rows under the reboot row. The two "remounts" buttons have no command: the
+    // controller offers none for that setting.
+    const auto addRow = [&](const char *name, const char *caption) {
+        auto *button = named(new QPushButton(QString::fromUtf8(caption), this), name);
+        column->addWidget(button);
+        return button;
+    };
+    m_pulseCounterOnBtn = addRow("BtINP4CON", "Włącz zliczanie impulsów na we INP4D");
+    m_pulseCounterResetBtn = addRow("inp4conReset", "Wyzeruj licznik inp4con");
+    addRow("remountson", "Zapamiętaj stany wyjść po ponownym uruchomieniu");
+    addRow("remountsoff", "Nie zapamiętuj stanów wyjść po ponownym uruchomieniu");
     column->addStretch();
     wire();
 }
@@ -53,17 +48,17 @@ QWidget *OutputsPanel::buildRebootRow()
     EdTime1 = named(new QLineEdit(QStringLiteral("3"), rowWidget), "EdTime1");
     row->addWidget(EdTime1);
     row->addWidget(named(new QLabel(QStringLiteral("[s]"), rowWidget), "Label10"));
-    row->addWidget(named(new QPushButton(QStringLiteral("Wykonaj z opóźnieniem"), rowWidget), "BtReboot"));
+    m_rebootBtn = named(new QPushButton(QStringLiteral("Wykonaj z opóźnieniem"), rowWidget), "BtReboot");
+    row->addWidget(m_rebootBtn);
     return rowWidget;
 }
 
 void OutputsPanel::wire()
 {
     connect(CheckOUT, &CheckGroup::itemClicked, this, &OutputsPanel::CheckOUTItemClick);
-    const auto button = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
-    connect(button("BtReboot"), &QPushButton::clicked, this, &OutputsPanel::BtRebootClick);
-    connect(button("BtINP4CON"), &QPushButton::clicked, this, &OutputsPanel::BtINP4CONClick);
-    connect(button("inp4conReset"), &QPushButton::clicked, this, &OutputsPanel::inp4conResetClick);
+    connect(m_rebootBtn, &QPushButton::clicked, this, &OutputsPanel::BtRebootClick);
+    connect(m_pulseCounterOnBtn, &QPushButton::clicked, this, &OutputsPanel::BtINP4CONClick);
+    connect(m_pulseCounterResetBtn, &QPushButton::clicked, this, &OutputsPanel::inp4conResetClick);
 }
 
 void OutputsPanel::showOutputs(const QList<QByteArray> &statusFields)
@@ -73,14 +68,19 @@ void OutputsPanel::showOutputs(const QList<QByteArray> &statusFields)
         CheckOUT->setChecked(i, statusFields.value(kFirstOutputField + i) == "1");
 }
 
+void OutputsPanel::showSettings(const SettingsRecord &settings)
+{
+    EdTime1->setText(settings.text(SettingsField::TIME));
+}
+
 void OutputsPanel::CheckOUTItemClick(int index)
 {
     // The click has already toggled the item; declining the connection leaves it so until the
     // next status reply sets it from the controller's report.
     if (!m_session.EnsureConnection())
         return;
-    m_session.WriteData(deviceCommand(outputSwitchCommand(index, CheckOUT->isChecked(index))));
-    m_session.odswiezClick();
+    m_session.writeCommand(outputSwitchCommand(index, CheckOUT->isChecked(index)));
+    requestStatus(m_session);
 }
 
 void OutputsPanel::BtRebootClick()
@@ -92,7 +92,7 @@ void OutputsPanel::BtRebootClick()
         m_session.dialogs().message(this, QStringLiteral("Nothing to do."));
         return;
     }
-    m_session.WriteData(deviceCommand(*command));
+    m_session.writeCommand(*command);
 }
 
 void OutputsPanel::BtINP4CONClick()

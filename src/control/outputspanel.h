@@ -4,7 +4,9 @@
 
 class CheckGroup;
 class QLineEdit;
+class QPushButton;
 class Session;
+class SettingsRecord;
 
 // The left half of "Panel Kontroli": the outputs, the delayed reboot and the pulse counter.
 class OutputsPanel : public QWidget {
@@ -14,6 +16,8 @@ public:
 
     // Sets the output checks from a status block (fields 24..28) without sending anything.
     void showOutputs(const QList<QByteArray> &statusFields);
+    // Shows the controller's default switch-on time as the reboot delay.
+    void showSettings(const SettingsRecord &settings);
 
     void CheckOUTItemClick(int index);
     void BtRebootClick();
@@ -28,4 +32,7 @@ private:
     void wire();
 
     Session &m_session;
+    QPushButton *m_rebootBtn = nullptr;
+    QPushButton *m_pulseCounterOnBtn = nullptr;
+    QPushButton *m_pulseCounterResetBtn = nullptr;
 };

@@ -1,7 +1,8 @@
 #include "replies/statuspanel.h"
 
-#include "shell/dialogs.h"
-#include "shell/session.h"
+#include "common/dialogs.h"
+#include "common/session.h"
+#include "replies/pagerequests.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -80,9 +81,9 @@ StatusPanel::StatusPanel(Session &session, QWidget *parent)
 
     TimerAutoRefresh = new QTimer(this);
     TimerAutoRefresh->setObjectName(QStringLiteral("TimerAutoRefresh"));
-    TimerAutoRefresh->setInterval(kRefreshIntervalMs);
+    TimerAutoRefresh->setInterval(kRefreshInterval);
 
-    connect(odswiez, &QPushButton::clicked, this, [this] { m_session.odswiezClick(); });
+    connect(odswiez, &QPushButton::clicked, this, [this] { requestStatus(m_session); });
     connect(AutoRefresh, &QCheckBox::toggled, this, &StatusPanel::AutoRefreshChange);
     connect(TimerAutoRefresh, &QTimer::timeout, this, &StatusPanel::TimerAutoRefreshTimer);
 }

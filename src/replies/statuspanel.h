@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <chrono>
+
 class QCheckBox;
 class QPushButton;
 class QTableWidget;
@@ -15,7 +17,7 @@ class Session;
 class StatusPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kRefreshIntervalMs = 1000;
+    static constexpr std::chrono::milliseconds kRefreshInterval{1000};
 
     explicit StatusPanel(Session &session, QWidget *parent = nullptr);
 

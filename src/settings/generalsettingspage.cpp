@@ -1,10 +1,11 @@
 #include "settings/generalsettingspage.h"
 
+#include "common/dialogs.h"
+#include "common/named.h"
+#include "common/session.h"
 #include "core/settingscommands.h"
 #include "core/settingsrecord.h"
-#include "settings/settingsform.h"
-#include "shell/dialogs.h"
-#include "shell/session.h"
+#include "settings/prompts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -12,8 +13,6 @@
 #include <QPushButton>
 
 namespace {
-const QString kTitle = QStringLiteral("Vardex Tools");
-
 QPushButton *colouredButton(QPushButton *button, Qt::GlobalColor colour)
 {
     QPalette palette = button->palette();
@@ -68,10 +67,15 @@ GeneralSettingsPage::GeneralSettingsPage(Session &session, QWidget *parent)
     grid->setRowStretch(7, 1);
 }
 
+void GeneralSettingsPage::showSettings(const SettingsRecord &settings)
+{
+    EdURL->setText(settings.text(SettingsField::HTTPURL));
+}
+
 QString GeneralSettingsPage::askCode(const QString &prompt)
 {
     // A cancelled box counts as an empty entry.
-    return m_session.dialogs().text(this, kTitle, prompt, {}, true).value_or(QString());
+    return m_session.dialogs().text(this, kVardexToolsTitle, prompt, {}, true).value_or(QString());
 }
 
 void GeneralSettingsPage::ZmienKodAutoryzacjiClick()
@@ -96,7 +100,7 @@ void GeneralSettingsPage::ZmienKodAutoryzacjiClick()
     // The device can go away while the boxes are up: report success only for a code written.
     if (!m_session.EnsureConnection())
         return;
-    writeCommand(m_session, codeCommand(code.toUtf8()));
+    m_session.writeCommand(codeCommand(code.toUtf8()));
     dialogs.message(this, QStringLiteral("Zmiana kodu powiodła się"));
 }
 
@@ -104,48 +108,49 @@ void GeneralSettingsPage::ZmienNazweClick()
 {
     if (!m_session.EnsureConnection())
         return;
-    const QByteArray name = askValue(m_session, this, kTitle, QStringLiteral("Wprowadź nazwę urządzenia:"),
-                                     m_session.settings().value(SettingsField::NAME));
-    writeCommand(m_session, nameCommand(name));
+    const QByteArray name =
+        askValue(m_session, this, kVardexToolsTitle, QStringLiteral("Wprowadź nazwę urządzenia:"),
+                 m_session.settings().value(SettingsField::NAME));
+    m_session.writeCommand(nameCommand(name));
 }
 
 void GeneralSettingsPage::httpver10Click()
 {
-    m_session.sendCommand("httpver=0");
+    m_session.sendCommand(httpVersionCommand(HttpVersion::Http10));
 }
 
 void GeneralSettingsPage::httpver11Click()
 {
-    m_session.sendCommand("httpver=1");
+    m_session.sendCommand(httpVersionCommand(HttpVersion::Http11));
 }
 
 void GeneralSettingsPage::UstawURLClick()
 {
     if (m_session.EnsureConnection())
-        writeCommand(m_session, urlCommand(EdURL->text().toUtf8()));
+        m_session.writeCommand(urlCommand(EdURL->text().toUtf8()));
 }
 
 void GeneralSettingsPage::BthttpautosendClick()
 {
     if (!m_session.EnsureConnection())
         return;
-    const QByteArray period = askValue(m_session, this, kTitle,
+    const QByteArray period = askValue(m_session, this, kVardexToolsTitle,
                                        shownText("Wprowadź co jaki czas (s) będą wysyłane dane.\r\n"
                                                  "Cyfra 0 wyłącza automatyczne wysyłanie:"));
-    writeCommand(m_session, autosendCommand(period));
+    m_session.writeCommand(autosendCommand(period));
 }
 
 void GeneralSettingsPage::resetonClick()
 {
-    m_session.sendCommand("settingsreset=1");
+    m_session.sendCommand(factoryResetCommand(true));
 }
 
 void GeneralSettingsPage::resetoffClick()
 {
-    m_session.sendCommand("settingsreset=0");
+    m_session.sendCommand(factoryResetCommand(false));
 }
 
 void GeneralSettingsPage::BtUpgradeClick()
 {
-    m_session.sendCommand("upgrade");
+    m_session.sendCommand(upgradeCommand());
 }

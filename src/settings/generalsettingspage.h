@@ -4,6 +4,7 @@
 
 class QLineEdit;
 class Session;
+class SettingsRecord;
 
 // "Ustawienia ogólne": code, name, HTTP reporting, factory-reset flag, upgrade mode. Each button
 // sends one command at once; the page keeps nothing of its own.
@@ -11,6 +12,9 @@ class GeneralSettingsPage : public QWidget {
     Q_OBJECT
 public:
     explicit GeneralSettingsPage(Session &session, QWidget *parent = nullptr);
+
+    // Shows the controller's URL.
+    void showSettings(const SettingsRecord &settings);
 
     void ZmienKodAutoryzacjiClick();
     void ZmienNazweClick();

@@ -1,10 +1,11 @@
 #include "settings/gsmsettingspage.h"
 
-#include "core/replyinterpreter.h"
+#include "common/dialogs.h"
+#include "common/named.h"
+#include "common/session.h"
 #include "core/settingscommands.h"
 #include "core/settingsrecord.h"
-#include "settings/settingsform.h"
-#include "shell/session.h"
+#include "settings/prompts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -62,8 +63,9 @@ QWidget *GsmSettingsPage::buildGprsGroup()
     return group;
 }
 
-void GsmSettingsPage::showGprs(const GprsPieces &pieces)
+void GsmSettingsPage::showSettings(const SettingsRecord &settings)
 {
+    const GprsPieces pieces = splitGprs(settings.value(SettingsField::GPRSAPN));
     EdAPN->setText(QString::fromUtf8(pieces.apn));
     EdUser->setText(QString::fromUtf8(pieces.user));
     EdPWD->setText(QString::fromUtf8(pieces.password));
@@ -73,35 +75,34 @@ void GsmSettingsPage::WprowadzPINClick()
 {
     if (!m_session.EnsureConnection())
         return;
-    const QByteArray pin =
-        askValue(m_session, this, QStringLiteral("Vardex Tools"), QStringLiteral("Wprowadź PIN:"),
-                 m_session.settings().value(SettingsField::PIN), true);
-    writeCommand(m_session, pinCommand(pin));
+    const QByteArray pin = askValue(m_session, this, kVardexToolsTitle, QStringLiteral("Wprowadź PIN:"),
+                                    m_session.settings().value(SettingsField::PIN), true);
+    m_session.writeCommand(pinCommand(pin));
 }
 
 void GsmSettingsPage::BtConfirmClick()
 {
-    m_session.sendCommand("confirm=1");
+    m_session.sendCommand(confirmationCommand(true));
 }
 
 void GsmSettingsPage::confirmoffClick()
 {
-    m_session.sendCommand("confirm=0");
+    m_session.sendCommand(confirmationCommand(false));
 }
 
 void GsmSettingsPage::gprsstartClick()
 {
-    m_session.sendCommand("gprsstart");
+    m_session.sendCommand(gprsSwitchCommand(true));
 }
 
 void GsmSettingsPage::gprsstopClick()
 {
-    m_session.sendCommand("gprsstop");
+    m_session.sendCommand(gprsSwitchCommand(false));
 }
 
 void GsmSettingsPage::BtAPNClick()
 {
     if (m_session.EnsureConnection())
-        writeCommand(m_session,
-                     gprsCommand(EdAPN->text().toUtf8(), EdUser->text().toUtf8(), EdPWD->text().toUtf8()));
+        m_session.writeCommand(
+            gprsCommand(EdAPN->text().toUtf8(), EdUser->text().toUtf8(), EdPWD->text().toUtf8()));
 }

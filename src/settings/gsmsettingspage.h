@@ -4,7 +4,7 @@
 
 class QLineEdit;
 class Session;
-struct GprsPieces;
+class SettingsRecord;
 
 // "Ustawienia GSM": SIM PIN, confirmation SMS, GPRS start/stop and access parameters.
 class GsmSettingsPage : public QWidget {
@@ -13,7 +13,7 @@ public:
     explicit GsmSettingsPage(Session &session, QWidget *parent = nullptr);
 
     // Fills the three GPRS fields from the controller's setting.
-    void showGprs(const GprsPieces &pieces);
+    void showSettings(const SettingsRecord &settings);
 
     void WprowadzPINClick();
     void BtConfirmClick();

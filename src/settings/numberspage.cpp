@@ -1,11 +1,12 @@
 #include "settings/numberspage.h"
 
+#include "common/checkgroup.h"
+#include "common/dialogs.h"
+#include "common/named.h"
+#include "common/session.h"
 #include "core/settingscommands.h"
 #include "core/settingsrecord.h"
-#include "settings/settingsform.h"
-#include "shell/checkgroup.h"
-#include "shell/dialogs.h"
-#include "shell/session.h"
+#include "settings/prompts.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -108,9 +109,9 @@ void NumbersPage::ZapiszNumerClick()
     }
     if (!m_session.EnsureConnection())
         return;
-    writeCommand(m_session, numberCommand(selectedEntry(), Edit1->text().toUtf8()));
+    m_session.writeCommand(numberCommand(selectedEntry(), Edit1->text().toUtf8()));
     // Read the list again so that it shows what the controller now holds.
-    m_session.PageControlChange();
+    emit numberSaved();
     Edit1->clear();
     ZapiszNumer->setEnabled(false);
 }
@@ -125,10 +126,10 @@ void NumbersPage::IloscNumerowClick()
 {
     if (!m_session.EnsureConnection())
         return;
-    const QByteArray count = askValue(m_session, this, QStringLiteral("Vardex"),
-                                      QStringLiteral("Wprowadź ilość numerów od 1 do 4:"),
-                                      m_session.settings().value(SettingsField::ACNUMBER));
-    writeCommand(m_session, countCommand(count));
+    const QByteArray count =
+        askValue(m_session, this, kVardexTitle, QStringLiteral("Wprowadź ilość numerów od 1 do 4:"),
+                 m_session.settings().value(SettingsField::ACNUMBER));
+    m_session.writeCommand(countCommand(count));
 }
 
 void NumbersPage::OUTxItemClick(int)
@@ -143,5 +144,5 @@ void NumbersPage::ZastosujClick()
     CALLSTR = callReactionCommand(static_cast<CallReaction>(call->itemIndex()), OUTx->checkStates(),
                                   m_rebootDelay().toUtf8());
     if (!CALLSTR.isEmpty())
-        writeCommand(m_session, CALLSTR);
+        m_session.writeCommand(CALLSTR);
 }

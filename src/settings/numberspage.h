@@ -42,6 +42,10 @@ public:
     // The call-reaction command as last composed, without its line end.
     QByteArray CALLSTR;
 
+signals:
+    // A number went out: the page now shown reads its data again.
+    void numberSaved();
+
 private:
     QWidget *buildNumberEditor();
     QWidget *buildCallReaction();

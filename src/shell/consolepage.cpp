@@ -1,8 +1,8 @@
 #include "shell/consolepage.h"
 
+#include "common/dialogs.h"
+#include "common/session.h"
 #include "shell/consolecommands.h"
-#include "shell/dialogs.h"
-#include "shell/session.h"
 
 #include <QPushButton>
 
@@ -44,10 +44,10 @@ void ConsolePage::quickCommandClick(const QuickCommand &command)
 {
     if (!m_session.EnsureConnection())
         return;
-    if (command.confirm
-        && !m_session.dialogs().question(this, Dialogs::Icon::Question, QStringLiteral("Reset ustawień"),
-                                         QStringLiteral("Czy na pewno chcesz przywrócić ustawienia fabryczne "
-                                                        "urządzenia?")))
+    if (command.confirm &&
+        !m_session.dialogs().question(this, Dialogs::Icon::Question, kSettingsResetTitle,
+                                      QStringLiteral("Czy na pewno chcesz przywrócić ustawienia fabryczne "
+                                                     "urządzenia?")))
         return;
-    m_session.WriteData(deviceCommand(QByteArrayView(command.command)));
+    m_session.writeCommand(command.command);
 }

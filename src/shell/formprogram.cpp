@@ -1,20 +1,20 @@
 #include "shell/formprogram.h"
-#include "shell/named.h"
 
+#include "common/dialogs.h"
+#include "common/named.h"
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
-#include "core/replyinterpreter.h"
+#include "replies/replyrouter.h"
 #include "replies/statuspanel.h"
 #include "settings/generalsettingspage.h"
 #include "settings/gsmsettingspage.h"
 #include "settings/numberspage.h"
 #include "settings/operatorcodes.h"
 #include "shell/aboutwindow.h"
+#include "shell/connection.h"
 #include "shell/consolepage.h"
 #include "shell/consoleview.h"
-#include "shell/dialogs.h"
 #include "shell/portcombobox.h"
-#include "shell/seriallink.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -29,6 +29,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <utility>
+
 namespace {
 constexpr int kClientWidth = 940;
 constexpr int kClientHeight = 680;
@@ -36,16 +38,14 @@ constexpr int kTopBarHeight = 34;
 constexpr int kPageControlHeight = 351;
 constexpr int kCommandBarHeight = 35;
 constexpr int kStatusBarHeight = 21;
-
-const QString kConnectQuestion =
-    QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?");
-
 } // namespace
 
 TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget *parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
-    , m_link(new SerialLink(this))
+    , m_replies(new ReplyRouter(m_memo, this))
+    , m_connection(new Connection(dialogs, this, [this] { return m_comBox->currentText(); }))
+    , m_session(*m_connection, dialogs, *m_replies)
 {
     setObjectName(QStringLiteral("FormProgram"));
     setWindowTitle(QStringLiteral("VardexTools"));
@@ -53,6 +53,7 @@ TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget 
     buildMenu();
     m_about = new TFormLicencje(this);
     wire();
+    connectReplies();
 }
 
 TFormProgram::~TFormProgram() = default;
@@ -106,17 +107,19 @@ QWidget *TFormProgram::buildTopBar(const QString &devicePath)
     row->addWidget(m_comBox);
     m_openComBtn = named(new QPushButton(QStringLiteral("OPEN/CLOSE COM port"), bar), "OpenComBtn");
     row->addWidget(m_openComBtn);
-    auto *login = named(new QPushButton(QStringLiteral("Zaloguj"), bar), "zaloguj");
-    login->setToolTip(QStringLiteral("Wysyła kod autoryzacji do urządzenia"));
-    row->addWidget(login);
-    row->addWidget(named(new QPushButton(QStringLiteral("Kody operatora"), bar), "cuds"));
+    m_loginBtn = named(new QPushButton(QStringLiteral("Zaloguj"), bar), "zaloguj");
+    m_loginBtn->setToolTip(QStringLiteral("Wysyła kod autoryzacji do urządzenia"));
+    row->addWidget(m_loginBtn);
+    m_operatorCodesBtn = named(new QPushButton(QStringLiteral("Kody operatora"), bar), "cuds");
+    row->addWidget(m_operatorCodesBtn);
     m_status = named(new QLabel(bar), "Status");
     QFont bold = m_status->font();
     bold.setBold(true);
     m_status->setFont(bold);
     showStatus(false);
     row->addWidget(m_status, 1);
-    row->addWidget(named(new QPushButton(QStringLiteral("Wyjdź"), bar), "Button2"));
+    m_quitBtn = named(new QPushButton(QStringLiteral("Wyjdź"), bar), "Button2");
+    row->addWidget(m_quitBtn);
     return bar;
 }
 
@@ -127,25 +130,36 @@ QWidget *TFormProgram::buildPages()
 
     auto *controlPanel = named(new QWidget(m_pageControl), "ControlPanel");
     auto *halves = new QHBoxLayout(controlPanel);
-    m_outputs = new OutputsPanel(*this, controlPanel);
-    m_statusPanel = new StatusPanel(*this, controlPanel);
+    m_outputs = new OutputsPanel(m_session, controlPanel);
+    m_statusPanel = new StatusPanel(m_session, controlPanel);
     halves->addWidget(m_outputs);
     halves->addWidget(m_statusPanel, 1);
 
-    m_events = new EventsPage(*this, m_pageControl);
-    m_general = new GeneralSettingsPage(*this, m_pageControl);
-    m_gsm = new GsmSettingsPage(*this, m_pageControl);
-    m_numbers = new NumbersPage(*this, m_pageControl);
+    m_events = new EventsPage(m_session, m_pageControl);
+    m_general = new GeneralSettingsPage(m_session, m_pageControl);
+    m_gsm = new GsmSettingsPage(m_session, m_pageControl);
+    m_numbers = new NumbersPage(m_session, m_pageControl);
     m_numbers->setRebootDelay([this] { return m_outputs->EdTime1->text(); });
-    m_consolePage = new ConsolePage(*this, m_pageControl);
+    m_consolePage = new ConsolePage(m_session, m_pageControl);
 
-    m_pageControl->addTab(controlPanel, QStringLiteral("Panel Kontroli"));
-    m_pageControl->addTab(m_events, QStringLiteral("Configuracja Zdarzeń"));
-    m_pageControl->addTab(named(new QWidget(m_pageControl), "Scheduler"), QStringLiteral("Scheduler"));
-    m_pageControl->addTab(m_general, QStringLiteral("Ustawienia ogólne"));
-    m_pageControl->addTab(m_gsm, QStringLiteral("Ustawienia GSM"));
-    m_pageControl->addTab(m_numbers, QStringLiteral("Ustawienia Numerów"));
-    m_pageControl->addTab(m_consolePage, QStringLiteral("Konsola"));
+    // In page-index order; each page's data is asked for again whenever it is shown.
+    const struct {
+        QWidget *page;
+        QString caption;
+        PageData data;
+    } pages[] = {
+        {controlPanel, QStringLiteral("Panel Kontroli"), PageData::SettingsAndStatus},
+        {m_events, QStringLiteral("Configuracja Zdarzeń"), PageData::Settings},
+        {named(new QWidget(m_pageControl), "Scheduler"), QStringLiteral("Scheduler"), PageData::Nothing},
+        {m_general, QStringLiteral("Ustawienia ogólne"), PageData::Settings},
+        {m_gsm, QStringLiteral("Ustawienia GSM"), PageData::Settings},
+        {m_numbers, QStringLiteral("Ustawienia Numerów"), PageData::Numbers},
+        {m_consolePage, QStringLiteral("Konsola"), PageData::Nothing},
+    };
+    for (const auto &page : pages) {
+        m_pageControl->addTab(page.page, page.caption);
+        m_pageData.append(page.data);
+    }
     m_pageControl->setTabVisible(kPageScheduler, false);
     m_pageControl->setCurrentIndex(kPageConsole);
     return m_pageControl;
@@ -162,7 +176,8 @@ QWidget *TFormProgram::buildCommandBar()
     m_commandEntry->setInsertPolicy(QComboBox::NoInsert);
     m_commandEntry->setDuplicatesEnabled(true);
     row->addWidget(m_commandEntry, 1);
-    row->addWidget(named(new QPushButton(QStringLiteral("Wyślij"), bar), "SendBtn"));
+    m_sendBtn = named(new QPushButton(QStringLiteral("Wyślij"), bar), "SendBtn");
+    row->addWidget(m_sendBtn);
     m_clearBtn = named(new QPushButton(QStringLiteral("Wyczyść pole tekstowe"), bar), "ClearBtn");
     row->addWidget(m_clearBtn);
     return bar;
@@ -189,25 +204,45 @@ void TFormProgram::buildMenu()
 void TFormProgram::wire()
 {
     connect(m_openComBtn, &QPushButton::clicked, this, &TFormProgram::OpenComBtnClick);
-    connect(findChild<QPushButton *>(QStringLiteral("zaloguj")), &QPushButton::clicked, this,
-            &TFormProgram::zalogujClick);
-    connect(findChild<QPushButton *>(QStringLiteral("cuds")), &QPushButton::clicked, this,
-            &TFormProgram::cudsClick);
-    connect(findChild<QPushButton *>(QStringLiteral("Button2")), &QPushButton::clicked, this,
-            &TFormProgram::CloseBtnClick);
-    connect(findChild<QPushButton *>(QStringLiteral("SendBtn")), &QPushButton::clicked, this,
-            &TFormProgram::SendBtnClick);
+    connect(m_loginBtn, &QPushButton::clicked, this, &TFormProgram::zalogujClick);
+    connect(m_operatorCodesBtn, &QPushButton::clicked, this, &TFormProgram::cudsClick);
+    connect(m_quitBtn, &QPushButton::clicked, this, &TFormProgram::CloseBtnClick);
+    connect(m_sendBtn, &QPushButton::clicked, this, &TFormProgram::SendBtnClick);
     m_commandEntry->lineEdit()->installEventFilter(this);
     connect(m_clearBtn, &QPushButton::clicked, this, &TFormProgram::ClearBtnClick);
-    connect(m_link, &SerialLink::dataReady, this, &TFormProgram::LazSerialRxData);
-    connect(m_link, &SerialLink::deviceLost, this, &TFormProgram::onDeviceLost);
+
+    connect(m_connection, &Connection::opened, this, [this] { showStatus(true); });
+    connect(m_connection, &Connection::closed, this, [this] { showStatus(false); });
+    connect(m_connection, &Connection::lost, this, [this] { showStatus(false); });
+    connect(m_connection, &Connection::dataReceived, this, &TFormProgram::LazSerialRxData);
+
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TFormProgram::PageControlChange);
+    connect(m_numbers, &NumbersPage::numberSaved, this, &TFormProgram::PageControlChange);
     connect(m_statusPanel, &StatusPanel::autoRefreshSwitched, this, [this](bool on) { m_clearBtn->setEnabled(!on); });
+}
+
+// Everything that shows what the controller reported subscribes here.
+void TFormProgram::connectReplies()
+{
+    connect(m_replies, &ReplyRouter::loginPrompted, this, &TFormProgram::zalogujClick);
+    connect(m_replies, &ReplyRouter::replyRejected, this,
+            [this](const QString &message) { m_dialogs.error(this, message); });
+    connect(m_replies, &ReplyRouter::settingsRead, m_gsm, &GsmSettingsPage::showSettings);
+    connect(m_replies, &ReplyRouter::settingsRead, m_general, &GeneralSettingsPage::showSettings);
+    connect(m_replies, &ReplyRouter::settingsRead, m_outputs, &OutputsPanel::showSettings);
+    connect(m_replies, &ReplyRouter::statusRead, m_statusPanel, &StatusPanel::showStatus);
+    connect(m_replies, &ReplyRouter::statusRead, m_outputs, &OutputsPanel::showOutputs);
+    connect(m_replies, &ReplyRouter::numbersRead, m_numbers, &NumbersPage::showNumbers);
 }
 
 bool TFormProgram::isConnected() const
 {
-    return m_link->isOpen();
+    return m_connection->isOpen();
+}
+
+const SettingsRecord &TFormProgram::settings() const
+{
+    return m_replies->settings();
 }
 
 void TFormProgram::showStatus(bool connected)
@@ -220,71 +255,52 @@ void TFormProgram::showStatus(bool connected)
 
 void TFormProgram::OpenComBtnClick()
 {
-    if (m_link->isOpen()) {
-        m_link->close();
-        showStatus(false);
-        return;
-    }
-    if (const auto failure = m_link->open(m_comBox->currentText())) {
-        m_dialogs.error(this, *failure);
-        return;
-    }
-    showStatus(true);
+    if (m_connection->isOpen())
+        m_connection->close();
+    else
+        m_connection->open();
 }
 
-bool TFormProgram::EnsureConnection()
+void TFormProgram::PageControlChange()
 {
-    if (m_link->isOpen())
-        return true;
-    if (!m_dialogs.question(this, Dialogs::Icon::Warning, QStringLiteral("Ostrzeżenie"), kConnectQuestion))
-        return false;
-    OpenComBtnClick();
-    return m_link->isOpen();
+    requestPageData(m_session, m_pageData.value(m_pageControl->currentIndex(), PageData::Nothing));
 }
 
-void TFormProgram::WriteData(const QByteArray &bytes)
-{
-    m_link->write(bytes);
-}
-
-void TFormProgram::onDeviceLost()
-{
-    showStatus(false);
-    LazSerialRxData(); // the last bytes it sent
-    m_dialogs.error(this, QStringLiteral("Utracono połączenie z urządzeniem %1.").arg(m_comBox->currentText()));
-}
-
-void TFormProgram::LazSerialRxData()
+void TFormProgram::LazSerialRxData(const QByteArray &bytes)
 {
     // A dialog opened below (the login box, an error) runs a nested event loop; bytes that
-    // arrive meanwhile stay in the port's buffer and are drained here once it has closed.
+    // arrive meanwhile wait here and are taken in, in order, once it has closed.
+    m_heldBack += bytes;
     if (m_receiving)
         return;
     const QScopedValueRollback holdBack(m_receiving, true);
-    while (m_link->bytesAvailable() > 0)
-        appendToConsole(m_link->readAll());
+    while (!m_heldBack.isEmpty())
+        appendToConsole(std::exchange(m_heldBack, {}));
 }
 
 void TFormProgram::appendToConsole(const QByteArray &chunk)
 {
     m_memo.append(chunk);
     m_memoView->appended(chunk);
-    MemoChange();
+    m_memoView->scrollToEnd();
+    m_replies->MemoChange();
 }
 
 void TFormProgram::clearConsole()
 {
     m_memo.clear();
     m_memoView->cleared();
-    MemoChange();
+    m_memoView->scrollToEnd();
+    m_replies->MemoChange();
 }
 
 void TFormProgram::SendBtnClick()
 {
-    if (!EnsureConnection())
+    // The free-text line is a raw terminal: what is typed goes out as typed, ended by CR.
+    if (!m_connection->EnsureConnection())
         return;
     const QString text = m_commandEntry->currentText();
-    WriteData(freeTextCommand(text));
+    m_connection->write(freeTextCommand(text));
     if (!text.isEmpty())
         m_commandEntry->addItem(text);
     m_commandEntry->setCurrentIndex(-1);
@@ -300,15 +316,15 @@ void TFormProgram::ClearBtnClick()
 
 void TFormProgram::zalogujClick()
 {
-    if (!EnsureConnection())
+    if (!m_session.EnsureConnection())
         return;
-    const auto code = m_dialogs.text(this, QStringLiteral("Vardex"), QStringLiteral("Wprowadź kod:"), {}, true);
-    WriteData(deviceCommand(code.value_or(QString())));
+    const auto code = m_dialogs.text(this, kVardexTitle, QStringLiteral("Wprowadź kod:"), {}, true);
+    m_session.writeCommand(code.value_or(QString()).toUtf8());
 }
 
 void TFormProgram::cudsClick()
 {
-    sendOperatorCode(*this, this);
+    sendOperatorCode(m_session, this);
 }
 
 void TFormProgram::MenuItem7Click()
@@ -347,7 +363,7 @@ bool TFormProgram::eventFilter(QObject *watched, QEvent *event)
 
 void TFormProgram::closeEvent(QCloseEvent *event)
 {
-    m_link->close();
+    m_connection->close();
     m_about->close();
     event->accept();
 }

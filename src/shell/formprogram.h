@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 
 #include "core/consolebuffer.h"
 #include "core/settingsrecord.h"
-#include "shell/session.h"
+#include "replies/pagerequests.h"
+#include "shell/devicesession.h"
 
+class Connection;
 class ConsolePage;
 class ConsoleView;
 class Dialogs;
@@ -18,14 +21,13 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class SerialLink;
+class ReplyRouter;
 class StatusPanel;
 class TFormLicencje;
-struct Reply;
 
-// The main window: the top bar, the seven pages, the console and the command bar. It owns the
-// serial link and the settings as last read, and is the Session every page talks through.
-class TFormProgram : public QMainWindow, public Session {
+// The main window: the top bar, the seven pages, the console and the command bar. It assembles
+// the pages, the connection and the reply router, and wires them together.
+class TFormProgram : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kPageControlPanel = 0;
@@ -40,18 +42,11 @@ public:
                           QWidget *parent = nullptr);
     ~TFormProgram() override;
 
-    // Session
-    bool EnsureConnection() override;
-    void WriteData(const QByteArray &bytes) override;
-    Dialogs &dialogs() override { return m_dialogs; }
-    const SettingsRecord &settings() const override { return SETTINGS; }
-    void READSETTINGSPROTECT() override;
-    void odswiezClick() override;
-    void PageControlChange() override;
-
-    // Top bar, console and command bar
+    // Top bar, pages, console and command bar
     void OpenComBtnClick();
-    void LazSerialRxData();
+    // Requests the data of the page now shown.
+    void PageControlChange();
+    void LazSerialRxData(const QByteArray &bytes);
     void SendBtnClick();
     void ClearBtnClick();
     void zalogujClick();
@@ -63,11 +58,9 @@ public:
     void MenuItem8Click();
     void MenuItem9Click();
 
-    // The reply interpreter: runs after every change of the console.
-    void MemoChange();
-
     bool isConnected() const;
     const ConsoleBuffer &consoleBuffer() const { return m_memo; }
+    const SettingsRecord &settings() const;
     TFormLicencje *aboutWindow() const { return m_about; }
 
 protected:
@@ -81,24 +74,30 @@ private:
     QWidget *buildCommandBar();
     void buildMenu();
     void wire();
+    void connectReplies();
     void showStatus(bool connected);
-    void onDeviceLost();
     void appendToConsole(const QByteArray &chunk);
     void clearConsole();
-    void applyReply(const Reply &reply);
 
     Dialogs &m_dialogs;
-    SerialLink *m_link = nullptr;
     ConsoleBuffer m_memo;
     ConsoleView *m_memoView = nullptr;
-    SettingsRecord SETTINGS;
-    bool m_receiving = false; // inside the receive path: a dialog opened there holds new data back
+    ReplyRouter *m_replies;
+    Connection *m_connection;
+    DeviceSession m_session;
+    QList<PageData> m_pageData; // by page index
+    bool m_receiving = false;   // inside the receive path: a dialog opened there holds new data back
+    QByteArray m_heldBack;      // what arrived meanwhile, taken in once that dialog has closed
 
     QComboBox *m_comBox = nullptr;
     QPushButton *m_openComBtn = nullptr;
     QLabel *m_status = nullptr;
     QTabWidget *m_pageControl = nullptr;
     QComboBox *m_commandEntry = nullptr;
+    QPushButton *m_loginBtn = nullptr;
+    QPushButton *m_operatorCodesBtn = nullptr;
+    QPushButton *m_quitBtn = nullptr;
+    QPushButton *m_sendBtn = nullptr;
     QPushButton *m_clearBtn = nullptr;
 
     OutputsPanel *m_outputs = nullptr;

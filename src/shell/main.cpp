@@ -1,4 +1,4 @@
-#include "shell/dialogs.h"
+#include "common/dialogs.h"
 #include "shell/formprogram.h"
 #include "shell/qttranslation.h"
 

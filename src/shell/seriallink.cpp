@@ -3,7 +3,6 @@
 #include <QFileInfo>
 
 #include <poll.h>
-#include <utility>
 
 #include <unistd.h>
 
@@ -15,14 +14,13 @@ SerialLink::SerialLink(QObject *parent)
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
-    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::dataReady);
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
     // Queued: the port must not be closed from inside its own notification.
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError, Qt::QueuedConnection);
 }
 
 std::optional<QString> SerialLink::open(const QString &path)
 {
-    m_unread.clear();
     m_port.setPortName(path);
     if (m_port.open(QIODevice::ReadWrite))
         return std::nullopt;
@@ -41,17 +39,13 @@ void SerialLink::close()
     m_port.close();
 }
 
-QByteArray SerialLink::readAll()
+void SerialLink::onReadyRead()
 {
-    QByteArray bytes = std::exchange(m_unread, {});
-    if (m_port.isOpen())
-        bytes += m_port.readAll();
-    return bytes;
-}
-
-qint64 SerialLink::bytesAvailable() const
-{
-    return m_unread.size() + (m_port.isOpen() ? m_port.bytesAvailable() : 0);
+    // A receiver that opens a dialog runs a nested event loop, in which the port takes in new
+    // bytes without announcing them again (it never nests readyRead): they are passed on here
+    // once the receiver has returned, or they would wait for the next byte to arrive.
+    while (m_port.isOpen() && m_port.bytesAvailable() > 0)
+        emit dataReceived(m_port.readAll());
 }
 
 void SerialLink::write(const QByteArray &bytes)
@@ -72,12 +66,12 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
         m_port.clearError();
         return;
     }
-    // What came before the device went away is still the controller's output: keep it for the
-    // next read instead of dropping it with the port.
-    m_unread += m_port.readAll();
+    // What came before the device went away is still the controller's output: pass it on
+    // instead of dropping it with the port.
+    const QByteArray lastBytes = m_port.readAll();
     m_port.close();
     m_port.clearError();
-    emit deviceLost();
+    emit deviceLost(lastBytes);
 }
 
 // A read that fails on a device whose other end has gone (a pseudo-terminal's master closed)

@@ -6,7 +6,7 @@
 #include <optional>
 
 // The serial line to the controller: 115200 8N1, no flow control, raw bytes. It holds no
-// protocol; data arrives through dataReady on the GUI thread.
+// protocol; received bytes come through dataReceived on the GUI thread.
 class SerialLink : public QObject {
     Q_OBJECT
 public:
@@ -18,21 +18,20 @@ public:
     bool isOpen() const { return m_port.isOpen(); }
 
     void write(const QByteArray &bytes);
-    // Received bytes not read yet; after the device went away, what it sent before.
-    QByteArray readAll();
-    qint64 bytesAvailable() const;
 
 signals:
-    void dataReady();
-    // The device went away while open (an unplugged adapter); the port has been closed.
-    void deviceLost();
+    // Bytes as they came, in order, none twice.
+    void dataReceived(const QByteArray &bytes);
+    // The device went away while open (an unplugged adapter) and the port has been closed;
+    // lastBytes is what it sent before that and no dataReceived has carried yet.
+    void deviceLost(const QByteArray &lastBytes);
 
 private:
+    void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     bool hungUp() const;
 
     QSerialPort m_port;
-    QByteArray m_unread;
 };
 
 // Why a device could not be opened, in words for the user (without the first line).

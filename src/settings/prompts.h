@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shell/named.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -9,14 +7,10 @@
 class QWidget;
 class Session;
 
-// What the settings pages share: how they name widgets, show the controller's texts and ask for
-// a value.
+// How the settings pages show their texts and ask for a value.
 
 // The program's texts break their lines with CR LF; a Qt label wants LF alone.
 QString shownText(const char *utf8);
-
-// Writes a composed command with its line end; the caller has run the connection guard.
-void writeCommand(Session &session, QByteArrayView text);
 
 // An input box pre-filled with prefill; Cancel gives the pre-filled value back, to be sent as if
 // OK had been pressed. An untouched value comes back as the very bytes it was given, so that a

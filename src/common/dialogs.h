@@ -6,6 +6,12 @@
 
 class QWidget;
 
+// The titles of the program's boxes; messages and errors carry the program's name.
+inline const QString kVardexToolsTitle = QStringLiteral("Vardex Tools"); // input boxes of the pages
+inline const QString kVardexTitle = QStringLiteral("Vardex");            // the login box, the number count
+inline const QString kWarningTitle = QStringLiteral("Ostrzeżenie");      // the connect question
+inline const QString kSettingsResetTitle = QStringLiteral("Reset ustawień");
+
 // Every question, input box and message of the program goes through here, so that tests can
 // answer them. The public calls count how many dialogs are open; subclasses show them.
 class Dialogs {

@@ -1,7 +1,7 @@
-#include "settings/settingsform.h"
+#include "settings/prompts.h"
 
-#include "shell/dialogs.h"
-#include "shell/session.h"
+#include "common/dialogs.h"
+#include "common/session.h"
 
 QString shownText(const char *utf8)
 {
@@ -16,9 +16,4 @@ QByteArray askValue(Session &session, QWidget *parent, const QString &title, con
     if (!typed || *typed == shown)
         return prefill.toByteArray();
     return typed->toUtf8();
-}
-
-void writeCommand(Session &session, QByteArrayView text)
-{
-    session.WriteData(deviceCommand(text));
 }

@@ -1,4 +1,4 @@
-#include "shell/checkgroup.h"
+#include "common/checkgroup.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,0 +1,44 @@
+#include "replies/replyrouter.h"
+
+#include "core/consolebuffer.h"
+#include "core/replyinterpreter.h"
+
+ReplyRouter::ReplyRouter(const ConsoleBuffer &console, QObject *parent)
+    : QObject(parent)
+    , m_console(console)
+{}
+
+void ReplyRouter::MemoChange()
+{
+    announce(interpretConsole());
+}
+
+Reply ReplyRouter::interpretConsole() const
+{
+    return interpretTail(m_console.bytes());
+}
+
+void ReplyRouter::announce(const Reply &reply)
+{
+    if (!reply.error.isEmpty()) {
+        emit replyRejected(reply.error);
+        return;
+    }
+    switch (reply.kind) {
+    case Reply::Kind::Nothing:
+        break;
+    case Reply::Kind::LoginPrompt:
+        emit loginPrompted();
+        break;
+    case Reply::Kind::SettingsDump:
+        SETTINGS.storeDump(reply.fields);
+        emit settingsRead(SETTINGS);
+        break;
+    case Reply::Kind::StatusBlock:
+        emit statusRead(reply.fields);
+        break;
+    case Reply::Kind::NumberList:
+        emit numbersRead(reply.fields);
+        break;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/settingsrecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class ConsoleBuffer;
+struct Reply;
+
+// Reads what the controller sent and announces what it recognised. It holds SETTINGS, the
+// controller's settings as last read; pages and views subscribe to the signals.
+class ReplyRouter : public QObject {
+    Q_OBJECT
+public:
+    explicit ReplyRouter(const ConsoleBuffer &console, QObject *parent = nullptr);
+
+    // The console changed: runs the reply interpreter over what it holds now.
+    void MemoChange();
+
+    const SettingsRecord &settings() const { return SETTINGS; }
+
+signals:
+    // The controller asks for its authorization code.
+    void loginPrompted();
+    // A settings dump arrived and is now held in settings().
+    void settingsRead(const SettingsRecord &settings);
+    // An input/output status block arrived: its fields in order.
+    void statusRead(const QList<QByteArray> &fields);
+    // The phone-number list arrived: one field per entry.
+    void numbersRead(const QList<QByteArray> &fields);
+    // A block came with too few fields; nothing was changed. The text is for the user.
+    void replyRejected(const QString &message);
+
+private:
+    Reply interpretConsole() const;
+    void announce(const Reply &reply);
+
+    const ConsoleBuffer &m_console;
+    SettingsRecord SETTINGS;
+};
