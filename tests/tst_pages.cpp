@@ -1,0 +1,179 @@
+// The pages on their own against a fake session: a click asks a composer for its bytes and hands
+// them to the session, with no main window and no serial line.
+#include "fakesession.h"
+
+#include "control/eventspage.h"
+#include "control/outputspanel.h"
+#include "settings/generalsettingspage.h"
+#include "settings/gsmsettingspage.h"
+#include "settings/numberspage.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+enum class Page { General, Gsm, Numbers, Events, Outputs };
+
+std::unique_ptr<QWidget> createPage(Page page, Session &session)
+{
+    switch (page) {
+    case Page::General:
+        return std::make_unique<GeneralSettingsPage>(session);
+    case Page::Gsm:
+        return std::make_unique<GsmSettingsPage>(session);
+    case Page::Numbers:
+        return std::make_unique<NumbersPage>(session);
+    case Page::Events:
+        return std::make_unique<EventsPage>(session);
+    case Page::Outputs:
+        return std::make_unique<OutputsPanel>(session);
+    }
+    return nullptr;
+}
+
+// A button by its name, or, for an item of a check group, by its caption.
+QAbstractButton *findButton(const QWidget *page, const QString &name)
+{
+    if (auto *named = page->findChild<QAbstractButton *>(name))
+        return named;
+    for (auto *button : page->findChildren<QAbstractButton *>()) {
+        if (button->text() == name)
+            return button;
+    }
+    return nullptr;
+}
+
+// A click where the user would make it: through the page's own window, on the button's label
+// (a check box takes clicks only on its box and text).
+void clickThroughWindow(QWidget *page, QAbstractButton *button)
+{
+    const QPoint inButton =
+        qobject_cast<QCheckBox *>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
+    QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, button->mapTo(page, inButton));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Page)
+
+class PagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void clickWritesComposedCommand_data();
+    void clickWritesComposedCommand();
+    void declinedGuardWritesNothing_data() { clickWritesComposedCommand_data(); }
+    void declinedGuardWritesNothing();
+
+private:
+    // The page shown as its own window, with the session it talks to.
+    struct ShownPage {
+        FakeSession session;
+        std::unique_ptr<QWidget> page;
+    };
+    static void show(ShownPage &shown, Page page);
+};
+
+void PagesTest::show(ShownPage &shown, Page page)
+{
+    shown.page = createPage(page, shown.session);
+    shown.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.page.get()));
+}
+
+void PagesTest::clickWritesComposedCommand_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("typed"); // the answers of the input boxes, in order
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::addRow("HTTP 1.0") << Page::General << "httpver10" << QStringList() << QByteArray("httpver=0\r\n");
+    QTest::addRow("HTTP 1.1") << Page::General << "httpver11" << QStringList() << QByteArray("httpver=1\r\n");
+    QTest::addRow("reset on") << Page::General << "reseton" << QStringList()
+                              << QByteArray("settingsreset=1\r\n");
+    QTest::addRow("reset off") << Page::General << "resetoff" << QStringList()
+                               << QByteArray("settingsreset=0\r\n");
+    QTest::addRow("upgrade") << Page::General << "BtUpgrade" << QStringList() << QByteArray("upgrade\r\n");
+    QTest::addRow("URL") << Page::General << "UstawURL" << QStringList() << QByteArray("httpurl=\r\n");
+    QTest::addRow("name") << Page::General << "ZmienNazwe" << QStringList{"Garaż"}
+                          << QByteArray("name=Garaż\r\n");
+    QTest::addRow("period") << Page::General << "Bthttpautosend" << QStringList{"60"}
+                            << QByteArray("httpautosend=60\r\n");
+    QTest::addRow("code") << Page::General << "ZmienKodAutoryzacji" << QStringList{"1234", "1234"}
+                          << QByteArray("code=1234\r\n");
+
+    QTest::addRow("confirm on") << Page::Gsm << "BtConfirm" << QStringList() << QByteArray("confirm=1\r\n");
+    QTest::addRow("confirm off") << Page::Gsm << "confirmoff" << QStringList() << QByteArray("confirm=0\r\n");
+    QTest::addRow("GPRS start") << Page::Gsm << "gprsstart" << QStringList() << QByteArray("gprsstart\r\n");
+    QTest::addRow("GPRS stop") << Page::Gsm << "gprsstop" << QStringList() << QByteArray("gprsstop\r\n");
+    QTest::addRow("PIN") << Page::Gsm << "WprowadzPIN" << QStringList{"1111"} << QByteArray("pin=1111\r\n");
+    QTest::addRow("GPRS parameters") << Page::Gsm << "BtAPN" << QStringList()
+                                     << QByteArray("gprsapn=\"\",\"\",\"\"\r\n");
+
+    QTest::addRow("number count") << Page::Numbers << "IloscNumerow" << QStringList{"2"}
+                                  << QByteArray("acnumber=2\r\n");
+
+    QTest::addRow("VIN monitor on") << Page::Events << "vinmonon" << QStringList()
+                                    << QByteArray("vinmon=1\r\n");
+    QTest::addRow("VIN monitor off") << Page::Events << "vinmonoff" << QStringList()
+                                     << QByteArray("vinmon=0\r\n");
+    QTest::addRow("VIN threshold") << Page::Events << "BtVIN" << QStringList{"12.5"}
+                                   << QByteArray("vinset=12.5\r\n");
+    QTest::addRow("VIN hysteresis") << Page::Events << "BtHis" << QStringList{"1"}
+                                    << QByteArray("vinhis=1\r\n");
+    QTest::addRow("input polarity") << Page::Events << "downinpd" << QStringList()
+                                    << QByteArray("downinpd=0,1,2,3\r\n");
+    QTest::addRow("input monitoring")
+        << Page::Events << "Button1" << QStringList() << QByteArray("monitoroff=0,1,2,3\r\n");
+
+    QTest::addRow("output on, then status")
+        << Page::Outputs << "OUT2" << QStringList() << QByteArray("on=2\r\ninpread\r\n");
+    QTest::addRow("pulse counter on")
+        << Page::Outputs << "BtINP4CON" << QStringList() << QByteArray("inp4con=1\r\n");
+    QTest::addRow("pulse counter reset")
+        << Page::Outputs << "inp4conReset" << QStringList() << QByteArray("inp4con=0\r\n");
+}
+
+void PagesTest::clickWritesComposedCommand()
+{
+    QFETCH(Page, page);
+    QFETCH(QString, button);
+    QFETCH(QStringList, typed);
+    QFETCH(QByteArray, written);
+    ShownPage shown;
+    show(shown, page);
+    for (const QString &text : typed)
+        shown.session.scriptedDialogs.type(text);
+
+    auto *target = findButton(shown.page.get(), button);
+    QVERIFY(target);
+    clickThroughWindow(shown.page.get(), target);
+
+    QCOMPARE(shown.session.written, written);
+    QCOMPARE(shown.session.scriptedDialogs.unanswered(), 0);
+    QVERIFY(shown.session.guards > 0);
+}
+
+void PagesTest::declinedGuardWritesNothing()
+{
+    QFETCH(Page, page);
+    QFETCH(QString, button);
+    ShownPage shown;
+    show(shown, page);
+    shown.session.connected = false;
+
+    auto *target = findButton(shown.page.get(), button);
+    QVERIFY(target);
+    clickThroughWindow(shown.page.get(), target);
+
+    QCOMPARE(shown.session.written, QByteArray());
+    // The guard comes first: no box asks for a value that could not be sent.
+    QVERIFY(shown.session.scriptedDialogs.shown().isEmpty());
+}
+
+QTEST_MAIN(PagesTest)
+#include "tst_pages.moc"
