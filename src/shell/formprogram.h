@@ -61,6 +61,8 @@ public:
     bool isConnected() const;
     const ConsoleBuffer &consoleBuffer() const { return m_memo; }
     const SettingsRecord &settings() const;
+    // What the controller's replies are announced by; a new view subscribes to it.
+    ReplyRouter &replies() const { return *m_replies; }
     TFormLicencje *aboutWindow() const { return m_about; }
 
 protected:
