@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/settingsrecord.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The controller's settings at one moment: as read now, or as a saved document holds them.
+struct SettingsSnapshot {
+    SettingsRecord values;
+    QDateTime readAt;
+    QString program; // the program that saved it; empty for a read of this run
+};
+
+// A saved document, format version 1:
+//
+//   {
+//       "format": "VardexTools-settings",
+//       "version": 1,
+//       "program": "VardexTools 1.0",
+//       "readAt": "2026-12-16T10:16:40.123+01:00",
+//       "controller": { "name": "Kotłownia", "version": "Vardex3 HW 3.1 FW 2.07" },
+//       "fields": { "ACDPRINT": "0", ..., "NAME": "Kotłownia", ... }
+//   }
+//
+// "fields" holds every settings field under its key. A value whose bytes are UTF-8 is a JSON
+// string; any other value is {"hex": "..."}, its bytes in lower-case hexadecimal, so that nothing
+// is lost or changed on the way. "controller" repeats the name and version for a human reader
+// and is not read back.
+inline constexpr int kSettingsDocumentVersion = 1;
+
+QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &program);
+
+// A document read back, or why it was refused (a Polish sentence for the user).
+struct ParsedSettings {
+    std::optional<SettingsSnapshot> snapshot;
+    QString error;
+};
+
+ParsedSettings parseSettingsDocument(QByteArrayView json);
+
+// Writes the document atomically, readable and writable by the owner only: it holds the code,
+// the PIN and the GPRS password. Returns why it failed, or nothing.
+std::optional<QString> saveSettingsDocument(const QString &fileName, const SettingsSnapshot &snapshot,
+                                            const QString &program);
+// A refusal says why, without naming the file: the caller does.
+ParsedSettings loadSettingsDocument(const QString &fileName);
+
+// The fields whose bytes differ, in dump order.
+QList<SettingsField> differingFields(const SettingsRecord &a, const SettingsRecord &b);

@@ -1,0 +1,278 @@
+// The settings overview without its window: the field names, what a cell shows, and the saved
+// document written, read back, refused and compared.
+#include "controller.h"
+#include "core/replyinterpreter.h"
+#include "overview/settingsdocument.h"
+#include "overview/settingsfieldnames.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using F = SettingsField;
+
+namespace {
+// The settings as the simulated controller reports them, through the reply interpreter.
+SettingsRecord simulatorSettings()
+{
+    const Reply reply = interpretTail(Controller().settingsDump());
+    EXPECT_EQ(reply.kind, Reply::Kind::SettingsDump);
+    SettingsRecord record;
+    record.storeDump(reply.fields);
+    return record;
+}
+
+SettingsSnapshot snapshotOf(const SettingsRecord &values)
+{
+    return {values, QDateTime(QDate(2026, 12, 16), QTime(10, 16, 40, 123), Qt::OffsetFromUTC, 3600), {}};
+}
+
+mode_t fileMode(const QString &fileName)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(fileName).constData(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+void expectSameValues(const SettingsRecord &actual, const SettingsRecord &expected)
+{
+    for (const OverviewField &row : kOverviewFields)
+        EXPECT_EQ(actual.value(row.field), expected.value(row.field)) << row.key;
+}
+} // namespace
+
+TEST(SettingsFieldNames, OneRowPerFieldInDumpOrderWithDistinctKeysAndNames)
+{
+    QSet<QString> keys;
+    QSet<QString> labels;
+    for (int i = 0; i < kSettingsFieldCount; ++i) {
+        const OverviewField &row = kOverviewFields[i];
+        EXPECT_EQ(SettingsRecord::index(row.field), i);
+        EXPECT_STREQ(row.key, kSettingsFields[i].name);
+        keys.insert(QLatin1String(row.key));
+        labels.insert(QString::fromUtf8(row.label));
+    }
+    EXPECT_EQ(keys.size(), kSettingsFieldCount);
+    EXPECT_EQ(labels.size(), kSettingsFieldCount);
+    EXPECT_EQ(QString::fromUtf8(overviewField(F::NAME).label), QStringLiteral("Nazwa urządzenia"));
+    EXPECT_EQ(QString::fromUtf8(overviewField(F::PIN).label), QStringLiteral("PIN karty SIM"));
+    EXPECT_EQ(QString::fromUtf8(overviewField(F::INPD1DES_H).label),
+              QStringLiteral("Tekst powiadomienia: INP1D stan wysoki"));
+    EXPECT_EQ(QString::fromUtf8(overviewField(F::HTTPURL).label), QStringLiteral("Adres URL"));
+}
+
+TEST(SettingsFieldNames, SecretsAreMaskedUntilRevealed)
+{
+    const QString mask = QString::fromUtf16(kMask);
+    struct Case {
+        F field;
+        QByteArray value;
+        QString masked;
+    };
+    const Case cases[] = {
+        {F::CODE, "1234", mask},
+        {F::PIN, " ", mask}, // even an empty PIN does not tell it is empty
+        {F::GPRSAPN, R"("internet","jan","tajne")", QStringLiteral(R"("internet","jan",)") + mask},
+        {F::GPRSAPN, R"("internet","jan")", mask}, // no telling where a password would start
+        {F::GPRSAPN, " ", mask},
+        {F::NAME, "Kotłownia", QStringLiteral("Kotłownia")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(displayText(c.field, c.value, false), c.masked) << c.value.constData();
+        EXPECT_EQ(displayText(c.field, c.value, true), QString::fromUtf8(c.value)) << c.value.constData();
+    }
+}
+
+TEST(SettingsFieldNames, CellsShowControlCharactersAndForeignBytesVisibly)
+{
+    EXPECT_EQ(displayText("a\r\nb\x7f\x01"), QStringLiteral("a␍␊b␡␁"));
+    EXPECT_EQ(displayText("Kot\xb3ownia"), QStringLiteral("Kot\uFFFDownia"));
+    EXPECT_TRUE(isExactUtf8("Kotłownia"));
+    EXPECT_FALSE(isExactUtf8("Kot\xb3ownia"));
+}
+
+// Values that a JSON string could bend: every one must come back byte for byte.
+TEST(SettingsDocument, SaveAndLoadKeepEveryByte)
+{
+    SettingsRecord values = simulatorSettings();
+    const std::pair<F, QByteArray> awkward[] = {
+        {F::NAME, "Kot\xb3ownia"},                     // a Polish letter in Windows-1250
+        {F::VIN_UP, QByteArray("nul\0in", 6)},         // NUL
+        {F::VIN_DOWN, "two\r\nlines"},                 // a line end inside a value
+        {F::INPD1DES_H, R"(quote " and \ backslash)"}, // JSON's own escapes
+        {F::INPD1DES_L, "\xef\xbb\xbf"
+                        "BOM first"},    // a byte-order mark, which a decoder may drop
+        {F::INPD2DES_H, "\xef\xbf\xbf"}, // U+FFFF, a non-character
+        {F::INPD2DES_L, "\xc0\xaf"},     // an overlong '/'
+        {F::INPD3DES_H, "\xed\xa0\x80"}, // a UTF-16 surrogate in UTF-8
+        {F::INPD3DES_L, "cut \xc5"},     // a two-byte letter cut in half
+        {F::HTTPURL, ""},                // empty, as the last field comes
+        {F::PIN, " "},                   // empty, as the others come
+    };
+    for (const auto &[field, value] : awkward)
+        values.store(field, value);
+
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("ustawienia.json"));
+    ASSERT_EQ(saveSettingsDocument(fileName, snapshotOf(values), QStringLiteral("VardexTools 1.0")),
+              std::nullopt);
+
+    const ParsedSettings loaded = loadSettingsDocument(fileName);
+    ASSERT_TRUE(loaded.snapshot) << qPrintable(loaded.error);
+    expectSameValues(loaded.snapshot->values, values);
+    EXPECT_EQ(loaded.snapshot->readAt, snapshotOf(values).readAt);
+    EXPECT_EQ(loaded.snapshot->program, QStringLiteral("VardexTools 1.0"));
+
+    // Readable where it can be: UTF-8 stays text, other bytes go out as hex.
+    const QByteArray json = readAll(fileName);
+    EXPECT_TRUE(json.contains(R"("INP1ADES_UP": "INP1A powyżej progu")"));
+    EXPECT_TRUE(json.contains(R"("hex": "4b6f74b36f776e6961")"));
+    EXPECT_TRUE(json.contains(R"("readAt": "2026-12-16T10:16:40.123+01:00")"));
+    EXPECT_TRUE(json.contains(R"("format": "VardexTools-settings")"));
+}
+
+TEST(SettingsDocument, FileIsForTheOwnerOnlyEvenWhenItReplacesAnother)
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("nowy.json"));
+    ASSERT_EQ(saveSettingsDocument(fresh, snapshotOf(simulatorSettings()), {}), std::nullopt);
+    EXPECT_EQ(fileMode(fresh), 0600u);
+
+    const QString shared = dir.filePath(QStringLiteral("wspolny.json"));
+    QFile old(shared);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0644), 0);
+    ASSERT_EQ(saveSettingsDocument(shared, snapshotOf(simulatorSettings()), {}), std::nullopt);
+    EXPECT_EQ(fileMode(shared), 0600u);
+    EXPECT_TRUE(loadSettingsDocument(shared).snapshot);
+}
+
+TEST(SettingsDocument, UnwritablePlaceIsReportedAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("brak/ustawienia.json"));
+    const auto failure = saveSettingsDocument(fileName, snapshotOf(simulatorSettings()), {});
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith(QStringLiteral("Nie można zapisać pliku ") + fileName))
+        << qPrintable(*failure);
+    EXPECT_FALSE(QFile::exists(fileName));
+}
+
+// A file written by the first version of the format loads as it did then.
+TEST(SettingsDocument, FirstVersionFileStillLoads)
+{
+    const ParsedSettings loaded = loadSettingsDocument(QStringLiteral(VARDEX_TEST_DATA "/settings-v1.json"));
+    ASSERT_TRUE(loaded.snapshot) << qPrintable(loaded.error);
+    const SettingsRecord &values = loaded.snapshot->values;
+    EXPECT_EQ(values.value(F::NAME), QByteArray("Kot\xb3ownia"));
+    EXPECT_EQ(values.value(F::CODE), QByteArray("1234"));
+    EXPECT_EQ(values.value(F::GPRSAPN), QByteArray(R"("internet","","")"));
+    EXPECT_EQ(values.value(F::INPD1DES_L), QByteArray("Drzwi zamknięte"));
+    EXPECT_EQ(values.value(F::HTTPURL), QByteArray("http://example.com/vardex.php?id=01"));
+    EXPECT_EQ(loaded.snapshot->readAt, snapshotOf({}).readAt);
+    EXPECT_EQ(loaded.snapshot->program, QStringLiteral("VardexTools 1.0"));
+}
+
+TEST(SettingsDocument, ComparisonNamesExactlyTheDifferingFields)
+{
+    const SettingsRecord reference = simulatorSettings();
+    struct Case {
+        const char *what;
+        QList<std::pair<F, QByteArray>> changes;
+    };
+    const Case cases[] = {
+        {"nothing changed", {}},
+        {"name and URL", {{F::NAME, "Pompownia"}, {F::HTTPURL, "https://example.org/"}}},
+        {"one trailing byte", {{F::VIN_DOWN, reference.value(F::VIN_DOWN) + ' '}}},
+        {"empty reported as space vs nothing", {{F::PIN, ""}}},
+        {"first and last field", {{F::VERSION, "FW 2.08"}, {F::HTTPURL, ""}}},
+    };
+    for (const Case &c : cases) {
+        SettingsRecord changed = reference;
+        QList<F> expected;
+        for (const auto &[field, value] : c.changes) {
+            changed.store(field, value);
+            expected.append(field);
+        }
+        EXPECT_EQ(differingFields(changed, reference), expected) << c.what;
+        EXPECT_EQ(differingFields(reference, changed), expected) << c.what;
+    }
+}
+
+// Anything but a whole document of this format and version is refused with a reason.
+TEST(SettingsDocument, ForeignMalformedAndOtherVersionFilesAreRefused)
+{
+    const QByteArray good =
+        settingsDocument(snapshotOf(simulatorSettings()), QStringLiteral("VardexTools 1.0"));
+    const auto edited = [&](const QByteArray &from, const QByteArray &to) {
+        QByteArray bytes = good;
+        EXPECT_TRUE(bytes.contains(from)) << from.constData();
+        return bytes.replace(from, to);
+    };
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QString reason;
+    };
+    const QString foreign = QStringLiteral("To nie jest plik ustawień VardexTools: ");
+    const Case cases[] = {
+        {"empty file", "", foreign + "błąd składni JSON"},
+        {"cut short", good.first(good.size() / 2), foreign + "błąd składni JSON"},
+        {"console log", "name=Kotłownia\r\nOK\r\n", foreign + "błąd składni JSON"},
+        {"array", "[1, 2]", foreign + "brak oznaczenia formatu"},
+        {"other program's JSON", R"({"name": "x"})", foreign + "brak oznaczenia formatu"},
+        {"newer version", edited(R"("version": 1)", R"("version": 2)"),
+         "Plik zapisano w formacie ustawień w wersji 2, a ten program zna tylko wersję 1."},
+        {"no version", edited(R"("version": 1)", R"("versionX": 1)"), "w wersji nieznanej"},
+        {"no time of reading", edited(R"("readAt")", R"("readAtX")"),
+         foreign + "brak poprawnego czasu odczytu"},
+        {"field missing", edited(R"("PIN")", R"("PIN2")"), foreign + "brak pola PIN"},
+        {"number for text", edited(R"("HTTPVER": "1")", R"("HTTPVER": 1)"),
+         foreign + "niepoprawna wartość pola HTTPVER"},
+        {"odd hex", edited(R"("TIME": "3")", R"("TIME": {"hex": "333"})"),
+         foreign + "niepoprawna wartość pola TIME"},
+        {"not hex", edited(R"("TIME": "3")", R"("TIME": {"hex": "zz"})"),
+         foreign + "niepoprawna wartość pola TIME"},
+        {"longer than the field", edited(R"("PIN": "1111")", R"("PIN": "11111")"),
+         foreign + "wartość pola PIN jest dłuższa niż 4 bajtów"},
+        {"unknown field", edited(R"("PIN": "1111",)", R"("PIN": "1111", "PUK": "1",)"),
+         foreign + "nieznane pola"},
+    };
+    for (const Case &c : cases) {
+        const ParsedSettings parsed = parseSettingsDocument(c.bytes);
+        EXPECT_FALSE(parsed.snapshot) << c.what;
+        EXPECT_TRUE(parsed.error.contains(c.reason)) << c.what << ": " << qPrintable(parsed.error);
+    }
+    EXPECT_TRUE(parseSettingsDocument(good).snapshot);
+}
+
+TEST(SettingsDocument, UnreadableOrHugeFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const ParsedSettings missing = loadSettingsDocument(dir.filePath(QStringLiteral("nie-ma.json")));
+    EXPECT_FALSE(missing.snapshot);
+    EXPECT_TRUE(missing.error.startsWith(QStringLiteral("Nie można go odczytać: ")))
+        << qPrintable(missing.error);
+
+    const QString huge = dir.filePath(QStringLiteral("duzy.json"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2 * 1024 * 1024, ' '));
+    file.close();
+    const ParsedSettings tooBig = loadSettingsDocument(huge);
+    EXPECT_FALSE(tooBig.snapshot);
+    EXPECT_TRUE(tooBig.error.contains(QStringLiteral("plik jest za duży"))) << qPrintable(tooBig.error);
+}
