@@ -96,7 +96,8 @@ protected:
     {
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
-    QString showSaveFileName(QWidget *) override { return {}; }
+    QString showSaveFileName(QWidget *, const QString &, const QString &) override { return {}; }
+    QString showOpenFileName(QWidget *, const QString &, const QString &) override { return {}; }
 };
 
 // The controller's end of a raw pseudo-terminal; writes block while the program has not read.

@@ -34,9 +34,14 @@ void Dialogs::error(QWidget *parent, const QString &text)
     counted([&] { showError(parent, text); });
 }
 
-QString Dialogs::saveFileName(QWidget *parent)
+QString Dialogs::saveFileName(QWidget *parent, const QString &title, const QString &filter)
 {
-    return counted([&] { return showSaveFileName(parent); });
+    return counted([&] { return showSaveFileName(parent, title, filter); });
+}
+
+QString Dialogs::openFileName(QWidget *parent, const QString &title, const QString &filter)
+{
+    return counted([&] { return showOpenFileName(parent, title, filter); });
 }
 
 bool QtDialogs::showQuestion(QWidget *parent, Icon icon, const QString &title, const QString &text)
@@ -69,7 +74,12 @@ void QtDialogs::showError(QWidget *parent, const QString &text)
     QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
 }
 
-QString QtDialogs::showSaveFileName(QWidget *parent)
+QString QtDialogs::showSaveFileName(QWidget *parent, const QString &title, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent);
+    return QFileDialog::getSaveFileName(parent, title, {}, filter);
+}
+
+QString QtDialogs::showOpenFileName(QWidget *parent, const QString &title, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, {}, filter);
 }

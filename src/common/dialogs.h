@@ -29,8 +29,11 @@ public:
     void message(QWidget *parent, const QString &text);
     // The general error dialog: the program goes on afterwards.
     void error(QWidget *parent, const QString &text);
-    // A save dialog; an empty name when cancelled.
-    QString saveFileName(QWidget *parent);
+    // A save dialog; an empty name when cancelled. Without a title the platform's own shows,
+    // without a filter every file.
+    QString saveFileName(QWidget *parent, const QString &title = {}, const QString &filter = {});
+    // An open dialog for an existing file; an empty name when cancelled.
+    QString openFileName(QWidget *parent, const QString &title = {}, const QString &filter = {});
 
     bool anyOpen() const { return m_open > 0; }
 
@@ -40,7 +43,8 @@ protected:
                                             const QString &prefill, bool masked) = 0;
     virtual void showMessage(QWidget *parent, const QString &text) = 0;
     virtual void showError(QWidget *parent, const QString &text) = 0;
-    virtual QString showSaveFileName(QWidget *parent) = 0;
+    virtual QString showSaveFileName(QWidget *parent, const QString &title, const QString &filter) = 0;
+    virtual QString showOpenFileName(QWidget *parent, const QString &title, const QString &filter) = 0;
 
 private:
     template <typename Show> auto counted(Show show);
@@ -55,5 +59,6 @@ protected:
                                     const QString &prefill, bool masked) override;
     void showMessage(QWidget *parent, const QString &text) override;
     void showError(QWidget *parent, const QString &text) override;
-    QString showSaveFileName(QWidget *parent) override;
+    QString showSaveFileName(QWidget *parent, const QString &title, const QString &filter) override;
+    QString showOpenFileName(QWidget *parent, const QString &title, const QString &filter) override;
 };

@@ -48,9 +48,19 @@ void ScriptedDialogs::showError(QWidget *, const QString &text)
     runActions();
 }
 
-QString ScriptedDialogs::showSaveFileName(QWidget *)
+QString ScriptedDialogs::showSaveFileName(QWidget *, const QString &title, const QString &filter)
 {
-    m_shown.append({Kind::SaveFile});
+    return chosenFile(Kind::SaveFile, title, filter);
+}
+
+QString ScriptedDialogs::showOpenFileName(QWidget *, const QString &title, const QString &filter)
+{
+    return chosenFile(Kind::OpenFile, title, filter);
+}
+
+QString ScriptedDialogs::chosenFile(Kind kind, const QString &title, const QString &filter)
+{
+    m_shown.append({kind, title, filter});
     const auto answer = next();
     if (answer && std::holds_alternative<QString>(*answer))
         return std::get<QString>(*answer);

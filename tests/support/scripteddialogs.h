@@ -15,12 +15,12 @@
 // deliver data during it, as a nested event loop would).
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Question, Text, Message, Error, SaveFile };
+    enum class Kind { Question, Text, Message, Error, SaveFile, OpenFile };
 
     struct Shown {
         Kind kind;
         QString title;
-        QString text; // the question, prompt or message
+        QString text; // the question, prompt, message or a file dialog's filter
         QString prefill;
         bool masked = false;
         Icon icon = Icon::Warning;
@@ -53,10 +53,12 @@ protected:
                                     bool masked) override;
     void showMessage(QWidget *, const QString &text) override;
     void showError(QWidget *, const QString &text) override;
-    QString showSaveFileName(QWidget *) override;
+    QString showSaveFileName(QWidget *, const QString &title, const QString &filter) override;
+    QString showOpenFileName(QWidget *, const QString &title, const QString &filter) override;
 
 private:
     void runActions();
+    QString chosenFile(Kind kind, const QString &title, const QString &filter);
     std::optional<Answer> next();
 
     QList<Answer> m_script;
