@@ -4,6 +4,7 @@
 #include "common/named.h"
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
+#include "overview/settingsoverviewwindow.h"
 #include "replies/replyrouter.h"
 #include "replies/statuspanel.h"
 #include "settings/generalsettingspage.h"
@@ -52,6 +53,7 @@ TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget 
     buildFrame(devicePath);
     buildMenu();
     m_about = new TFormLicencje(this);
+    m_overview = new SettingsOverviewWindow(m_session, this);
     wire();
     connectReplies();
 }
@@ -188,6 +190,9 @@ void TFormProgram::buildMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
     QMenu *file = bar->addMenu(QStringLiteral("Plik"));
+    file->addAction(QStringLiteral("Przegląd ustawień"), QKeySequence(Qt::CTRL | Qt::Key_P), this,
+                    &TFormProgram::MenuSettingsOverviewClick)
+        ->setObjectName(QStringLiteral("MenuSettingsOverview"));
     QAction *quit = file->addAction(QStringLiteral("Wyjdź"), QKeySequence(Qt::CTRL | Qt::Key_X), this,
                                     &TFormProgram::CloseBtnClick);
     quit->setObjectName(QStringLiteral("MenuItem5"));
@@ -230,6 +235,7 @@ void TFormProgram::connectReplies()
     connect(m_replies, &ReplyRouter::settingsRead, m_gsm, &GsmSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_general, &GeneralSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_outputs, &OutputsPanel::showSettings);
+    connect(m_replies, &ReplyRouter::settingsRead, m_overview, &SettingsOverviewWindow::showSettings);
     connect(m_replies, &ReplyRouter::statusRead, m_statusPanel, &StatusPanel::showStatus);
     connect(m_replies, &ReplyRouter::statusRead, m_outputs, &OutputsPanel::showOutputs);
     connect(m_replies, &ReplyRouter::numbersRead, m_numbers, &NumbersPage::showNumbers);
@@ -347,6 +353,11 @@ void TFormProgram::MenuItem9Click()
     m_about->showCentred();
 }
 
+void TFormProgram::MenuSettingsOverviewClick()
+{
+    m_overview->showWindow();
+}
+
 bool TFormProgram::eventFilter(QObject *watched, QEvent *event)
 {
     // ComboBoxKeyPress: Enter in the command entry sends, and goes no further (the combo box
@@ -365,5 +376,6 @@ void TFormProgram::closeEvent(QCloseEvent *event)
 {
     m_connection->close();
     m_about->close();
+    m_overview->close();
     event->accept();
 }

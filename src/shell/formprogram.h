@@ -22,6 +22,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class ReplyRouter;
+class SettingsOverviewWindow;
 class StatusPanel;
 class TFormLicencje;
 
@@ -57,6 +58,8 @@ public:
     void MenuItem7Click();
     void MenuItem8Click();
     void MenuItem9Click();
+    // "Przegląd ustawień"
+    void MenuSettingsOverviewClick();
 
     bool isConnected() const;
     const ConsoleBuffer &consoleBuffer() const { return m_memo; }
@@ -64,6 +67,7 @@ public:
     // What the controller's replies are announced by; a new view subscribes to it.
     ReplyRouter &replies() const { return *m_replies; }
     TFormLicencje *aboutWindow() const { return m_about; }
+    SettingsOverviewWindow *settingsOverview() const { return m_overview; }
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormClose
@@ -110,4 +114,5 @@ private:
     NumbersPage *m_numbers = nullptr;
     ConsolePage *m_consolePage = nullptr;
     TFormLicencje *m_about = nullptr;
+    SettingsOverviewWindow *m_overview = nullptr;
 };

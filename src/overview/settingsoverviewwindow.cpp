@@ -1,0 +1,242 @@
+#include "overview/settingsoverviewwindow.h"
+
+#include "common/dialogs.h"
+#include "common/named.h"
+#include "common/session.h"
+#include "overview/settingsfieldnames.h"
+#include "replies/pagerequests.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QSize kStartSize{900, 640};
+const QString kFileFilter = QStringLiteral("Ustawienia VardexTools (*.json);;Wszystkie pliki (*)");
+const QColor kDifferingBackground{255, 228, 160};
+
+QString timeText(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QTableWidgetItem *cell(const QString &text = {})
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+} // namespace
+
+SettingsOverviewWindow::SettingsOverviewWindow(Session &session, QWidget *mainWindow)
+    : QWidget(mainWindow, Qt::Window)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("SettingsOverview"));
+    setWindowTitle(QStringLiteral("Przegląd ustawień"));
+    resize(kStartSize);
+
+    auto *column = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    m_readTime = named(new QLabel(this), "ReadTime");
+    top->addWidget(m_readTime, 1);
+    auto *read = named(new QPushButton(QStringLiteral("Odczytaj z urządzenia"), this), "BtRead");
+    read->setToolTip(QStringLiteral("Wysyła do urządzenia polecenie setread"));
+    top->addWidget(read);
+    column->addLayout(top);
+
+    buildTable();
+    column->addWidget(m_table, 1);
+    m_summary = named(new QLabel(this), "CompareSummary");
+    m_summary->setWordWrap(true);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(m_summary);
+    m_saved = named(new QLabel(this), "SaveStatus");
+    column->addWidget(m_saved);
+
+    auto *bottom = new QHBoxLayout;
+    m_reveal = named(new QCheckBox(QStringLiteral("Pokaż ukryte wartości"), this), "ShowSecrets");
+    m_reveal->setToolTip(QStringLiteral("Kod autoryzacji, PIN i hasło GPRS"));
+    bottom->addWidget(m_reveal);
+    bottom->addStretch(1);
+    m_save = named(new QPushButton(QStringLiteral("Zapisz ustawienia…"), this), "BtSave");
+    bottom->addWidget(m_save);
+    auto *compare = named(new QPushButton(QStringLiteral("Porównaj z plikiem…"), this), "BtCompare");
+    bottom->addWidget(compare);
+    auto *close = named(new QPushButton(QStringLiteral("Zamknij"), this), "BtClose");
+    bottom->addWidget(close);
+    column->addLayout(bottom);
+
+    connect(read, &QPushButton::clicked, this, &SettingsOverviewWindow::readClicked);
+    connect(m_save, &QPushButton::clicked, this, &SettingsOverviewWindow::saveClicked);
+    connect(compare, &QPushButton::clicked, this, &SettingsOverviewWindow::compareClicked);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
+    connect(m_reveal, &QCheckBox::toggled, this, &SettingsOverviewWindow::refresh);
+    refresh();
+}
+
+void SettingsOverviewWindow::buildTable()
+{
+    m_table = named(new QTableWidget(kSettingsFieldCount, kColumnCount, this), "SettingsTable");
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Nr"), QStringLiteral("Ustawienie"),
+                                        QStringLiteral("Odczytana wartość"),
+                                        QStringLiteral("Wartość w pliku"), QStringLiteral("Zgodność")});
+    m_table->verticalHeader()->hide();
+    // One line a row: more of the 42 fit on the screen at once.
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setWordWrap(false);
+    m_table->setAlternatingRowColors(true);
+    for (int row = 0; row < kSettingsFieldCount; ++row) {
+        const OverviewField &field = kOverviewFields[row];
+        m_table->setItem(row, NumberColumn, cell(QString::number(row)));
+        QTableWidgetItem *name = cell(QString::fromUtf8(field.label));
+        name->setToolTip(QStringLiteral("Klucz w pliku: %1").arg(QLatin1String(field.key)));
+        m_table->setItem(row, NameColumn, name);
+        for (int column = ValueColumn; column < kColumnCount; ++column)
+            m_table->setItem(row, column, cell());
+    }
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSectionResizeMode(NumberColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(NameColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ValueColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(FileValueColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(MatchColumn, QHeaderView::ResizeToContents);
+}
+
+void SettingsOverviewWindow::showSettings(const SettingsRecord &values)
+{
+    m_read = SettingsSnapshot{values, QDateTime::currentDateTime(), {}};
+    refresh();
+}
+
+void SettingsOverviewWindow::showWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsOverviewWindow::readClicked()
+{
+    READSETTINGSPROTECT(m_session);
+}
+
+void SettingsOverviewWindow::saveClicked()
+{
+    if (!m_read)
+        return;
+    const QString fileName =
+        m_session.dialogs().saveFileName(this, QStringLiteral("Zapisz ustawienia"), kFileFilter);
+    if (fileName.isEmpty())
+        return;
+    const QString program = QStringLiteral("VardexTools " VARDEX_VERSION);
+    if (const auto failure = saveSettingsDocument(fileName, *m_read, program)) {
+        m_session.dialogs().error(this, *failure);
+        return;
+    }
+    m_saved->setText(QStringLiteral("Zapisano ustawienia w pliku %1.").arg(fileName));
+}
+
+void SettingsOverviewWindow::compareClicked()
+{
+    const QString fileName =
+        m_session.dialogs().openFileName(this, QStringLiteral("Porównaj z plikiem"), kFileFilter);
+    if (fileName.isEmpty())
+        return;
+    ParsedSettings loaded = loadSettingsDocument(fileName);
+    if (!loaded.snapshot) {
+        m_session.dialogs().error(
+            this, QStringLiteral("Nie można porównać z plikiem %1.\n%2\nPorównanie pozostało bez zmian.")
+                      .arg(fileName, loaded.error));
+        return;
+    }
+    m_reference = std::move(loaded.snapshot);
+    m_referenceFile = fileName;
+    refresh();
+}
+
+void SettingsOverviewWindow::hideEvent(QHideEvent *event)
+{
+    // Secrets shown once are hidden again: the next person at the desk sees them masked.
+    m_reveal->setChecked(false);
+    QWidget::hideEvent(event);
+}
+
+void SettingsOverviewWindow::refresh()
+{
+    m_readTime->setText(m_read ? QStringLiteral("Odczyt z urządzenia: %1").arg(timeText(m_read->readAt))
+                               : QStringLiteral("Ustawień jeszcze nie odczytano."));
+    m_save->setEnabled(m_read.has_value());
+    m_table->setColumnHidden(FileValueColumn, !m_reference);
+    m_table->setColumnHidden(MatchColumn, !m_reference);
+
+    const QList<SettingsField> differing =
+        m_read && m_reference ? differingFields(m_read->values, m_reference->values) : QList<SettingsField>();
+    for (int row = 0; row < kSettingsFieldCount; ++row) {
+        const SettingsField field = kOverviewFields[row].field;
+        showValue(row, ValueColumn, field, m_read ? m_read->values.value(field) : QByteArray());
+        showValue(row, FileValueColumn, field, m_reference ? m_reference->values.value(field) : QByteArray());
+        markRow(row, m_read && m_reference ? std::optional(differing.contains(field)) : std::nullopt);
+    }
+    m_summary->setText(m_reference ? compareSummary(differing) : QString());
+    m_summary->setVisible(m_reference.has_value());
+}
+
+void SettingsOverviewWindow::showValue(int row, int column, SettingsField field, const QByteArray &value)
+{
+    QTableWidgetItem *item = m_table->item(row, column);
+    const bool hasValue = column == ValueColumn ? m_read.has_value() : m_reference.has_value();
+    const bool masked = hasValue && overviewField(field).secrecy != Secrecy::None && !m_reveal->isChecked();
+    item->setText(hasValue ? displayText(field, value, m_reveal->isChecked()) : QString());
+    // A screen reader would spell the mask out dot by dot.
+    item->setData(Qt::AccessibleTextRole, masked ? QStringLiteral("wartość ukryta") : QVariant());
+    const bool exact = isExactUtf8(value);
+    item->setToolTip(
+        hasValue && !exact && !masked
+            ? QStringLiteral("Bajty spoza UTF-8, szesnastkowo: %1").arg(QString::fromLatin1(value.toHex(' ')))
+            : QString());
+}
+
+void SettingsOverviewWindow::markRow(int row, std::optional<bool> differs)
+{
+    const bool marked = differs.value_or(false);
+    for (int column = 0; column < kColumnCount; ++column) {
+        QTableWidgetItem *item = m_table->item(row, column);
+        item->setBackground(marked ? QBrush(kDifferingBackground) : QBrush());
+        QFont font = item->font();
+        font.setBold(marked);
+        item->setFont(font);
+    }
+    m_table->item(row, MatchColumn)
+        ->setText(differs ? (*differs ? QStringLiteral("≠ różni się") : QStringLiteral("zgodne"))
+                          : QString());
+}
+
+QString SettingsOverviewWindow::compareSummary(const QList<SettingsField> &differing) const
+{
+    const QString file =
+        QStringLiteral("Plik %1 (odczyt z %2, %3)")
+            .arg(QFileInfo(m_referenceFile).fileName(), timeText(m_reference->readAt),
+                 m_reference->program.isEmpty() ? QStringLiteral("program nieznany") : m_reference->program);
+    if (!m_read)
+        return file + QStringLiteral(". Odczytaj ustawienia z urządzenia, aby je porównać.");
+    if (differing.isEmpty())
+        return file + QStringLiteral(". Różne pola: 0 z %1, ustawienia są zgodne z plikiem.")
+                          .arg(kSettingsFieldCount);
+    QStringList names;
+    for (SettingsField field : differing)
+        names.append(QString::fromUtf8(overviewField(field).label));
+    return file + QStringLiteral(". Różne pola: %1 z %2: %3.")
+                      .arg(differing.size())
+                      .arg(kSettingsFieldCount)
+                      .arg(names.join(QStringLiteral(", ")));
+}

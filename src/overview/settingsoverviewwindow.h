@@ -1,0 +1,55 @@
+#pragma once
+
+#include "overview/settingsdocument.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class Session;
+
+// "Przegląd ustawień": every settings field with its name and its value as last read, saved to a
+// file or compared with one. One instance lives for the whole run and keeps what it was shown
+// while hidden; it writes nothing to the controller but "setread".
+class SettingsOverviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum Column { NumberColumn, NameColumn, ValueColumn, FileValueColumn, MatchColumn, kColumnCount };
+
+    SettingsOverviewWindow(Session &session, QWidget *mainWindow);
+
+    // A settings dump has arrived: the time of the read is now.
+    void showSettings(const SettingsRecord &values);
+    // Shows the window, or brings it to the front when already shown.
+    void showWindow();
+
+    void readClicked();
+    void saveClicked();
+    void compareClicked();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void buildTable();
+    void refresh();
+    void showValue(int row, int column, SettingsField field, const QByteArray &value);
+    void markRow(int row, std::optional<bool> differs);
+    QString compareSummary(const QList<SettingsField> &differing) const;
+
+    Session &m_session;
+    std::optional<SettingsSnapshot> m_read;
+    std::optional<SettingsSnapshot> m_reference;
+    QString m_referenceFile;
+
+    QLabel *m_readTime = nullptr;
+    QTableWidget *m_table = nullptr;
+    QLabel *m_summary = nullptr;
+    QLabel *m_saved = nullptr;
+    QCheckBox *m_reveal = nullptr;
+    QPushButton *m_save = nullptr;
+};

@@ -1,0 +1,344 @@
+// "Przegląd ustawień" through its window: opened from the menu, filled by settings dumps from a
+// pseudo-terminal controller, saved, compared, and once end to end on the simulator.
+#include "controller.h"
+#include "overview/settingsfieldnames.h"
+#include "overview/settingsoverviewwindow.h"
+#include "simfixture.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using F = SettingsField;
+using Column = SettingsOverviewWindow::Column;
+using Kind = ScriptedDialogs::Kind;
+
+namespace {
+const QString kMaskText = QString::fromUtf16(kMask);
+const QString kFilter = QStringLiteral("Ustawienia VardexTools (*.json);;Wszystkie pliki (*)");
+
+// The simulated controller's dump with some values changed.
+QByteArray dumpWith(const QMap<F, QByteArray> &changes = {})
+{
+    const Controller controller;
+    QByteArrayList fields;
+    for (int i = 0; i < kSettingsFieldCount; ++i)
+        fields.append(changes.value(F(i), controller.setting(F(i))));
+    return '*' + fields.join('\x1e') + "####\r\n";
+}
+
+// Opens the overview as a user does, with its shortcut pressed on the main window.
+SettingsOverviewWindow *openOverview(WindowDriver &f)
+{
+    f.window->show();
+    f.window->activateWindow(); // as a click on it would, after another window had the focus
+    if (!QTest::qWaitForWindowActive(f.window.get()))
+        return nullptr;
+    QTest::keyClick(f.window->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+    SettingsOverviewWindow *overview = f.window->settingsOverview();
+    return QTest::qWaitForWindowExposed(overview) ? overview : nullptr;
+}
+
+// A click where the window system would deliver it: at the widget's centre, through its window.
+void clickThroughWindow(QWidget *widget)
+{
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
+}
+
+struct Overview {
+    SettingsOverviewWindow *window;
+
+    template <typename T = QWidget> T *widget(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+    QTableWidget *table() const { return widget<QTableWidget>("SettingsTable"); }
+    QString cell(F field, int column) const
+    {
+        return table()->item(SettingsRecord::index(field), column)->text();
+    }
+    QString summary() const { return widget<QLabel>("CompareSummary")->text(); }
+    void click(const char *name) const { clickThroughWindow(widget(name)); }
+    // The rows that the comparison marks as differing, by field.
+    QList<F> marked() const
+    {
+        QList<F> fields;
+        for (int row = 0; row < kSettingsFieldCount; ++row) {
+            if (table()->item(row, Column::MatchColumn)->text() == QStringLiteral("≠ różni się"))
+                fields.append(F(row));
+        }
+        return fields;
+    }
+};
+
+// What a screen reader reads out for a field's value.
+QString accessibleCell(QTableWidget *table, F field)
+{
+    QAccessibleTableInterface *cells = QAccessible::queryAccessibleInterface(table)->tableInterface();
+    return cells->cellAt(SettingsRecord::index(field), Column::ValueColumn)->text(QAccessible::Name);
+}
+
+mode_t fileMode(const QString &fileName)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(fileName).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+} // namespace
+
+class OverviewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void opensOnceAndReadsThroughTheGuard();
+    void tableShowsTheDumpWithSecretsMasked();
+    void savedFileHoldsTheReadExactly();
+    void comparisonMarksExactlyTheChangedFields();
+    void refusedFileLeavesTheComparisonAsItWas_data();
+    void refusedFileLeavesTheComparisonAsItWas();
+    void renamedControllerDiffersInNameAndUrlOnly();
+};
+
+void OverviewTest::opensOnceAndReadsThroughTheGuard()
+{
+    WindowFixture f;
+    const Overview o{openOverview(f)};
+    QVERIFY(o.window);
+    QTest::keyClick(f.window->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(f.window->findChildren<SettingsOverviewWindow *>().size(), 1);
+    QCOMPARE(o.window->windowTitle(), QStringLiteral("Przegląd ustawień"));
+    QCOMPARE(o.widget<QLabel>("ReadTime")->text(), QStringLiteral("Ustawień jeszcze nie odczytano."));
+    QVERIFY(!o.widget("BtSave")->isEnabled());
+    QVERIFY(o.table()->isColumnHidden(Column::FileValueColumn));
+
+    // Port closed: the connect question, and No sends nothing.
+    o.click("BtRead");
+    QCOMPARE(f.dialogs.take().value(0).text,
+             QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?"));
+    QVERIFY(!f.window->isConnected());
+    f.dialogs.answer(true);
+    o.click("BtRead");
+    QVERIFY(f.window->isConnected());
+    QCOMPARE(f.pty.readWritten(), QByteArray("setread\r\n"));
+
+    // Escape closes it, the main window goes on.
+    QTest::keyClick(o.window->windowHandle(), Qt::Key_Escape);
+    QVERIFY(!o.window->isVisible());
+    QVERIFY(f.window->isVisible());
+}
+
+void OverviewTest::tableShowsTheDumpWithSecretsMasked()
+{
+    WindowFixture f;
+    const Overview o{openOverview(f)};
+    QVERIFY(o.window);
+    QVERIFY(f.openPort());
+    const QByteArray gprs = R"("internet","jan","tajne")";
+    f.receive(dumpWith({{F::GPRSAPN, gprs}, {F::NAME, "Kot\xb3ownia"}, {F::VIN_DOWN, "dwie\r\nlinie"}}));
+
+    const Controller controller;
+    QTableWidget *table = o.table();
+    for (int row = 0; row < kSettingsFieldCount; ++row) {
+        QCOMPARE(table->item(row, Column::NumberColumn)->text(), QString::number(row));
+        QCOMPARE(table->item(row, Column::NameColumn)->text(), QString::fromUtf8(kOverviewFields[row].label));
+    }
+    QCOMPARE(o.cell(F::NAME, Column::NameColumn), QStringLiteral("Nazwa urządzenia"));
+    QCOMPARE(o.cell(F::HTTPURL, Column::NameColumn), QStringLiteral("Adres URL"));
+    QCOMPARE(o.cell(F::VERSION, Column::ValueColumn), QStringLiteral("Vardex3 HW 3.1 FW 2.07 (symulator)"));
+    QCOMPARE(o.cell(F::INPD1DES_L, Column::ValueColumn), QStringLiteral("Drzwi zamknięte"));
+    QCOMPARE(o.cell(F::HTTPURL, Column::ValueColumn), QStringLiteral("http://example.com/vardex.php?id=01"));
+    QCOMPARE(o.cell(F::VIN_DOWN, Column::ValueColumn), QStringLiteral("dwie␍␊linie"));
+    QCOMPARE(o.cell(F::NAME, Column::ValueColumn), QStringLiteral("Kot\uFFFDownia"));
+    QCOMPARE(table->item(SettingsRecord::index(F::NAME), Column::ValueColumn)->toolTip(),
+             QStringLiteral("Bajty spoza UTF-8, szesnastkowo: 4b 6f 74 b3 6f 77 6e 69 61"));
+    QVERIFY(o.widget<QLabel>("ReadTime")->text().startsWith(QStringLiteral("Odczyt z urządzenia: ")));
+
+    // The code, the PIN and the GPRS password stay hidden, from screen readers too.
+    QCOMPARE(o.cell(F::CODE, Column::ValueColumn), kMaskText);
+    QCOMPARE(o.cell(F::PIN, Column::ValueColumn), kMaskText);
+    QCOMPARE(o.cell(F::GPRSAPN, Column::ValueColumn), QStringLiteral(R"("internet","jan",)") + kMaskText);
+    QCOMPARE(accessibleCell(table, F::PIN), QStringLiteral("wartość ukryta"));
+    QCOMPARE(accessibleCell(table, F::TIME), QStringLiteral("3"));
+
+    o.click("ShowSecrets");
+    QCOMPARE(o.cell(F::CODE, Column::ValueColumn), QStringLiteral("1234"));
+    QCOMPARE(o.cell(F::PIN, Column::ValueColumn), QStringLiteral("1111"));
+    QCOMPARE(accessibleCell(table, F::PIN), QStringLiteral("1111"));
+    QCOMPARE(o.cell(F::GPRSAPN, Column::ValueColumn), QString::fromUtf8(gprs));
+
+    // Closed and opened again, they are hidden again.
+    o.click("BtClose");
+    QVERIFY(openOverview(f));
+    QVERIFY(!o.widget<QCheckBox>("ShowSecrets")->isChecked());
+    QCOMPARE(o.cell(F::PIN, Column::ValueColumn), kMaskText);
+    QCOMPARE(f.dialogs.shown().size(), 0);
+}
+
+void OverviewTest::savedFileHoldsTheReadExactly()
+{
+    WindowFixture f;
+    const Overview o{openOverview(f)};
+    QVERIFY(o.window);
+    QVERIFY(f.openPort());
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+    f.receive(dumpWith({{F::NAME, "Kot\xb3ownia"}, {F::INPD2DES_H, "\xc0\xaf"}}));
+    const QDateTime after = QDateTime::currentDateTime().addMSecs(1);
+
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("kotlownia.json"));
+    f.dialogs.chooseFile(fileName);
+    o.click("BtSave");
+    QCOMPARE(f.dialogs.take(),
+             (QList<ScriptedDialogs::Shown>{{Kind::SaveFile, "Zapisz ustawienia", kFilter}}));
+    QCOMPARE(fileMode(fileName), mode_t(0600));
+    const ParsedSettings saved = loadSettingsDocument(fileName);
+    QVERIFY2(saved.snapshot, qPrintable(saved.error));
+    for (const OverviewField &row : kOverviewFields)
+        QCOMPARE(saved.snapshot->values.value(row.field), f.window->settings().value(row.field));
+    QCOMPARE(saved.snapshot->values.value(F::NAME), QByteArray("Kot\xb3ownia"));
+    QVERIFY(saved.snapshot->readAt >= before && saved.snapshot->readAt <= after);
+    QCOMPARE(saved.snapshot->program, QStringLiteral("VardexTools " VARDEX_VERSION));
+    QCOMPARE(o.widget<QLabel>("SaveStatus")->text(),
+             QStringLiteral("Zapisano ustawienia w pliku %1.").arg(fileName));
+
+    // Cancel writes nothing; a folder that is not there is reported.
+    o.click("BtSave");
+    QCOMPARE(f.dialogs.take().size(), 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kotlownia.json")});
+    const QString nowhere = dir.filePath(QStringLiteral("brak/x.json"));
+    f.dialogs.chooseFile(nowhere);
+    o.click("BtSave");
+    const auto shown = f.dialogs.take();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].kind, Kind::Error);
+    QVERIFY2(shown[1].text.startsWith(QStringLiteral("Nie można zapisać pliku ") + nowhere),
+             qPrintable(shown[1].text));
+    QVERIFY(!QFile::exists(nowhere));
+}
+
+void OverviewTest::comparisonMarksExactlyTheChangedFields()
+{
+    WindowFixture f;
+    const Overview o{openOverview(f)};
+    QVERIFY(o.window);
+    QVERIFY(f.openPort());
+    f.receive(dumpWith());
+    QTemporaryDir dir;
+    const QString reference = dir.filePath(QStringLiteral("wzorzec.json"));
+    f.dialogs.chooseFile(reference);
+    o.click("BtSave");
+
+    f.receive(
+        dumpWith({{F::NAME, "Pompownia"}, {F::HTTPURL, "https://example.org/v.php"}, {F::PIN, "2222"}}));
+    f.dialogs.chooseFile(reference);
+    o.click("BtCompare");
+    QCOMPARE(f.dialogs.take().value(1),
+             (ScriptedDialogs::Shown{Kind::OpenFile, "Porównaj z plikiem", kFilter}));
+    QVERIFY(!o.table()->isColumnHidden(Column::FileValueColumn));
+    QVERIFY(!o.table()->isColumnHidden(Column::MatchColumn));
+    QCOMPARE(o.marked(), (QList<F>{F::PIN, F::NAME, F::HTTPURL}));
+    QCOMPARE(o.cell(F::NAME, Column::FileValueColumn), QStringLiteral("Kotłownia"));
+    QCOMPARE(o.cell(F::NAME, Column::ValueColumn), QStringLiteral("Pompownia"));
+    QCOMPARE(o.cell(F::PIN, Column::FileValueColumn), kMaskText); // a changed secret still stays hidden
+    QCOMPARE(o.cell(F::TIME, Column::MatchColumn), QStringLiteral("zgodne"));
+    QVERIFY2(o.summary().endsWith(
+                 QStringLiteral("Różne pola: 3 z 42: PIN karty SIM, Nazwa urządzenia, Adres URL.")),
+             qPrintable(o.summary()));
+
+    // A new read is compared as it arrives.
+    f.receive(dumpWith());
+    QCOMPARE(o.marked(), QList<F>());
+    QVERIFY2(o.summary().endsWith(QStringLiteral("Różne pola: 0 z 42, ustawienia są zgodne z plikiem.")),
+             qPrintable(o.summary()));
+    QCOMPARE(f.dialogs.shown().size(), 0);
+}
+
+void OverviewTest::refusedFileLeavesTheComparisonAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("malformed") << QByteArray("{\"format\": \"VardexTools-settings\", ")
+                               << QStringLiteral("To nie jest plik ustawień VardexTools: błąd składni JSON");
+    QTest::addRow("other version") << QByteArray(R"({"format": "VardexTools-settings", "version": 2})")
+                                   << QStringLiteral(
+                                          "Plik zapisano w formacie ustawień w wersji 2, a ten program "
+                                          "zna tylko wersję 1.");
+}
+
+void OverviewTest::refusedFileLeavesTheComparisonAsItWas()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    WindowFixture f;
+    const Overview o{openOverview(f)};
+    QVERIFY(o.window);
+    QVERIFY(f.openPort());
+    f.receive(dumpWith());
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("dobry.json"));
+    f.dialogs.chooseFile(good);
+    o.click("BtSave");
+    f.receive(dumpWith({{F::NAME, "Inna"}}));
+    f.dialogs.chooseFile(good);
+    o.click("BtCompare");
+    const QString summary = o.summary();
+    f.dialogs.take();
+
+    const QString bad = dir.filePath(QStringLiteral("zly.json"));
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    f.dialogs.chooseFile(bad);
+    o.click("BtCompare");
+    const auto shown = f.dialogs.take();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].kind, Kind::Error);
+    QVERIFY2(shown[1].text.startsWith(QStringLiteral("Nie można porównać z plikiem %1.\n").arg(bad)),
+             qPrintable(shown[1].text));
+    QVERIFY2(shown[1].text.contains(reason), qPrintable(shown[1].text));
+    QCOMPARE(o.summary(), summary);
+    QCOMPARE(o.marked(), QList<F>{F::NAME});
+}
+
+// A technician saves a controller's settings, renames it and changes its URL on the general
+// page; the comparison with the saved file shows exactly those two fields.
+void OverviewTest::renamedControllerDiffersInNameAndUrlOnly()
+{
+    SimWindowFixture f;
+    const Overview o{openOverview(f)};
+    QVERIFY(o.window);
+    f.dialogs.answer(true); // connect when asked
+    o.click("BtRead");
+    QVERIFY(QTest::qWaitFor(
+        [&] { return o.cell(F::NAME, Column::ValueColumn) == QStringLiteral("Kotłownia"); }, 5000));
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("kotlownia.json"));
+    f.dialogs.chooseFile(saved);
+    o.click("BtSave");
+
+    f.dialogs.type(QStringLiteral("Pompownia Łąka"));
+    f.click("ZmienNazwe");
+    f.widget<QLineEdit>("EdURL")->setText(QStringLiteral("https://example.org/v.php?n=2"));
+    f.click("UstawURL");
+    QVERIFY(f.waitForConsoleEnd("OK\r\nOK\r\n"));
+
+    o.click("BtRead");
+    QVERIFY(QTest::qWaitFor(
+        [&] { return o.cell(F::NAME, Column::ValueColumn) == QStringLiteral("Pompownia Łąka"); }, 5000));
+    f.dialogs.chooseFile(saved);
+    o.click("BtCompare");
+    QCOMPARE(o.marked(), (QList<F>{F::NAME, F::HTTPURL}));
+    QCOMPARE(f.dialogs.count(Kind::Error), 0);
+}
+
+QTEST_MAIN(OverviewTest)
+#include "tst_overview.moc"
