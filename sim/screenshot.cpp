@@ -1,33 +1,92 @@
-// Takes the README's picture of the main window: the program on DEVICE (normally the
-// simulator), the port opened, a page shown once its data has arrived, saved as PNG.
+// Takes the README's pictures: the program on DEVICE (normally the simulator), the port opened,
+// then either a page of the main window once its data has arrived, or "overview": the settings
+// overview compared with a file saved before the controller was renamed and given a new URL.
 #include "common/dialogs.h"
+#include "overview/settingsoverviewwindow.h"
+#include "settings/generalsettingspage.h"
 #include "shell/formprogram.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+
+namespace {
+// Answers the overview's file dialogs with one file, so that the picture needs no hands.
+class FixedFileDialogs final : public Dialogs {
+public:
+    explicit FixedFileDialogs(QString fileName)
+        : m_fileName(std::move(fileName))
+    {}
+
+protected:
+    bool showQuestion(QWidget *, Icon, const QString &, const QString &) override { return false; }
+    std::optional<QString> showText(QWidget *, const QString &, const QString &, const QString &,
+                                    bool) override
+    {
+        return QStringLiteral("Pompownia Łąka");
+    }
+    void showMessage(QWidget *, const QString &) override {}
+    void showError(QWidget *, const QString &text) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    QString showSaveFileName(QWidget *, const QString &, const QString &) override { return m_fileName; }
+    QString showOpenFileName(QWidget *, const QString &, const QString &) override { return m_fileName; }
+
+private:
+    QString m_fileName;
+};
+
+// Time for the answers to arrive and the window to settle.
+constexpr std::chrono::seconds kSettle{2};
+
+void saveAfterSettling(QWidget *window, const QString &fileName)
+{
+    QTimer::singleShot(kSettle, window, [window, fileName] {
+        const bool saved = window->grab().save(fileName);
+        QApplication::exit(saved ? 0 : 1);
+    });
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 3) {
-        std::fprintf(stderr, "usage: vardex-screenshot DEVICE FILE.png [PAGE]\n");
+        std::fprintf(stderr, "usage: vardex-screenshot DEVICE FILE.png [PAGE|overview]\n");
         return 2;
     }
-    QtDialogs dialogs;
+    const QString what = arguments.value(3, QStringLiteral("0"));
+    QTemporaryDir dir;
+    FixedFileDialogs dialogs(dir.filePath(QStringLiteral("kotlownia.json")));
     TFormProgram window(dialogs, arguments[1]);
     window.show();
     window.OpenComBtnClick();
-    window.findChild<QTabWidget *>(QStringLiteral("PageControl"))
-        ->setCurrentIndex(arguments.value(3, QStringLiteral("0")).toInt());
+    if (what != QStringLiteral("overview")) {
+        window.findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(what.toInt());
+        saveAfterSettling(&window, arguments[2]);
+        return QApplication::exec();
+    }
 
-    // Time for the answers to arrive and the window to settle.
-    QTimer::singleShot(std::chrono::seconds(2), &window, [&] {
-        const bool saved = window.grab().save(arguments[2]);
-        QApplication::exit(saved ? 0 : 1);
+    SettingsOverviewWindow *overview = window.settingsOverview();
+    window.MenuSettingsOverviewClick();
+    overview->readClicked();
+    QTimer::singleShot(kSettle, overview, [&] {
+        overview->saveClicked();
+        auto *general = window.findChild<GeneralSettingsPage *>();
+        general->ZmienNazweClick();
+        general->EdURL->setText(QStringLiteral("https://example.org/v.php?n=2"));
+        general->UstawURLClick();
+        overview->readClicked();
+        QTimer::singleShot(kSettle, overview, [&] {
+            overview->compareClicked();
+            saveAfterSettling(overview, arguments[2]);
+        });
     });
     return QApplication::exec();
 }
