@@ -267,6 +267,15 @@ TEST(SettingsDocument, UnreadableOrHugeFilesAreRefused)
     EXPECT_TRUE(missing.error.startsWith(QStringLiteral("Nie można go odczytać: ")))
         << qPrintable(missing.error);
 
+    // A pipe or a folder chosen by mistake: refused at once, never waited on.
+    const QString pipe = dir.filePath(QStringLiteral("potok"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &notAFile : {pipe, dir.path()}) {
+        const ParsedSettings special = loadSettingsDocument(notAFile);
+        EXPECT_FALSE(special.snapshot);
+        EXPECT_EQ(special.error, QStringLiteral("To nie jest zwykły plik.")) << qPrintable(notAFile);
+    }
+
     const QString huge = dir.filePath(QStringLiteral("duzy.json"));
     QFile file(huge);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

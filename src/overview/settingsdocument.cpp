@@ -3,6 +3,7 @@
 #include "overview/settingsfieldnames.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -135,6 +136,9 @@ std::optional<QString> saveSettingsDocument(const QString &fileName, const Setti
 
 ParsedSettings loadSettingsDocument(const QString &fileName)
 {
+    // Opening a named pipe would wait for a writer, with the window frozen meanwhile.
+    if (QFileInfo(fileName).exists() && !QFileInfo(fileName).isFile())
+        return refused(QStringLiteral("To nie jest zwykły plik."));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return refused(QStringLiteral("Nie można go odczytać: %1.").arg(file.errorString()));
