@@ -64,6 +64,9 @@ StatusPanel::StatusPanel(Session &session, QWidget *parent)
     AutoRefresh->setObjectName(QStringLiteral("AutoRefresh"));
     buttons->addWidget(odswiez);
     buttons->addWidget(AutoRefresh);
+    BtWykres = new QPushButton(QStringLiteral("Wykres odczytów"), this);
+    BtWykres->setObjectName(QStringLiteral("BtWykres"));
+    buttons->addWidget(BtWykres);
     buttons->addStretch();
     column->addLayout(buttons);
 
@@ -84,6 +87,7 @@ StatusPanel::StatusPanel(Session &session, QWidget *parent)
     TimerAutoRefresh->setInterval(kRefreshInterval);
 
     connect(odswiez, &QPushButton::clicked, this, [this] { requestStatus(m_session); });
+    connect(BtWykres, &QPushButton::clicked, this, &StatusPanel::chartRequested);
     connect(AutoRefresh, &QCheckBox::toggled, this, &StatusPanel::AutoRefreshChange);
     connect(TimerAutoRefresh, &QTimer::timeout, this, &StatusPanel::TimerAutoRefreshTimer);
 }

@@ -31,12 +31,15 @@ public:
 
     QPushButton *odswiez = nullptr;
     QCheckBox *AutoRefresh = nullptr;
+    QPushButton *BtWykres = nullptr;
     QTableWidget *StringGrid1 = nullptr;
     QTimer *TimerAutoRefresh = nullptr;
 
 signals:
     // The automatic refresh went on or off; the console is not to be cleared while it is on.
     void autoRefreshSwitched(bool on);
+    // "Wykres odczytów" was clicked.
+    void chartRequested();
 
 private:
     void buildGrid();

@@ -1,5 +1,6 @@
 #include "shell/formprogram.h"
 
+#include "chart/chartwindow.h"
 #include "common/dialogs.h"
 #include "common/named.h"
 #include "control/eventspage.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +56,7 @@ TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget 
     buildMenu();
     m_about = new TFormLicencje(this);
     m_overview = new SettingsOverviewWindow(m_session, this);
+    m_chart = new ChartWindow(m_dialogs, this);
     wire();
     connectReplies();
 }
@@ -201,6 +204,9 @@ void TFormProgram::buildMenu()
         ->setObjectName(QStringLiteral("MenuItem7"));
     text->addAction(QStringLiteral("Zapisz do pliku"), this, &TFormProgram::MenuItem8Click)
         ->setObjectName(QStringLiteral("MenuItem8"));
+    QMenu *view = bar->addMenu(QStringLiteral("Widok"));
+    view->addAction(QStringLiteral("Wykres odczytów"), this, &TFormProgram::MenuWykresClick)
+        ->setObjectName(QStringLiteral("MenuWykres"));
     bar->addAction(QStringLiteral("O programie"), this, &TFormProgram::MenuItem9Click)
         ->setObjectName(QStringLiteral("MenuItem9"));
     setFixedSize(kClientWidth, kClientHeight + bar->sizeHint().height());
@@ -223,6 +229,7 @@ void TFormProgram::wire()
 
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TFormProgram::PageControlChange);
     connect(m_numbers, &NumbersPage::numberSaved, this, &TFormProgram::PageControlChange);
+    connect(m_statusPanel, &StatusPanel::chartRequested, this, &TFormProgram::MenuWykresClick);
     connect(m_statusPanel, &StatusPanel::autoRefreshSwitched, this, [this](bool on) { m_clearBtn->setEnabled(!on); });
 }
 
@@ -239,6 +246,8 @@ void TFormProgram::connectReplies()
     connect(m_replies, &ReplyRouter::statusRead, m_statusPanel, &StatusPanel::showStatus);
     connect(m_replies, &ReplyRouter::statusRead, m_outputs, &OutputsPanel::showOutputs);
     connect(m_replies, &ReplyRouter::numbersRead, m_numbers, &NumbersPage::showNumbers);
+    connect(m_replies, &ReplyRouter::statusRead, m_chart,
+            [this](const QList<QByteArray> &fields) { m_chart->addStatus(fields, QDateTime::currentDateTime()); });
 }
 
 bool TFormProgram::isConnected() const
@@ -358,6 +367,11 @@ void TFormProgram::MenuSettingsOverviewClick()
     m_overview->showWindow();
 }
 
+void TFormProgram::MenuWykresClick()
+{
+    m_chart->showAndRaise();
+}
+
 bool TFormProgram::eventFilter(QObject *watched, QEvent *event)
 {
     // ComboBoxKeyPress: Enter in the command entry sends, and goes no further (the combo box
@@ -377,5 +391,6 @@ void TFormProgram::closeEvent(QCloseEvent *event)
     m_connection->close();
     m_about->close();
     m_overview->close();
+    m_chart->close();
     event->accept();
 }

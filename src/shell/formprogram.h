@@ -8,6 +8,7 @@
 #include "replies/pagerequests.h"
 #include "shell/devicesession.h"
 
+class ChartWindow;
 class Connection;
 class ConsolePage;
 class ConsoleView;
@@ -60,6 +61,7 @@ public:
     void MenuItem9Click();
     // "Przegląd ustawień"
     void MenuSettingsOverviewClick();
+    void MenuWykresClick();
 
     bool isConnected() const;
     const ConsoleBuffer &consoleBuffer() const { return m_memo; }
@@ -68,6 +70,7 @@ public:
     ReplyRouter &replies() const { return *m_replies; }
     TFormLicencje *aboutWindow() const { return m_about; }
     SettingsOverviewWindow *settingsOverview() const { return m_overview; }
+    ChartWindow *chartWindow() const { return m_chart; }
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormClose
@@ -115,4 +118,5 @@ private:
     ConsolePage *m_consolePage = nullptr;
     TFormLicencje *m_about = nullptr;
     SettingsOverviewWindow *m_overview = nullptr;
+    ChartWindow *m_chart = nullptr;
 };

@@ -1,0 +1,127 @@
+#include "chart/plotdata.h"
+
+#include "chart/readinghistory.h"
+
+#include <algorithm>
+#include <cmath>
+
+void TimeWindow::sampleArrived(qint64 msecsSinceEpoch)
+{
+    if (m_following)
+        m_end = msecsSinceEpoch;
+}
+
+void TimeWindow::setFollowing(bool following, qint64 newestMsecs)
+{
+    m_following = following;
+    if (following)
+        m_end = newestMsecs;
+}
+
+void TimeWindow::setSpan(qint64 span)
+{
+    span = std::clamp<qint64>(span, kMinSpan.count(), kMaxSpan.count());
+    if (!m_following)
+        m_end += (span - m_span) / 2;
+    m_span = span;
+}
+
+void TimeWindow::pan(qint64 delta)
+{
+    m_following = false;
+    m_end += delta;
+}
+
+namespace {
+
+// Collects the points of one reading into pieces of line.
+class SegmentBuilder {
+public:
+    explicit SegmentBuilder(bool steps)
+        : m_steps(steps)
+    {}
+
+    void add(double x, float value)
+    {
+        if (std::isnan(value)) {
+            gap();
+            return;
+        }
+        if (m_current.isEmpty())
+            m_current.reserve(64);
+        else if (m_steps && m_current.last().y() != value)
+            m_current.append({x, m_current.last().y()});
+        m_current.append({x, value});
+    }
+
+    void gap()
+    {
+        if (!m_current.isEmpty())
+            m_segments.append(std::exchange(m_current, {}));
+    }
+
+    QList<QList<QPointF>> take()
+    {
+        gap();
+        return std::move(m_segments);
+    }
+
+private:
+    bool m_steps;
+    QList<QPointF> m_current;
+    QList<QList<QPointF>> m_segments;
+};
+
+} // namespace
+
+QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, qint64 from, qint64 to,
+                                   int maxPoints, bool steps)
+{
+    const qsizetype first = std::max<qsizetype>(history.firstAtOrAfter(from) - 1, 0);
+    const qsizetype last = std::min(history.firstAtOrAfter(to), history.size() - 1);
+    SegmentBuilder builder(steps);
+    const qsizetype count = last - first + 1;
+    if (count <= 0)
+        return {};
+    const auto sample = [&](qsizetype i) {
+        const ReadingHistory::Sample &s = history.at(i);
+        return std::pair{double(s.msecsSinceEpoch), s.values[reading]};
+    };
+    if (count <= maxPoints) {
+        for (qsizetype i = first; i <= last; ++i) {
+            const auto [x, value] = sample(i);
+            builder.add(x, value);
+        }
+        return builder.take();
+    }
+
+    // Two points a run: its lowest and its highest number, in the order they came. A run with no
+    // number at all is a gap.
+    const qsizetype runs = std::max(maxPoints / 2, 1);
+    const qsizetype runLength = (count + runs - 1) / runs;
+    for (qsizetype start = first; start <= last; start += runLength) {
+        const qsizetype end = std::min(start + runLength, last + 1);
+        qsizetype low = -1;
+        qsizetype high = -1;
+        for (qsizetype i = start; i < end; ++i) {
+            const float value = history.at(i).values[reading];
+            if (std::isnan(value))
+                continue;
+            if (low < 0 || value < history.at(low).values[reading])
+                low = i;
+            if (high < 0 || value > history.at(high).values[reading])
+                high = i;
+        }
+        if (low < 0) {
+            builder.gap();
+            continue;
+        }
+        for (qsizetype i : {std::min(low, high), std::max(low, high)}) {
+            const auto [x, value] = sample(i);
+            builder.add(x, value);
+            if (low == high)
+                break;
+        }
+    }
+    return builder.take();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+
+#include <chrono>
+
+class ReadingHistory;
+
+// The part of the time line the chart shows: a span that ends at the newest sample while it
+// follows, or wherever the user paused, zoomed or panned to.
+class TimeWindow {
+public:
+    static constexpr std::chrono::milliseconds kDefaultSpan = std::chrono::minutes(5);
+    static constexpr std::chrono::milliseconds kMinSpan = std::chrono::seconds(10);
+    static constexpr std::chrono::milliseconds kMaxSpan = std::chrono::hours(25);
+
+    qint64 from() const { return m_end - m_span; }
+    qint64 to() const { return m_end; }
+    qint64 span() const { return m_span; }
+    bool isFollowing() const { return m_following; }
+
+    // A sample arrived at this time: the window moves with it while it follows.
+    void sampleArrived(qint64 msecsSinceEpoch);
+    // Following again jumps to the newest sample.
+    void setFollowing(bool following, qint64 newestMsecs);
+    // The span, kept between kMinSpan and kMaxSpan; while following the end stays on the newest
+    // sample, otherwise the middle stays where it is.
+    void setSpan(qint64 span);
+    void zoom(double factor) { setSpan(qint64(double(m_span) * factor)); }
+    // Moves the window by delta (later when positive); the window stops following.
+    void pan(qint64 delta);
+
+private:
+    qint64 m_span = kDefaultSpan.count();
+    qint64 m_end = 0;
+    bool m_following = true;
+};
+
+// A reading's samples between from and to (with one more on each side, so the line reaches the
+// edges), as the pieces of line to draw: x is the arrival in ms since the epoch, y the value.
+// A gap ends a piece. More samples than maxPoints are thinned to the lowest and highest value of
+// each run of samples, so that spikes stay visible. Steps draw each value flat until the next.
+QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, qint64 from, qint64 to,
+                                   int maxPoints, bool steps);

@@ -1,0 +1,240 @@
+// The chart's widget-free parts: reading the controller's texts as numbers, the history of
+// samples, what is drawn of it, the time window and the CSV recording.
+#include "chart/csvrecorder.h"
+#include "chart/plotdata.h"
+#include "chart/readinghistory.h"
+#include "chart/readings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kVin = 5;
+constexpr int kDs1 = 12;
+constexpr int kOut0 = 24;
+
+// A status block whose readings are all "0" but the ones given.
+QList<QByteArray> block(std::initializer_list<std::pair<int, QByteArray>> values)
+{
+    QList<QByteArray> fields(kReadingCount, "0");
+    for (const auto &[field, text] : values)
+        fields[field] = text;
+    return fields;
+}
+
+// One sample a second from t = 0 s, the reading taking the values given (NaN for a gap).
+ReadingHistory historyOf(int reading, const QList<float> &values)
+{
+    ReadingHistory history;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QByteArray text = std::isnan(values[i]) ? "err" : QByteArray::number(values[i]);
+        history.append(i * 1000, block({{reading, text}}));
+    }
+    return history;
+}
+
+} // namespace
+
+TEST(ReadingNumber, PlainDecimalsAreNumbersAnythingElseIsAGap)
+{
+    const std::pair<const char *, std::optional<float>> cases[] = {
+        {"12.34", 12.34f},      {"4095", 4095.f},      {"-5.5", -5.5f},        {" 23.5 ", 23.5f},
+        {"1e3", 1000.f},        {"", std::nullopt},    {" ", std::nullopt},    {"err", std::nullopt},
+        {"nan", std::nullopt},  {"inf", std::nullopt}, {"1,5", std::nullopt},  {"12.3abc", std::nullopt},
+        {"0x10", std::nullopt}, {"+", std::nullopt},   {"1e99", std::nullopt}, {"12\r\n3", std::nullopt},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(readingNumber(text), expected) << '"' << text << '"';
+}
+
+TEST(ReadingNumber, ShortestTextIsTheControllersOwn)
+{
+    for (const char *text : {"12.34", "4095", "-5.5", "0.1", "23.456", "1013.25"})
+        EXPECT_EQ(numberText(*readingNumber(text)), QString::fromLatin1(text));
+}
+
+TEST(ReadingHistory, SamplesHoldNumbersAndGaps)
+{
+    ReadingHistory history;
+    QList<QByteArray> fields = block({{kVin, "12.34"}, {kDs1, "err"}, {kOut0, "1"}});
+    fields.append("surplus");
+    history.append(1000, fields);
+    history.append(2000, fields.first(10)); // the rest missing
+
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history.at(0).msecsSinceEpoch, 1000);
+    EXPECT_FLOAT_EQ(history.at(0).values[kVin], 12.34f);
+    EXPECT_TRUE(std::isnan(history.at(0).values[kDs1]));
+    EXPECT_EQ(history.at(0).values[kOut0], 1.f);
+    EXPECT_FLOAT_EQ(history.at(1).values[kVin], 12.34f);
+    EXPECT_TRUE(std::isnan(history.at(1).values[kOut0]));
+}
+
+TEST(ReadingHistory, KeepsTheNewestSamplesUpToItsCapacity)
+{
+    ReadingHistory history(3);
+    for (int i = 0; i < 5; ++i)
+        history.append(i * 1000, block({{kVin, QByteArray::number(i)}}));
+    ASSERT_EQ(history.size(), 3);
+    EXPECT_EQ(history.at(0).values[kVin], 2.f);
+    EXPECT_EQ(history.newest().values[kVin], 4.f);
+
+    EXPECT_EQ(ReadingHistory::kCapacity, 86400);
+    EXPECT_LE(sizeof(ReadingHistory::Sample), 128u);
+    EXPECT_LE(ReadingHistory::kMemoryBound, 12u * 1000 * 1000);
+}
+
+TEST(ReadingHistory, TimeOnlyGoesForwardAndNearestFindsTheClosest)
+{
+    ReadingHistory history;
+    EXPECT_EQ(history.nearest(0), -1);
+    for (qint64 t : {1000, 2000, 1500, 4000}) // the clock set back at the third
+        history.append(t, block({}));
+    EXPECT_EQ(history.at(2).msecsSinceEpoch, 2000);
+    EXPECT_EQ(history.firstAtOrAfter(2000), 1);
+    EXPECT_EQ(history.firstAtOrAfter(9000), 4);
+    EXPECT_EQ(history.nearest(0), 0);
+    EXPECT_EQ(history.nearest(3100), 3);
+    EXPECT_EQ(history.nearest(1400), 0);
+    EXPECT_EQ(history.nearest(2900), 2);
+    EXPECT_EQ(history.nearest(99999), 3);
+}
+
+TEST(PlotSegments, GapsSplitTheLine)
+{
+    const float gap = std::nanf("");
+    const ReadingHistory history = historyOf(kVin, {1, 2, gap, gap, 5, gap, 7, 8});
+    const auto pieces = plotSegments(history, kVin, 0, 7000, 100, false);
+    const QList<QList<QPointF>> expected{{{0, 1}, {1000, 2}}, {{4000, 5}}, {{6000, 7}, {7000, 8}}};
+    EXPECT_EQ(pieces, expected);
+}
+
+TEST(PlotSegments, TheWindowTakesOneSampleMoreOnEachSide)
+{
+    const ReadingHistory history = historyOf(kVin, {0, 1, 2, 3, 4, 5});
+    const auto pieces = plotSegments(history, kVin, 2500, 3500, 100, false);
+    const QList<QList<QPointF>> expected{{{2000, 2}, {3000, 3}, {4000, 4}}};
+    EXPECT_EQ(pieces, expected);
+    EXPECT_TRUE(plotSegments(ReadingHistory(), kVin, 0, 1000, 100, false).isEmpty());
+}
+
+TEST(PlotSegments, StatesAreDrawnAsSteps)
+{
+    const ReadingHistory history = historyOf(kOut0, {0, 1, 1, 0});
+    const auto pieces = plotSegments(history, kOut0, 0, 3000, 100, true);
+    const QList<QList<QPointF>> expected{{{0, 0}, {1000, 0}, {1000, 1}, {2000, 1}, {3000, 1}, {3000, 0}}};
+    EXPECT_EQ(pieces, expected);
+}
+
+TEST(PlotSegments, ThinningKeepsSpikesAndGapsWithinTheLimit)
+{
+    QList<float> values(10000, 20.f);
+    values[4321] = 99.f;
+    values[7000] = -10.f;
+    for (int i = 9000; i < 9100; ++i)
+        values[i] = std::nanf("");
+    const ReadingHistory history = historyOf(kDs1, values);
+    const auto pieces = plotSegments(history, kDs1, 0, 10'000'000, 200, false);
+
+    qsizetype points = 0;
+    float low = 100;
+    float high = -100;
+    for (const auto &piece : pieces) {
+        points += piece.size();
+        for (const QPointF &p : piece) {
+            low = std::min(low, float(p.y()));
+            high = std::max(high, float(p.y()));
+        }
+        EXPECT_TRUE(std::is_sorted(piece.begin(), piece.end(),
+                                   [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); }));
+    }
+    EXPECT_LE(points, 200);
+    EXPECT_EQ(high, 99.f);
+    EXPECT_EQ(low, -10.f);
+    EXPECT_EQ(pieces.size(), 2); // the gap of a hundred samples is a run of its own
+}
+
+TEST(TimeWindow, FollowsPansAndZooms)
+{
+    TimeWindow window;
+    window.sampleArrived(1'000'000);
+    EXPECT_EQ(window.to(), 1'000'000);
+    EXPECT_EQ(window.span(), TimeWindow::kDefaultSpan.count());
+
+    window.setSpan(60'000); // following: the end stays on the newest sample
+    EXPECT_EQ(window.to(), 1'000'000);
+    window.pan(-30'000);
+    EXPECT_FALSE(window.isFollowing());
+    window.sampleArrived(1'001'000);
+    EXPECT_EQ(window.to(), 970'000);
+    window.zoom(0.5); // paused: the middle stays
+    EXPECT_EQ(window.from() + window.span() / 2, 940'000);
+    window.setSpan(1);
+    EXPECT_EQ(window.span(), TimeWindow::kMinSpan.count());
+    window.setSpan(std::numeric_limits<qint64>::max() / 4);
+    EXPECT_EQ(window.span(), TimeWindow::kMaxSpan.count());
+    window.setFollowing(true, 1'001'000);
+    EXPECT_EQ(window.to(), 1'001'000);
+}
+
+TEST(CsvRecorder, HeaderAndRowsAreTheGridsLabelsAndTheControllersTexts)
+{
+    EXPECT_EQ(
+        CsvRecorder::header(),
+        "Czas,Vin (ADC),PT1000 (ADC),INP1A (ADC),INP2A (ADC),INP3A (ADC),Vin,PT100,INP1A,INP2A,INP3A,"
+        "DTH t,DTH w,DS1,DS2,DS3,DS4,DS5,DS6,DS7,DS8,INP1D,INP2D,INP3D,INP4D,OUT0,OUT1,OUT2,OUT3,OUT4\r\n");
+
+    const QDateTime arrival(QDate(2026, 12, 16), QTime(10, 16, 40, 123), QTimeZone(3600));
+    QList<QByteArray> fields = block({{0, "12.30"}, {1, " "}, {2, "a,b"}, {3, "say \"hi\""}, {4, "x\r\ny"}});
+    fields.append("surplus");
+    const QByteArray row = CsvRecorder::row(arrival, fields);
+    const QByteArray local = arrival.toLocalTime()
+                                 .toOffsetFromUtc(arrival.toLocalTime().offsetFromUtc())
+                                 .toString(Qt::ISODateWithMs)
+                                 .toLatin1();
+    EXPECT_EQ(row, local + ",12.30, ,\"a,b\",\"say \"\"hi\"\"\",\"x\r\ny\"" + QByteArray(",0").repeated(24) +
+                       "\r\n");
+    EXPECT_TRUE(QDateTime::fromString(QString::fromLatin1(local), Qt::ISODateWithMs) == arrival);
+}
+
+TEST(CsvRecorder, EveryRowIsInTheFileAsSoonAsItIsRecorded)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("odczyty.csv");
+    CsvRecorder recorder;
+    ASSERT_EQ(recorder.start(name), std::nullopt);
+    const QDateTime t0 = QDateTime::currentDateTime();
+    EXPECT_EQ(recorder.record(t0, block({{kVin, "12.3"}})), std::nullopt);
+    EXPECT_EQ(recorder.record(t0.addSecs(1), block({{kVin, "err"}})), std::nullopt);
+
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)); // read while the recording goes on
+    EXPECT_EQ(file.readAll(), CsvRecorder::header() + CsvRecorder::row(t0, block({{kVin, "12.3"}})) +
+                                  CsvRecorder::row(t0.addSecs(1), block({{kVin, "err"}})));
+    EXPECT_EQ(recorder.rowCount(), 2);
+    recorder.stop();
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recorder.record(t0, block({})), std::nullopt); // stopped: nothing more is written
+    EXPECT_EQ(QFile(name).size(), file.size());
+}
+
+TEST(CsvRecorder, FilesThatCannotBeWrittenGiveAnErrorAndStop)
+{
+    CsvRecorder recorder;
+    const auto missingFolder = recorder.start("/nonexistent-folder/odczyty.csv");
+    ASSERT_TRUE(missingFolder.has_value());
+    EXPECT_TRUE(missingFolder->startsWith("Nie można zapisać pliku /nonexistent-folder/odczyty.csv: "));
+    EXPECT_FALSE(recorder.isRecording());
+
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const auto full = recorder.start("/dev/full"); // a disk that is full
+    ASSERT_TRUE(full.has_value());
+    EXPECT_FALSE(recorder.isRecording());
+}
