@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
+#include <QtCharts/qtchartsversion.h>
 #include <QtSerialPort/qtserialportversion.h>
 
 Q_DECLARE_METATYPE(SerialPortFacts)
@@ -155,6 +156,13 @@ void DesktopTest::licenceListNamesBuildVersions()
     const QString text = TFormLicencje::licenceText();
     QVERIFY2(text.contains(QStringLiteral("Qt %1 ").arg(QT_VERSION_STR)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Qt SerialPort %1").arg(QTSERIALPORT_VERSION_STR)), qPrintable(text));
+    QVERIFY2(text.contains(
+                 QStringLiteral("Qt Charts %1\n%2\nLicencja: GNU GPL v3")
+                     .arg(QTCHARTS_VERSION_STR, QStringLiteral("The Qt Company Ltd and other contributors"))),
+             qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("VardexTools %1\nVardex Systems\nLicencja: GNU GPL v3 lub nowsza")
+                                 .arg(QStringLiteral(VARDEX_VERSION))),
+             qPrintable(text));
 #if defined(__GNUC__) && !defined(__clang__)
     const QString gcc = QStringLiteral("%1.%2.%3").arg(__GNUC__).arg(__GNUC_MINOR__).arg(__GNUC_PATCHLEVEL__);
     QVERIFY2(text.contains(QStringLiteral("libstdc++")) && text.contains(gcc), qPrintable(text));

@@ -106,6 +106,7 @@ QString TFormLicencje::licenceText()
 {
     const QString qt = QStringLiteral(VARDEX_QT_VERSION);
     const QString serialPort = QStringLiteral(VARDEX_QT_SERIALPORT_VERSION);
+    const QString charts = QStringLiteral(VARDEX_QT_CHARTS_VERSION);
     const QString gcc = QStringLiteral(VARDEX_GCC_VERSION);
     const QString gccRuntime = gcc.isEmpty() ? QString() : QStringLiteral(" ") + gcc;
     const QString fsf = QStringLiteral("Free Software Foundation");
@@ -118,10 +119,13 @@ QString TFormLicencje::licenceText()
         QString licence;
     };
     QList<Library> libraries{
+        {QStringLiteral("VardexTools %1").arg(QStringLiteral(VARDEX_VERSION)),
+         QStringLiteral("Vardex Systems"), QStringLiteral("GNU GPL v3 lub nowsza")},
         {QStringLiteral("Qt %1 (Core, Gui, Widgets)").arg(qt), qtAuthors, lgpl3},
         {QStringLiteral("Qt SerialPort %1").arg(serialPort), qtAuthors, lgpl3},
-        {QStringLiteral("GNU C++ Library (libstdc++) and GCC runtime library (libgcc_s)%1").arg(gccRuntime), fsf,
-         QStringLiteral("GNU GPL v3 with the GCC Runtime Library Exception")},
+        {QStringLiteral("Qt Charts %1").arg(charts), qtAuthors, QStringLiteral("GNU GPL v3")},
+        {QStringLiteral("GNU C++ Library (libstdc++) and GCC runtime library (libgcc_s)%1").arg(gccRuntime),
+         fsf, QStringLiteral("GNU GPL v3 with the GCC Runtime Library Exception")},
     };
 #ifdef __GLIBC__
     libraries.append({QStringLiteral("GNU C Library (glibc) %1.%2").arg(__GLIBC__).arg(__GLIBC_MINOR__), fsf,
