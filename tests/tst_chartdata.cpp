@@ -87,7 +87,7 @@ TEST(ReadingHistory, KeepsTheNewestSamplesUpToItsCapacity)
 
     EXPECT_EQ(ReadingHistory::kCapacity, 86400);
     EXPECT_LE(sizeof(ReadingHistory::Sample), 128u);
-    EXPECT_LE(ReadingHistory::kMemoryBound, 12u * 1000 * 1000);
+    EXPECT_LE(ReadingHistory::kMemoryBound, 11'200'000u);
 }
 
 TEST(ReadingHistory, TimeOnlyGoesForwardAndNearestFindsTheClosest)

@@ -7,7 +7,8 @@
 
 #include <array>
 #include <chrono>
-#include <deque>
+#include <memory>
+#include <vector>
 
 // The chart's memory of the status blocks: one sample per block, each reading a number or a gap
 // (NaN). It keeps the newest kCapacity samples, a whole day at one a second; older ones are
@@ -20,22 +21,27 @@ public:
     };
 
     static constexpr qsizetype kCapacity = std::chrono::seconds(std::chrono::hours(24)).count();
-    // Each sample takes sizeof(Sample) bytes (124, 128 with alignment) in blocks of the deque,
-    // whose own bookkeeping adds under 2 %: about 11 MB for a full history.
-    static constexpr std::size_t kMemoryBound = kCapacity * sizeof(Sample) * 102 / 100;
+    // The samples live in a ring of blocks, each allocated once, when it is first needed; so an
+    // append never moves what is held and a full day costs one block more than its samples.
+    static constexpr qsizetype kBlockSize = 600;
+    // The heap a full history takes: its blocks, the allocator's few bytes for each, the block
+    // list. About 11.1 MB (128 bytes a sample).
+    static constexpr std::size_t kMemoryBound =
+        std::size_t((kCapacity + kBlockSize - 1) / kBlockSize) *
+        (kBlockSize * sizeof(Sample) + 32 + sizeof(std::unique_ptr<Sample[]>));
 
     explicit ReadingHistory(qsizetype capacity = kCapacity);
 
     // One status block's fields in field order: missing fields and texts that are no number are
     // gaps; fields after the last reading are ignored.
     void append(qint64 msecsSinceEpoch, const QList<QByteArray> &fields);
-    void clear() { m_samples.clear(); }
 
-    qsizetype size() const { return qsizetype(m_samples.size()); }
-    bool isEmpty() const { return m_samples.empty(); }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
     qsizetype capacity() const { return m_capacity; }
-    const Sample &at(qsizetype i) const { return m_samples[std::size_t(i)]; }
-    const Sample &newest() const { return m_samples.back(); }
+    // The i-th sample from the oldest held.
+    const Sample &at(qsizetype i) const { return slot((m_oldest + i) % m_capacity); }
+    const Sample &newest() const { return at(m_size - 1); }
 
     // The index of the first sample that arrived at or after the time (size() when none did).
     qsizetype firstAtOrAfter(qint64 msecsSinceEpoch) const;
@@ -43,6 +49,14 @@ public:
     qsizetype nearest(qint64 msecsSinceEpoch) const;
 
 private:
+    const Sample &slot(qsizetype place) const
+    {
+        return m_blocks[std::size_t(place / kBlockSize)][place % kBlockSize];
+    }
+    Sample &newSlot();
+
     qsizetype m_capacity;
-    std::deque<Sample> m_samples;
+    std::vector<std::unique_ptr<Sample[]>> m_blocks; // empty until first written
+    qsizetype m_oldest = 0;                          // the place in the ring of the oldest sample
+    qsizetype m_size = 0;
 };
