@@ -1,13 +1,20 @@
 // Takes the README's pictures: the program on DEVICE (normally the simulator), the port opened,
 // then either a page of the main window once its data has arrived, or "overview": the settings
 // overview compared with a file saved before the controller was renamed and given a new URL.
+// "chart" needs no device: a quarter of an hour of the simulated controller's status blocks, one a
+// second, OUT2 switched on for a while, as "Wykres odczytów" shows them.
+#include "chart/chartwindow.h"
 #include "common/dialogs.h"
+#include "controller.h"
+#include "core/replyinterpreter.h"
 #include "overview/settingsoverviewwindow.h"
 #include "settings/generalsettingspage.h"
 #include "shell/formprogram.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -51,6 +58,30 @@ void saveAfterSettling(QWidget *window, const QString &fileName)
         QApplication::exit(saved ? 0 : 1);
     });
 }
+
+constexpr int kChartSeconds = 15 * 60;
+
+int takeChart(const QString &fileName)
+{
+    QtDialogs dialogs;
+    ChartWindow chart(dialogs, nullptr);
+    Controller controller;
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-kChartSeconds);
+    for (int second = 0; second < kChartSeconds; ++second) {
+        controller.advance(std::chrono::seconds(1));
+        if (second == 300)
+            controller.handleLine("on=2");
+        if (second == 620)
+            controller.handleLine("off=2");
+        chart.addStatus(interpretTail(controller.statusBlock()).fields, start.addSecs(second));
+    }
+    auto *readings = chart.findChild<QListWidget *>(QStringLiteral("ReadingList"));
+    readings->findItems(QStringLiteral("OUT2"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+    chart.findChild<QComboBox *>(QStringLiteral("SpanBox"))->setCurrentIndex(2); // 15 min
+    chart.show();
+    saveAfterSettling(&chart, fileName);
+    return QApplication::exec();
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -58,10 +89,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 3) {
-        std::fprintf(stderr, "usage: vardex-screenshot DEVICE FILE.png [PAGE|overview]\n");
+        std::fprintf(stderr, "usage: vardex-screenshot DEVICE FILE.png [PAGE|overview|chart]\n");
         return 2;
     }
     const QString what = arguments.value(3, QStringLiteral("0"));
+    if (what == QStringLiteral("chart"))
+        return takeChart(arguments[2]);
     QTemporaryDir dir;
     FixedFileDialogs dialogs(dir.filePath(QStringLiteral("kotlownia.json")));
     TFormProgram window(dialogs, arguments[1]);

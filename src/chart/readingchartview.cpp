@@ -58,12 +58,16 @@ ReadingChartView::ReadingChartView(ReadingAxis axis, QWidget *parent)
     m_timeAxis = new QDateTimeAxis(chart);
     m_timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
     m_timeAxis->setTickCount(7);
+    // A time axis that starts out without a range of real times is laid out with no room for its
+    // labels, and never gets it once the pane is shown.
+    const QDateTime now = QDateTime::currentDateTime();
+    m_timeAxis->setRange(now.addMSecs(-TimeWindow::kDefaultSpan.count()), now);
     chart->addAxis(m_timeAxis, Qt::AlignBottom);
     if (isStates()) {
         m_valueAxis = new QCategoryAxis(chart);
     } else {
         m_valueAxis = new QValueAxis(chart);
-        m_valueAxis->setTitleText(axisTitle(axis));
+        m_valueAxis->setTitleText(axisUnit(axis));
     }
     chart->addAxis(m_valueAxis, Qt::AlignLeft);
     setChart(chart);
@@ -111,8 +115,6 @@ void ReadingChartView::plot(const ReadingHistory &history, const TimeWindow &win
 {
     m_from = window.from();
     m_span = std::max<qint64>(window.span(), 1);
-    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(window.from()),
-                         QDateTime::fromMSecsSinceEpoch(window.to()));
 
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
@@ -136,6 +138,9 @@ void ReadingChartView::plot(const ReadingHistory &history, const TimeWindow &win
         for (QLineSeries *unused : m_pieces.value(reading).mid(segments.size()))
             unused->clear();
     }
+    // After the series: one attached meanwhile resets the axes' ranges.
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(window.from()),
+                         QDateTime::fromMSecsSinceEpoch(window.to()));
     if (!isStates())
         fitValueAxis(low, high);
 }

@@ -25,6 +25,23 @@ QString axisTitle(ReadingAxis axis)
     return {};
 }
 
+QString axisUnit(ReadingAxis axis)
+{
+    switch (axis) {
+    case ReadingAxis::Adc:
+        return QStringLiteral("ADC");
+    case ReadingAxis::Analog:
+        return QStringLiteral("Wartość");
+    case ReadingAxis::Temperature:
+        return QStringLiteral("°C");
+    case ReadingAxis::Humidity:
+        return QStringLiteral("%");
+    case ReadingAxis::State:
+        break;
+    }
+    return {};
+}
+
 std::optional<float> readingNumber(QByteArrayView text)
 {
     text = text.trimmed();

@@ -40,8 +40,10 @@ inline constexpr std::array<ReadingAxis, 5> kReadingAxes{ReadingAxis::Adc, Readi
                                                          ReadingAxis::State};
 
 QString readingLabel(int reading);
-// The caption of an axis (and of the group of readings plotted on it).
+// The caption of the group of readings plotted on an axis.
 QString axisTitle(ReadingAxis axis);
+// The short title of the axis itself, beside its numbers.
+QString axisUnit(ReadingAxis axis);
 
 // The number a reading's text stands for: a plain decimal, maybe with an exponent, spaces around
 // it allowed. Anything else (an empty field, "err", "nan", "1,5") is no number.
