@@ -1,19 +1,78 @@
 #include "core/consolebuffer.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
-// Address space taken at the start for the bytes and for the index. Blocks this large come straight
-// from the kernel (glibc maps anything over 32 MiB), and growing such a block past its end is a
-// remap of its pages rather than a copy of everything received so far, which for a console of
-// hundreds of MB would stall the window and briefly need its memory twice. Pages not yet written
-// take no memory.
+// Address space taken at the start for the bytes. Blocks this large come straight from the kernel
+// (glibc maps anything over 32 MiB), and growing such a block past its end is a remap of its pages
+// rather than a copy of everything received so far, which for a console of hundreds of MB would
+// stall the window and briefly need its memory twice. Pages not yet written take no memory.
 constexpr qsizetype kReservedBytes = qsizetype(64) << 20;
-constexpr qsizetype kReservedLines = kReservedBytes / qsizetype(sizeof(qsizetype));
 
 bool isContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// A line this long is cut before the byte at position (from the line's start): before a
+// character's first byte, or anyway once a run of stray continuation bytes has gone on too long.
+bool cutsBefore(qsizetype position, char c)
+{
+    return position >= ConsoleBuffer::kMaxLineBytes &&
+           (!isContinuationByte(c) || position >= ConsoleBuffer::kMaxLineBytes + 3);
+}
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (*p & 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Stateless, so that a character cut short at the end shows as U+FFFD; a byte-order mark is a
+// character like any other.
+QStringDecoder lineDecoder()
+{
+    return QStringDecoder(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+}
+
+qsizetype shownLengthOf(QByteArrayView bytes)
+{
+    if (isAscii(bytes))
+        return bytes.size();
+    // A line is at most kMaxLineBytes + 3 bytes and decodes to no more UTF-16 units than bytes.
+    QChar units[ConsoleBuffer::kMaxLineBytes + 4];
+    QStringDecoder decoder = lineDecoder();
+    return decoder.appendToBuffer(units, bytes) - units;
+}
+
+// How many bytes at the end begin a character that is still waiting for the rest of its bytes.
+qsizetype incompleteTail(QByteArrayView bytes)
+{
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, bytes.size()); ++back) {
+        const auto c = static_cast<unsigned char>(bytes.at(bytes.size() - back));
+        if (isContinuationByte(char(c)))
+            continue;
+        const qsizetype needed = c >= 0xF0 && c <= 0xF4  ? 4
+                                 : c >= 0xE0 && c < 0xF0 ? 3
+                                 : c >= 0xC2 && c < 0xE0 ? 2
+                                                         : 1;
+        return needed > back ? back : 0;
+    }
+    return 0;
 }
 } // namespace
 
@@ -25,7 +84,6 @@ ConsoleBuffer::ConsoleBuffer()
 void ConsoleBuffer::reserveAddressSpace()
 {
     m_bytes.reserve(kReservedBytes);
-    m_lineStarts.reserve(kReservedLines);
 }
 
 void ConsoleBuffer::append(QByteArrayView chunk)
@@ -42,43 +100,135 @@ void ConsoleBuffer::append(QByteArrayView chunk)
 void ConsoleBuffer::clear()
 {
     m_bytes.clear();
-    m_lineStarts = {0};
+    m_marks = {Mark{}};
+    m_marks.squeeze();
+    m_lineCount = 1;
+    m_lastStart = 0;
+    m_shownBeforeLast = 0;
+    m_recent = {};
     reserveAddressSpace();
+}
+
+void ConsoleBuffer::startLine(qsizetype start, qsizetype textEnd, bool lineEnd)
+{
+    m_shownBeforeLast +=
+        shownLengthOf(QByteArrayView(m_bytes).sliced(m_lastStart, textEnd - m_lastStart)) + (lineEnd ? 1 : 0);
+    m_lastStart = start;
+    const Mark &mark = m_marks.last();
+    if (m_lineCount - mark.line >= kMarkLines || start - mark.start >= kMarkBytes)
+        m_marks.append({m_lineCount, start, m_shownBeforeLast});
+    ++m_lineCount;
 }
 
 void ConsoleBuffer::index(qsizetype from)
 {
     const char *data = m_bytes.constData();
     const qsizetype end = m_bytes.size();
-    qsizetype start = m_lineStarts.last();
+    qsizetype start = m_lastStart;
     for (qsizetype i = from; i < end; ++i) {
         const char c = data[i];
         if (c == '\n') {
             // A CR just before has already ended the line: CR LF is one line end.
-            if (start == i && i > 0 && data[i - 1] == '\r')
-                m_lineStarts.last() = start = i + 1;
-            else
-                m_lineStarts.append(start = i + 1);
+            if (start == i && i > 0 && data[i - 1] == '\r') {
+                m_lastStart = start = i + 1;
+                if (m_marks.last().line == m_lineCount - 1)
+                    m_marks.last().start = start;
+            } else {
+                startLine(start = i + 1, i, true);
+            }
         } else if (c == '\r') {
-            m_lineStarts.append(start = i + 1);
-        } else if (i - start >= kMaxLineBytes && (!isContinuationByte(c) || i - start >= kMaxLineBytes + 3)) {
-            // Cut before a character's first byte; a run of stray continuation bytes is cut anyway.
-            m_lineStarts.append(start = i);
+            startLine(start = i + 1, i, true);
+        } else if (cutsBefore(i - start, c)) {
+            startLine(start = i, i, false);
         }
     }
 }
 
+// The start of the line after the one starting at start, which must not be the last line.
+qsizetype ConsoleBuffer::nextLineStart(qsizetype start) const
+{
+    const char *data = m_bytes.constData();
+    const qsizetype end = m_bytes.size();
+    for (qsizetype i = start; i < end; ++i) {
+        const char c = data[i];
+        if (c == '\n')
+            return i + 1;
+        if (c == '\r')
+            return (i + 1 < end && data[i + 1] == '\n') ? i + 2 : i + 1;
+        if (cutsBefore(i - start, c))
+            return i;
+    }
+    return end;
+}
+
+// The line after at, with where it starts in bytes and in the shown text.
+ConsoleBuffer::Mark ConsoleBuffer::advance(Mark at) const
+{
+    const qsizetype next = nextLineStart(at.start);
+    const char last = m_bytes.at(next - 1);
+    const bool lineEnd = last == '\r' || last == '\n';
+    const qsizetype textEnd = !lineEnd ? next
+                              : (last == '\n' && next - 2 >= at.start && m_bytes.at(next - 2) == '\r')
+                                  ? next - 2
+                                  : next - 1;
+    at.shown +=
+        shownLengthOf(QByteArrayView(m_bytes).sliced(at.start, textEnd - at.start)) + (lineEnd ? 1 : 0);
+    at.start = next;
+    ++at.line;
+    return at;
+}
+
+ConsoleBuffer::Mark ConsoleBuffer::markBefore(qsizetype line) const
+{
+    const auto after =
+        std::upper_bound(m_marks.cbegin(), m_marks.cend(), line,
+                         [](qsizetype wanted, const Mark &mark) { return wanted < mark.line; });
+    const Mark mark = *(after - 1);
+    return (m_recent.line <= line && m_recent.line > mark.line) ? m_recent : mark;
+}
+
+ConsoleBuffer::Mark ConsoleBuffer::markAtOrBeforeOffset(qsizetype offset) const
+{
+    const auto after =
+        std::upper_bound(m_marks.cbegin(), m_marks.cend(), offset,
+                         [](qsizetype wanted, const Mark &mark) { return wanted < mark.start; });
+    const Mark mark = *(after - 1);
+    return (m_recent.start <= offset && m_recent.start > mark.start) ? m_recent : mark;
+}
+
+ConsoleBuffer::Mark ConsoleBuffer::markAtOrBeforeShown(qsizetype position) const
+{
+    const auto after =
+        std::upper_bound(m_marks.cbegin(), m_marks.cend(), position,
+                         [](qsizetype wanted, const Mark &mark) { return wanted < mark.shown; });
+    const Mark mark = *(after - 1);
+    return (m_recent.shown <= position && m_recent.shown > mark.shown) ? m_recent : mark;
+}
+
+qsizetype ConsoleBuffer::lineStart(qsizetype line) const
+{
+    Q_ASSERT(line >= 0 && line < m_lineCount);
+    if (line >= m_lineCount - 1)
+        return m_lastStart;
+    Mark at = markBefore(line);
+    while (at.line < line)
+        at = advance(at);
+    m_recent = at;
+    return at.start;
+}
+
 qsizetype ConsoleBuffer::lineEnd(qsizetype line) const
 {
-    if (line + 1 >= m_lineStarts.size())
+    if (line + 1 >= m_lineCount)
         return m_bytes.size();
-    const qsizetype next = m_lineStarts.at(line + 1);
+    const qsizetype start = lineStart(line);
+    const qsizetype next = lineStart(line + 1);
     const char last = m_bytes.at(next - 1);
     if (last == '\r')
         return next - 1;
     if (last != '\n')
         return next; // cut for length
-    return (next - 2 >= m_lineStarts.at(line) && m_bytes.at(next - 2) == '\r') ? next - 2 : next - 1;
+    return (next - 2 >= start && m_bytes.at(next - 2) == '\r') ? next - 2 : next - 1;
 }
 
 QByteArrayView ConsoleBuffer::lineText(qsizetype line) const
@@ -89,11 +239,110 @@ QByteArrayView ConsoleBuffer::lineText(qsizetype line) const
 
 bool ConsoleBuffer::isContinued(qsizetype line) const
 {
-    return line + 1 < m_lineStarts.size() && lineEnd(line) == m_lineStarts.at(line + 1);
+    return line + 1 < m_lineCount && lineEnd(line) == lineStart(line + 1);
 }
 
 qsizetype ConsoleBuffer::lineAt(qsizetype offset) const
 {
-    const auto after = std::upper_bound(m_lineStarts.cbegin(), m_lineStarts.cend(), offset);
-    return std::max<qsizetype>(0, (after - m_lineStarts.cbegin()) - 1);
+    if (offset >= m_lastStart)
+        return m_lineCount - 1;
+    Mark at = markAtOrBeforeOffset(std::max<qsizetype>(0, offset));
+    while (nextLineStart(at.start) <= offset)
+        at = advance(at);
+    m_recent = at;
+    return at.line;
+}
+
+QString ConsoleBuffer::shownText(qsizetype line) const
+{
+    QByteArrayView text = lineText(line);
+    if (line == m_lineCount - 1)
+        text.chop(incompleteTail(text));
+    return lineDecoder().decode(text);
+}
+
+qsizetype ConsoleBuffer::shownStart(qsizetype line) const
+{
+    if (line >= m_lineCount - 1)
+        return m_shownBeforeLast;
+    lineStart(line);
+    return m_recent.shown;
+}
+
+qsizetype ConsoleBuffer::lineAtShown(qsizetype position) const
+{
+    if (position >= m_shownBeforeLast)
+        return m_lineCount - 1;
+    Mark at = markAtOrBeforeShown(std::max<qsizetype>(0, position));
+    for (Mark next = advance(at); next.shown <= position; next = advance(at))
+        at = next;
+    m_recent = at;
+    return at.line;
+}
+
+QString ConsoleBuffer::shownTextBetween(qsizetype from, qsizetype to) const
+{
+    from = std::clamp<qsizetype>(from, 0, shownLength());
+    to = std::clamp<qsizetype>(to, from, shownLength());
+    QString text;
+    text.reserve(to - from);
+    qsizetype line = lineAtShown(from);
+    for (qsizetype at = shownStart(line); at < to && line < m_lineCount; ++line) {
+        QString piece = shownText(line);
+        if (endsWithLineEnd(line))
+            piece += u'\n';
+        const qsizetype skip = std::max<qsizetype>(0, from - at);
+        text += QStringView(piece).sliced(skip, std::min(piece.size(), to - at) - skip);
+        at += piece.size();
+    }
+    return text;
+}
+
+// The shown column of the character at offset within line; offsets in the line end count as its end.
+qsizetype ConsoleBuffer::columnOf(qsizetype line, qsizetype offset) const
+{
+    const QString text = shownText(line);
+    const QList<qsizetype> offsets = byteOffsetsOfShown(text, lineText(line));
+    const auto at = std::lower_bound(offsets.cbegin(), offsets.cend(), offset - lineStart(line));
+    return std::min<qsizetype>(at - offsets.cbegin(), text.size());
+}
+
+qsizetype ConsoleBuffer::shownPosition(qsizetype offset) const
+{
+    const qsizetype line = lineAt(std::clamp<qsizetype>(offset, 0, size()));
+    return shownStart(line) + columnOf(line, offset);
+}
+
+qsizetype ConsoleBuffer::offsetOfShown(qsizetype position) const
+{
+    const qsizetype line = lineAtShown(std::clamp<qsizetype>(position, 0, shownLength()));
+    const qsizetype column = position - shownStart(line);
+    const QString text = shownText(line);
+    if (column >= text.size())
+        return lineEnd(line);
+    return lineStart(line) + byteOffsetsOfShown(text, lineText(line)).at(column);
+}
+
+QList<qsizetype> byteOffsetsOfShown(const QString &text, QByteArrayView bytes)
+{
+    QList<qsizetype> offsets;
+    offsets.reserve(text.size() + 1);
+    qsizetype byte = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        int length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        // Each byte that is not part of a valid character shows as one U+FFFD.
+        if (code == 0xFFFD && !bytes.sliced(byte).startsWith("\xEF\xBF\xBD"))
+            length = 1;
+        offsets.append(byte);
+        if (pair)
+            offsets.append(byte);
+        byte += length;
+        i += pair ? 2 : 1;
+    }
+    offsets.append(byte);
+    return offsets;
 }
