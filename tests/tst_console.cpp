@@ -3,11 +3,14 @@
 #include "windowfixture.h"
 
 #include "core/consolebuffer.h"
+#include "shell/consoleaccessible.h"
 #include "shell/consoletextview.h"
 #include "shell/seriallink.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 
@@ -17,6 +20,9 @@ private slots:
     void lineIndex_data();
     void lineIndex();
     void longLineIsCutBetweenCharacters();
+    void sparseIndexFindsEveryLine();
+    void indexStaysSmallForAnyStream_data();
+    void indexStaysSmallForAnyStream();
     void shownAndCopiedText_data();
     void shownAndCopiedText();
     void looksAndStaysReadOnly();
@@ -26,6 +32,11 @@ private slots:
     void clearingEmptiesView();
     void hugeLineWithoutLineEnd();
     void idleOpenPortLeavesEventLoopIdle();
+    void accessibleConsoleReadsAsShown();
+    void accessibleTextAtOffset_data();
+    void accessibleTextAtOffset();
+    void announcesAppendedTextOncePerFrame();
+    void announcesClearedText();
 };
 
 namespace {
@@ -114,6 +125,89 @@ void ConsoleTest::longLineIsCutBetweenCharacters()
     QCOMPARE(joined, letters);
 }
 
+namespace {
+// Every line start, found the plain way: the index the console once kept in full.
+QList<qsizetype> allLineStarts(const QByteArray &bytes)
+{
+    QList<qsizetype> starts{0};
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        const qsizetype start = starts.last();
+        if (c == '\n' && start == i && i > 0 && bytes.at(i - 1) == '\r')
+            starts.last() = i + 1;
+        else if (c == '\n' || c == '\r')
+            starts.append(i + 1);
+        else if (i - start >= ConsoleBuffer::kMaxLineBytes &&
+                 ((uchar(c) & 0xC0) != 0x80 || i - start >= ConsoleBuffer::kMaxLineBytes + 3))
+            starts.append(i);
+    }
+    return starts;
+}
+} // namespace
+
+void ConsoleTest::sparseIndexFindsEveryLine()
+{
+    // Random streams of line ends, letters, broken UTF-8 and long runs, in random chunks; the
+    // lines are looked up in order, backwards and at random, by number and by offset.
+    QRandomGenerator random(16);
+    const QByteArray pieces[] = {"\r", "\n", "\r\n", "a", "xyz", "\xc5\xbc", "\x80", "\xc5"};
+    for (int round = 0; round < 40; ++round) {
+        ConsoleBuffer buffer;
+        QByteArray all;
+        while (all.size() < 60000) {
+            QByteArray chunk;
+            for (int n = random.bounded(1, 40); n > 0; --n) {
+                const int kind = random.bounded(12);
+                chunk += kind < 8    ? pieces[kind]
+                         : kind < 11 ? pieces[kind - 8]
+                                     : QByteArray(random.bounded(1, 2500), 'L');
+            }
+            buffer.append(chunk);
+            all += chunk;
+            const QList<qsizetype> starts = allLineStarts(all);
+            QCOMPARE(buffer.lineCount(), starts.size());
+            QCOMPARE(buffer.lineStart(starts.size() - 1), starts.last());
+        }
+        const QList<qsizetype> starts = allLineStarts(all);
+        for (qsizetype line = 0; line < starts.size(); ++line)
+            QCOMPARE(buffer.lineStart(line), starts.at(line));
+        for (qsizetype line = starts.size() - 1; line >= 0; line -= random.bounded(1, 90))
+            QCOMPARE(buffer.lineStart(line), starts.at(line));
+        for (int probe = 0; probe < 2000; ++probe) {
+            const qsizetype offset = random.bounded(all.size() + 1);
+            const qsizetype line =
+                std::upper_bound(starts.cbegin(), starts.cend(), offset) - starts.cbegin() - 1;
+            QCOMPARE(buffer.lineAt(offset), line);
+            const qsizetype some = random.bounded(starts.size());
+            QCOMPARE(buffer.lineStart(some), starts.at(some));
+        }
+    }
+}
+
+void ConsoleTest::indexStaysSmallForAnyStream_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addRow("bare LF") << QByteArray("\n");
+    QTest::addRow("bare CR") << QByteArray("\r");
+    QTest::addRow("one character and CR LF") << QByteArray("a\r\n");
+    QTest::addRow("no line end") << QByteArray("x");
+}
+
+void ConsoleTest::indexStaysSmallForAnyStream()
+{
+    // The console may hold a stream of nothing but line ends: its index costs a small fraction
+    // of what the bytes themselves take, so the console stays within twice what it received.
+    QFETCH(QByteArray, line);
+    ConsoleBuffer buffer;
+    const QByteArray chunk = line.repeated(4096 / line.size());
+    while (buffer.size() < 8 * 1000 * 1000)
+        buffer.append(chunk);
+    QVERIFY2(buffer.indexBytes() * 3 <= buffer.size(), qPrintable(QString::number(buffer.indexBytes())));
+    const qsizetype last = buffer.lineCount() - 1;
+    QCOMPARE(buffer.lineAt(buffer.size()), last);
+    QCOMPARE(buffer.lineAt(buffer.lineStart(last / 2)), last / 2);
+}
+
 void ConsoleTest::shownAndCopiedText_data()
 {
     QTest::addColumn<QList<QByteArray>>("chunks");
@@ -126,6 +220,11 @@ void ConsoleTest::shownAndCopiedText_data()
     QTest::addRow("invalid bytes as replacement characters")
         << L{"a\xff\xc5", "b\r\n\x80"} << QStringLiteral("a\uFFFD\uFFFDb\n\uFFFD");
     QTest::addRow("a letter not yet complete waits") << L{"ok\xc5"} << QStringLiteral("ok");
+    QTest::addRow("a line ending in half a letter shows it replaced")
+        << L{"ok\xc5", "\r\nnext\xe2\x82\n"} << QStringLiteral("ok\uFFFD\nnext\uFFFD\uFFFD\n");
+    QTest::addRow("a byte-order mark is a character") << L{"\xef\xbb\xbf"
+                                                           "A"}
+                                                      << QStringLiteral("\uFEFFA");
 }
 
 void ConsoleTest::shownAndCopiedText()
@@ -230,7 +329,11 @@ void ConsoleTest::followsTheEnd()
     QVERIFY(f.view->visibleText().startsWith(QStringLiteral("line 1\nline 2\n")));
     // New bytes bring the end back in sight.
     f.receive("line 501");
-    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 500\nline 501\n")));
+    QTRY_VERIFY2(f.view->visibleText().endsWith(QStringLiteral("line 500\nline 501\n")),
+                 qPrintable(QStringLiteral("%1 at %2 of %3")
+                                .arg(f.view->visibleText().right(40))
+                                .arg(bar->value())
+                                .arg(bar->maximum())));
     QVERIFY(f.view->isFollowingEnd());
     QCOMPARE(bar->value(), bar->maximum());
 }
@@ -296,6 +399,221 @@ void ConsoleTest::idleOpenPortLeavesEventLoopIdle()
     QTest::qWait(300);
     QVERIFY2(counter.count < 5, qPrintable(QString::number(counter.count)));
     QVERIFY(f.window->isConnected());
+}
+
+namespace {
+// The console as assistive technology reads it: the text of the test below.
+const QByteArray kAccessibleBytes = "name=Dom\r\nok\r\xc5\xbc\xc3\xb3\xc5\x82w \xff end\r\ntail\xc5";
+const QString kAccessibleText = QStringLiteral("name=Dom\nok\nżółw \uFFFD end\ntail");
+
+QAccessibleTextInterface *accessibleText(QWidget *view)
+{
+    QAccessibleInterface *console = QAccessible::queryAccessibleInterface(view);
+    return console ? console->textInterface() : nullptr;
+}
+
+// Stands in for Qt's accessibility while it lives: listening, and keeping what the console told.
+struct AnnouncementRecorder {
+    struct Told {
+        QAccessible::Event type;
+        int position;
+        QString text;
+    };
+    static inline QList<Told> told;
+
+    AnnouncementRecorder()
+    {
+        told.clear();
+        ConsoleAnnouncements::listening = [] { return true; };
+        ConsoleAnnouncements::announce = [](QAccessibleEvent *event) {
+            if (event->type() == QAccessible::TextInserted) {
+                const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
+                told.append({event->type(), inserted->changePosition(), inserted->textInserted()});
+            } else if (event->type() == QAccessible::TextRemoved) {
+                const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
+                told.append({event->type(), removed->changePosition(), removed->textRemoved()});
+            }
+        };
+    }
+    ~AnnouncementRecorder()
+    {
+        ConsoleAnnouncements::listening = &QAccessible::isActive;
+        ConsoleAnnouncements::announce = &QAccessible::updateAccessibility;
+    }
+};
+
+bool operator==(const AnnouncementRecorder::Told &a, const AnnouncementRecorder::Told &b)
+{
+    return a.type == b.type && a.position == b.position && a.text == b.text;
+}
+
+char *toString(const AnnouncementRecorder::Told &told)
+{
+    return QTest::toString(QStringLiteral("%1 at %2: %3")
+                               .arg(told.type == QAccessible::TextInserted ? "inserted" : "removed")
+                               .arg(told.position)
+                               .arg(told.text));
+}
+} // namespace
+
+void ConsoleTest::accessibleConsoleReadsAsShown()
+{
+    ShownWindow f;
+    QVERIFY(f.start());
+    f.receive(kAccessibleBytes);
+    QAccessibleInterface *console = QAccessible::queryAccessibleInterface(f.view);
+    QVERIFY(console);
+    QCOMPARE(console->role(), QAccessible::EditableText);
+    QVERIFY(console->state().multiLine);
+    QVERIFY(console->state().readOnly);
+    QCOMPARE(console->text(QAccessible::Name), QStringLiteral("Konsola"));
+    QCOMPARE(console->text(QAccessible::Description), QStringLiteral("Ala ma kota"));
+    QAccessibleTextInterface *text = console->textInterface();
+    QVERIFY(text);
+
+    // The whole text and every range of it, as shown: the letter still waiting for its second
+    // byte is not there yet.
+    const QString &shown = kAccessibleText;
+    QCOMPARE(text->characterCount(), shown.size());
+    for (int from = 0; from <= shown.size(); ++from) {
+        for (int to = from; to <= shown.size(); ++to)
+            QCOMPARE(text->text(from, to), shown.mid(from, to - from));
+    }
+    // Every change of the console puts the caret at its end.
+    QCOMPARE(text->cursorPosition(), shown.size());
+
+    // A selection made by assistive technology is the view's, and the other way round.
+    text->setSelection(0, 9, 11);
+    QCOMPARE(f.view->selectedText(), QStringLiteral("ok"));
+    QCOMPARE(text->selectionCount(), 1);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(9, 11));
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.view->setFocus();
+    QTest::keyClick(f.window->windowHandle(), Qt::Key_Right, Qt::ShiftModifier); // over the line end
+    QTest::keyClick(f.window->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), QStringLiteral("ok\nż"));
+    QCOMPARE(text->cursorPosition(), 13);
+    text->removeSelection(0);
+    QCOMPARE(text->selectionCount(), 0);
+
+    // Where a character is drawn on the screen, and back.
+    const QRect letter = text->characterRect(10);
+    QVERIFY(!letter.isEmpty());
+    QVERIFY(QRect(f.view->mapToGlobal(QPoint(0, 0)), f.view->size()).contains(letter));
+    QCOMPARE(text->offsetAtPoint(QPoint(letter.left() + 1, letter.center().y())), 10);
+
+    // The letter completed.
+    f.receive("\xbc\r\n");
+    QCOMPARE(text->text(0, text->characterCount()), shown + QStringLiteral("ż\n"));
+}
+
+void ConsoleTest::accessibleTextAtOffset_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QAccessible::TextBoundaryType>("boundary");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QString>("after");
+    QTest::addRow("character") << 1 << QAccessible::CharBoundary << "n"
+                               << "a"
+                               << "m";
+    QTest::addRow("character at the start") << 0 << QAccessible::CharBoundary << ""
+                                            << "n"
+                                            << "a";
+    QTest::addRow("letter of two bytes") << 12 << QAccessible::CharBoundary << "\n"
+                                         << "ż"
+                                         << "ó";
+    QTest::addRow("word") << 6 << QAccessible::WordBoundary << "="
+                          << "Dom"
+                          << "\n";
+    QTest::addRow("word of letters of two bytes") << 13 << QAccessible::WordBoundary << "\n"
+                                                  << "żółw"
+                                                  << " ";
+    QTest::addRow("line") << 10 << QAccessible::LineBoundary << "name=Dom\n"
+                          << "ok\n"
+                          << "żółw \uFFFD end\n";
+    QTest::addRow("last line") << 25 << QAccessible::LineBoundary << "żółw \uFFFD end\n"
+                               << "tail"
+                               << "";
+    QTest::addRow("at the end") << int(kAccessibleText.size()) << QAccessible::CharBoundary << "l"
+                                << ""
+                                << "";
+    QTest::addRow("everything") << 5 << QAccessible::NoBoundary << "" << kAccessibleText << "";
+}
+
+void ConsoleTest::accessibleTextAtOffset()
+{
+    QFETCH(int, offset);
+    QFETCH(QAccessible::TextBoundaryType, boundary);
+    QFETCH(QString, before);
+    QFETCH(QString, at);
+    QFETCH(QString, after);
+    ShownWindow f;
+    QVERIFY(f.start());
+    f.receive(kAccessibleBytes);
+    QAccessibleTextInterface *text = accessibleText(f.view);
+    QVERIFY(text);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->textAtOffset(offset, boundary, &start, &end), at);
+    QCOMPARE(kAccessibleText.mid(start, end - start), at);
+    QCOMPARE(text->textBeforeOffset(offset, boundary, &start, &end), before);
+    if (!before.isEmpty())
+        QCOMPARE(kAccessibleText.mid(start, end - start), before);
+    QCOMPARE(text->textAfterOffset(offset, boundary, &start, &end), after);
+    if (!after.isEmpty())
+        QCOMPARE(kAccessibleText.mid(start, end - start), after);
+}
+
+void ConsoleTest::announcesAppendedTextOncePerFrame()
+{
+    // Chunks come far more often than frames: what came within a frame is told at once, once.
+    AnnouncementRecorder recorder;
+    ConsoleBuffer buffer;
+    ConsoleTextView view(buffer);
+    view.resize(400, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(50);
+    recorder.told.clear();
+    const auto receive = [&](QByteArrayView chunk) {
+        buffer.append(chunk);
+        view.appended(chunk);
+        view.scrollToEnd();
+    };
+    for (int i = 0; i < 50; ++i)
+        receive("line\r\n");
+    receive("\xc5"); // half a letter is not shown yet
+    using Told = AnnouncementRecorder::Told;
+    QTRY_COMPARE(recorder.told.size(), 1);
+    QCOMPARE(recorder.told.first(),
+             (Told{QAccessible::TextInserted, 0, QStringLiteral("line\n").repeated(50)}));
+    receive("\xbc!");
+    QTRY_COMPARE(recorder.told.size(), 2);
+    QCOMPARE(recorder.told.last(), (Told{QAccessible::TextInserted, 250, QStringLiteral("ż!")}));
+    QTest::qWait(100);
+    QCOMPARE(recorder.told.size(), 2); // nothing while nothing arrives
+}
+
+void ConsoleTest::announcesClearedText()
+{
+    ShownWindow f;
+    QVERIFY(f.start());
+    f.receive("old\r\n");
+    AnnouncementRecorder recorder; // from now on someone listens: what is there is not news
+    f.receive("more");
+    using Told = AnnouncementRecorder::Told;
+    QTest::qWait(100);
+    QCOMPARE(recorder.told, QList<Told>{});
+    f.click("ClearBtn");
+    QCOMPARE(recorder.told.last(), (Told{QAccessible::TextRemoved, 0, QStringLiteral("old\nmore")}));
+    f.receive("new");
+    QTRY_COMPARE(recorder.told.last(), (Told{QAccessible::TextInserted, 0, QStringLiteral("new")}));
 }
 
 QTEST_MAIN(ConsoleTest)

@@ -1,7 +1,9 @@
 #include "shell/consoletextview.h"
 
 #include "core/consolebuffer.h"
+#include "shell/consoleaccessible.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -9,12 +11,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
-#include <QStringDecoder>
 #include <QTextLayout>
-
-#include <QtMath>
 
 #include <algorithm>
 #include <chrono>
@@ -23,57 +21,15 @@
 
 namespace {
 constexpr qreal kMargin = 4;
-constexpr std::chrono::milliseconds kFallbackFrame{16};
 
-// Decodes one line. A finished line is decoded with its line end, so that a character cut short
-// by the line end shows as U+FFFD like any other invalid byte; on the open last line a character
-// whose other bytes have not come yet is left out until they do.
-QString decodeLine(QByteArrayView bytes, bool open)
+int clampedInt(qsizetype value)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (!open) {
-        text += decoder.decode(QByteArrayView("\n", 1));
-        text.chop(1);
-    }
-    return text;
+    return int(std::clamp<qsizetype>(value, 0, INT_MAX));
 }
+// What comes is shown at most this often: at the controller's pace a new line every few
+// milliseconds, and still well within what the eye takes for at once.
+constexpr std::chrono::milliseconds kRefreshInterval{33};
 
-// For each UTF-16 position of text, the offset in bytes of the character there; then the offset
-// just past the last character. Qt shows each invalid byte as one U+FFFD.
-QList<qsizetype> byteOffsets(const QString &text, QByteArrayView bytes)
-{
-    QList<qsizetype> offsets;
-    offsets.reserve(text.size() + 1);
-    qsizetype byte = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const bool pair =
-            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const char32_t code =
-            pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-        int length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-        if (code == 0xFFFD && !bytes.sliced(byte).startsWith("\xEF\xBF\xBD"))
-            length = 1;
-        offsets.append(byte);
-        if (pair)
-            offsets.append(byte);
-        byte += length;
-        i += pair ? 2 : 1;
-    }
-    offsets.append(byte);
-    return offsets;
-}
-
-// The text of bytes as the user reads it: line ends as "\n".
-QString readableText(QByteArrayView bytes, bool open)
-{
-    QString text =
-        open ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom).decode(bytes)
-             : QString::fromUtf8(bytes);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
 } // namespace
 
 struct ConsoleTextView::Line {
@@ -95,10 +51,11 @@ ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
+    setAccessibleName(QStringLiteral("Konsola"));
+    ConsoleAccessible::install();
     verticalScrollBar()->setSingleStep(1);
 
-    const qreal rate = screen() ? screen()->refreshRate() : 0;
-    m_refreshTimer.setInterval(rate > 1 ? std::chrono::milliseconds(qCeil(1000 / rate)) : kFallbackFrame);
+    m_refreshTimer.setInterval(kRefreshInterval);
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ConsoleTextView::refresh);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -117,16 +74,31 @@ void ConsoleTextView::appended(QByteArrayView)
     scheduleRefresh();
 }
 
+void ConsoleTextView::aboutToClear()
+{
+    if (ConsoleAnnouncements::listening() && m_announcedLength > 0)
+        m_removedText = m_buffer.shownTextBetween(0, m_announcedLength);
+}
+
 void ConsoleTextView::cleared()
 {
     forgetLayouts();
     m_laidOutLines = 1;
     m_anchor = m_caret = 0;
+    if (ConsoleAnnouncements::listening() && !m_removedText.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(this, 0, m_removedText);
+        ConsoleAnnouncements::announce(&removed);
+        m_announcedLength = 0;
+    }
+    m_removedText = QString();
+    m_repaintAll = true;
     refresh();
 }
 
 void ConsoleTextView::scrollToEnd()
 {
+    if (m_anchor != m_caret)
+        m_repaintAll = true; // the selection goes
     m_anchor = m_caret = m_buffer.size();
     m_followEnd = true;
     scheduleRefresh();
@@ -141,8 +113,78 @@ void ConsoleTextView::scheduleRefresh()
 void ConsoleTextView::refresh()
 {
     m_refreshTimer.stop();
+    const bool wasAtEnd = isScrolledToEnd();
     updateScrollRange();
-    viewport()->update();
+    repaintChanges(wasAtEnd);
+    announceText();
+}
+
+// Whether the view shows the end of a console that overflows it: the last line at the bottom.
+bool ConsoleTextView::isScrolledToEnd() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    return m_followEnd && bar->maximum() > 0 && bar->value() == bar->maximum();
+}
+
+// At the end of a console that overflows the view, what was drawn moves up by the height of
+// what came: the drawn pixels are moved and only the lines that changed are painted. Anything
+// else repaints the view.
+void ConsoleTextView::repaintChanges(bool wasAtEnd)
+{
+    const qsizetype count = m_buffer.lineCount();
+    const qsizetype formerLast = std::min(m_paintedLineCount, count) - 1;
+    const int height = viewport()->height();
+    int changed = 0; // from the line that was last down to the end
+    for (qsizetype line = count - 1; line >= formerLast && changed < height; --line)
+        changed += int(lineHeight(line));
+    const int shift = changed - m_paintedLastHeight;
+    if (!m_repaintAll && wasAtEnd && isScrolledToEnd() && shift >= 0 && changed + 2 * int(kMargin) < height) {
+        if (shift > 0)
+            viewport()->scroll(0, -shift);
+        viewport()->update(0, height - int(kMargin) - changed, viewport()->width(), changed + int(kMargin));
+    } else {
+        viewport()->update();
+    }
+    m_repaintAll = false;
+    m_paintedLineCount = count;
+    m_paintedLastHeight = int(lineHeight(count - 1));
+}
+
+// Tells assistive technology, if any listens, of the text appended since it was last told.
+void ConsoleTextView::announceText()
+{
+    if (!ConsoleAnnouncements::listening()) {
+        m_announcedLength = m_announcedCaret = m_announcedAnchor = -1;
+        return;
+    }
+    const qsizetype length = m_buffer.shownLength();
+    if (m_announcedLength >= 0 && length > m_announcedLength) {
+        QAccessibleTextInsertEvent inserted(this, clampedInt(m_announcedLength),
+                                            m_buffer.shownTextBetween(m_announcedLength, length));
+        ConsoleAnnouncements::announce(&inserted);
+    }
+    m_announcedLength = length;
+    announceCaret();
+}
+
+void ConsoleTextView::announceCaret()
+{
+    if (!ConsoleAnnouncements::listening())
+        return;
+    const qsizetype caret = m_buffer.shownPosition(m_caret);
+    const qsizetype anchor = m_anchor == m_caret ? caret : m_buffer.shownPosition(m_anchor);
+    if (anchor != m_announcedAnchor || (anchor != caret && caret != m_announcedCaret)) {
+        QAccessibleTextSelectionEvent selected(this, clampedInt(std::min(anchor, caret)),
+                                               clampedInt(std::max(anchor, caret)));
+        selected.setCursorPosition(clampedInt(caret));
+        ConsoleAnnouncements::announce(&selected);
+    }
+    if (caret != m_announcedCaret) {
+        QAccessibleTextCursorEvent moved(this, clampedInt(caret));
+        ConsoleAnnouncements::announce(&moved);
+    }
+    m_announcedCaret = caret;
+    m_announcedAnchor = anchor;
 }
 
 void ConsoleTextView::updateScrollRange()
@@ -176,16 +218,16 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
     if (Line *known = m_layouts.object(line))
         return *known;
     auto *entry = new Line;
-    const QByteArrayView bytes = m_buffer.lineText(line);
-    const QString text = decodeLine(bytes, line + 1 == m_buffer.lineCount());
-    entry->byteOfChar = byteOffsets(text, bytes);
+    const QString text = m_buffer.shownText(line);
+    entry->byteOfChar = byteOffsetsOfShown(text, m_buffer.lineText(line));
     entry->layout.setText(text);
     entry->layout.setFont(font());
     entry->layout.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     entry->layout.setTextOption(option);
-    const qreal pitch = QFontMetricsF(font()).lineSpacing();
+    // Whole pixels, so that moving drawn lines up keeps them on the pixel grid.
+    const int pitch = QFontMetrics(font()).lineSpacing();
     qreal y = 0;
     entry->layout.beginLayout();
     for (QTextLine row = entry->layout.createLine(); row.isValid(); row = entry->layout.createLine()) {
@@ -194,7 +236,7 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
         y += pitch;
     }
     entry->layout.endLayout();
-    entry->height = std::max(y, pitch);
+    entry->height = std::max<qreal>(y, pitch);
     m_layouts.insert(line, entry);
     return *entry;
 }
@@ -237,7 +279,7 @@ QList<ConsoleTextView::Placed> ConsoleTextView::placedLines()
     return placed;
 }
 
-void ConsoleTextView::paintEvent(QPaintEvent *)
+void ConsoleTextView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
@@ -246,8 +288,15 @@ void ConsoleTextView::paintEvent(QPaintEvent *)
     QTextCharFormat selected;
     selected.setBackground(palette().brush(QPalette::Highlight));
     selected.setForeground(palette().brush(QPalette::HighlightedText));
+    const QRect dirty = event->rect();
+    // A paint between two refreshes draws lines that the next refresh would take for new.
+    const qsizetype count = m_buffer.lineCount();
+    if (count != m_paintedLineCount || int(lineHeight(count - 1)) != m_paintedLastHeight)
+        m_repaintAll = true;
     for (const Placed &placed : placedLines()) {
         Line &line = layoutOf(placed.line);
+        if (placed.top > dirty.bottom() + 1 || placed.top + line.height < dirty.top())
+            continue;
         QList<QTextLayout::FormatRange> selections;
         const qsizetype start = m_buffer.lineStart(placed.line);
         if (selectionStart < selectionEnd && selectionEnd > start &&
@@ -328,6 +377,38 @@ void ConsoleTextView::moveCaret(qsizetype offset, bool keepAnchor)
         m_anchor = m_caret;
     ensureLineInSight(m_buffer.lineAt(m_caret));
     viewport()->update();
+    announceCaret();
+}
+
+void ConsoleTextView::select(qsizetype anchor, qsizetype caret)
+{
+    m_anchor = std::clamp<qsizetype>(anchor, 0, m_buffer.size());
+    moveCaret(caret, true);
+}
+
+void ConsoleTextView::showOffset(qsizetype offset)
+{
+    ensureLineInSight(m_buffer.lineAt(std::clamp<qsizetype>(offset, 0, m_buffer.size())));
+}
+
+QRect ConsoleTextView::characterRect(qsizetype offset)
+{
+    const qsizetype line = m_buffer.lineAt(offset);
+    for (const Placed &placed : placedLines()) {
+        if (placed.line != line)
+            continue;
+        Line &shown = layoutOf(line);
+        const int column = shown.charAt(offset - m_buffer.lineStart(line));
+        const QTextLine row = shown.layout.lineForTextPosition(column);
+        if (!row.isValid())
+            return {};
+        const qreal x = row.cursorToX(column);
+        const qreal next = column < shown.layout.text().size() ? row.cursorToX(column + 1)
+                                                               : x + QFontMetricsF(font()).averageCharWidth();
+        return QRectF(kMargin + x, placed.top + row.y(), std::max<qreal>(1, next - x), row.height())
+            .toAlignedRect();
+    }
+    return {};
 }
 
 void ConsoleTextView::ensureLineInSight(qsizetype line)
@@ -351,9 +432,8 @@ void ConsoleTextView::ensureLineInSight(qsizetype line)
 
 QString ConsoleTextView::selectedText() const
 {
-    const qsizetype start = std::min(m_anchor, m_caret);
-    const qsizetype end = std::max(m_anchor, m_caret);
-    return readableText(QByteArrayView(m_buffer.bytes()).sliced(start, end - start), end == m_buffer.size());
+    return m_buffer.shownTextBetween(m_buffer.shownPosition(std::min(m_anchor, m_caret)),
+                                     m_buffer.shownPosition(std::max(m_anchor, m_caret)));
 }
 
 void ConsoleTextView::selectAll()
@@ -361,6 +441,7 @@ void ConsoleTextView::selectAll()
     m_anchor = 0;
     m_caret = m_buffer.size();
     viewport()->update();
+    announceCaret();
     copyToSelectionClipboard();
 }
 
@@ -454,6 +535,7 @@ void ConsoleTextView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_selecting)
         return QAbstractScrollArea::mouseReleaseEvent(event);
     m_selecting = false;
+    announceCaret();
     copyToSelectionClipboard();
 }
 
@@ -475,6 +557,7 @@ void ConsoleTextView::mouseDoubleClickEvent(QMouseEvent *event)
     m_anchor = m_buffer.lineStart(line) + shown.byteOfChar.at(from);
     m_caret = m_buffer.lineStart(line) + shown.byteOfChar.at(to);
     viewport()->update();
+    announceCaret();
     copyToSelectionClipboard();
 }
 
@@ -495,13 +578,18 @@ void ConsoleTextView::contextMenuEvent(QContextMenuEvent *event)
 
 void ConsoleTextView::scrollContentsBy(int, int)
 {
-    viewport()->update();
+    // Following the end, refresh() repaints what moved.
+    if (!m_settingRange) {
+        m_repaintAll = true;
+        viewport()->update();
+    }
 }
 
 void ConsoleTextView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     forgetLayouts();
+    m_repaintAll = true;
     refresh();
 }
 
@@ -510,6 +598,7 @@ void ConsoleTextView::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         forgetLayouts();
+        m_repaintAll = true;
         refresh();
     }
 }

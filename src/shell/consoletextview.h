@@ -13,16 +13,20 @@ class QTextLayout;
 // sight, so that its cost does not grow with the console. Lines are wrapped at the widget's width;
 // a line without a line end is continued on a new line every ConsoleBuffer::kMaxLineBytes bytes.
 // The scroll bar counts lines. Chunks may come thousands of times a second; the view repaints at
-// most once per frame of the screen. Bytes are shown as UTF-8, invalid bytes as U+FFFD; a character
-// still incomplete at the end waits for its other bytes. Text can be selected with the mouse and the
-// keyboard (Shift with the arrows, Home, End; Ctrl+A) and copied with Ctrl+C.
+// most about 30 times a second, and while it follows the end it paints only the lines that came. Bytes are
+// shown as UTF-8, invalid bytes as U+FFFD; a character still incomplete at the end waits for its other bytes.
+// Text can be selected with the mouse and the keyboard (Shift with the arrows, Home, End; Ctrl+A) and copied
+// with Ctrl+C. Assistive technology reads it through ConsoleAccessible; while one listens, what was appended
+// in a frame is announced once at the end of the frame.
 class ConsoleTextView final : public QAbstractScrollArea, public ConsoleView {
+    Q_OBJECT
 public:
     explicit ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent = nullptr);
     ~ConsoleTextView() override;
 
     QWidget *widget() override { return this; }
     void appended(QByteArrayView chunk) override;
+    void aboutToClear() override;
     void cleared() override;
     void scrollToEnd() override;
 
@@ -33,6 +37,17 @@ public:
     bool isFollowingEnd() const { return m_followEnd; }
     void selectAll();
     void copy() const;
+
+    // Byte offsets in the buffer, for assistive technology.
+    const ConsoleBuffer &buffer() const { return m_buffer; }
+    qsizetype anchor() const { return m_anchor; }
+    qsizetype caret() const { return m_caret; }
+    void select(qsizetype anchor, qsizetype caret);
+    // The character at a point of the viewport, and where the one at offset is drawn (null when
+    // out of sight).
+    qsizetype offsetAt(const QPoint &position);
+    QRect characterRect(qsizetype offset);
+    void showOffset(qsizetype offset);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -56,18 +71,21 @@ private:
     Line &layoutOf(qsizetype line);
     qreal lineHeight(qsizetype line);
     QList<Placed> placedLines();
-    qsizetype offsetAt(const QPoint &position);
     qsizetype nextCharacter(qsizetype offset) const;
     qsizetype previousCharacter(qsizetype offset) const;
     qsizetype lineAboveOrBelow(qsizetype offset, int direction);
     void moveCaret(qsizetype offset, bool keepAnchor);
     void ensureLineInSight(qsizetype line);
     void refresh();
+    bool isScrolledToEnd() const;
+    void repaintChanges(bool wasAtEnd);
     void scheduleRefresh();
     void updateScrollRange();
     void forgetLayouts();
     qreal wrapWidth() const;
     void copyToSelectionClipboard() const;
+    void announceText();
+    void announceCaret();
 
     const ConsoleBuffer &m_buffer;
     QCache<qsizetype, Line> m_layouts{2000};
@@ -78,4 +96,12 @@ private:
     bool m_followEnd = true;
     bool m_selecting = false;    // a mouse drag is selecting
     bool m_settingRange = false; // the view itself moves the scroll bar
+    bool m_repaintAll = true;    // more than the lines at the end has changed since the last paint
+    qsizetype m_paintedLineCount = 1;
+    int m_paintedLastHeight = 0;
+    // What assistive technology was last told, in positions of the shown text; -1 while none listens.
+    qsizetype m_announcedLength = -1;
+    qsizetype m_announcedCaret = -1;
+    qsizetype m_announcedAnchor = -1;
+    QString m_removedText; // the text a clear is about to remove, while one listens
 };

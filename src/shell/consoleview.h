@@ -13,6 +13,8 @@ public:
     virtual QWidget *widget() = 0;
     // chunk has just been appended at the end of the buffer.
     virtual void appended(QByteArrayView chunk) = 0;
+    // The buffer is about to be emptied, then is empty.
+    virtual void aboutToClear() {}
     virtual void cleared() = 0;
     // Caret to the end, end in sight.
     virtual void scrollToEnd() = 0;

@@ -303,6 +303,7 @@ void TFormProgram::appendToConsole(const QByteArray &chunk)
 
 void TFormProgram::clearConsole()
 {
+    m_memoView->aboutToClear();
     m_memo.clear();
     m_memoView->cleared();
     m_memoView->scrollToEnd();
