@@ -29,6 +29,7 @@ int clampedInt(qsizetype value)
 // What comes is shown at most this often: at the controller's pace a new line every few
 // milliseconds, and still well within what the eye takes for at once.
 constexpr std::chrono::milliseconds kRefreshInterval{33};
+constexpr std::chrono::milliseconds kScrollBarInterval{250};
 
 } // namespace
 
@@ -58,6 +59,8 @@ ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
     m_refreshTimer.setInterval(kRefreshInterval);
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ConsoleTextView::refresh);
+    m_scrollBarTimer.setSingleShot(true);
+    connect(&m_scrollBarTimer, &QTimer::timeout, this, &ConsoleTextView::refresh);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_settingRange)
             m_followEnd = value == verticalScrollBar()->maximum();
@@ -142,7 +145,11 @@ void ConsoleTextView::repaintChanges(bool wasAtEnd)
         if (shift > 0)
             viewport()->scroll(0, -shift);
         viewport()->update(0, height - int(kMargin) - changed, viewport()->width(), changed + int(kMargin));
+        if (qEnvironmentVariableIsSet("DEBUGPAINT"))
+            qDebug("partial %d %d", shift, changed);
     } else {
+        if (qEnvironmentVariableIsSet("DEBUGPAINT"))
+            qDebug("full %d %d %d %d %d", m_repaintAll, wasAtEnd, isScrolledToEnd(), shift, changed);
         viewport()->update();
     }
     m_repaintAll = false;
@@ -199,6 +206,19 @@ void ConsoleTextView::updateScrollRange()
     }
     QScrollBar *bar = verticalScrollBar();
     const bool wasAtEnd = m_followEnd;
+    // Following the end as lines trickle in, the handle would move by a pixel or so with each
+    // refresh and the scroll bar be repainted every time: it is brought up to date a few times a
+    // second instead. The lines shown do not depend on it while the view follows the end.
+    const bool onlyGrown = isScrolledToEnd() && top > bar->maximum();
+    if (onlyGrown && m_scrollBarUpdated.isValid() &&
+        m_scrollBarUpdated.elapsed() < kScrollBarInterval.count()) {
+        if (!m_scrollBarTimer.isActive())
+            m_scrollBarTimer.start(kScrollBarInterval -
+                                   std::chrono::milliseconds(m_scrollBarUpdated.elapsed()));
+        return;
+    }
+    m_scrollBarTimer.stop();
+    m_scrollBarUpdated.start();
     m_settingRange = true;
     bar->setRange(0, int(std::min<qsizetype>(top, INT_MAX)));
     bar->setPageStep(std::max(1, int(room / QFontMetricsF(font()).lineSpacing())));
@@ -289,6 +309,8 @@ void ConsoleTextView::paintEvent(QPaintEvent *event)
     selected.setBackground(palette().brush(QPalette::Highlight));
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     const QRect dirty = event->rect();
+    if (qEnvironmentVariableIsSet("DEBUGPAINT"))
+        qDebug() << "paint" << dirty;
     // A paint between two refreshes draws lines that the next refresh would take for new.
     const qsizetype count = m_buffer.lineCount();
     if (count != m_paintedLineCount || int(lineHeight(count - 1)) != m_paintedLastHeight)

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCache>
+#include <QElapsedTimer>
 #include <QTimer>
 
 class ConsoleBuffer;
@@ -90,6 +91,8 @@ private:
     const ConsoleBuffer &m_buffer;
     QCache<qsizetype, Line> m_layouts{2000};
     QTimer m_refreshTimer;
+    QTimer m_scrollBarTimer; // brings the scroll bar up to date after lines stop coming
+    QElapsedTimer m_scrollBarUpdated;
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
     qsizetype m_laidOutLines = 1; // line count when the layouts were last brought up to date
