@@ -145,11 +145,7 @@ void ConsoleTextView::repaintChanges(bool wasAtEnd)
         if (shift > 0)
             viewport()->scroll(0, -shift);
         viewport()->update(0, height - int(kMargin) - changed, viewport()->width(), changed + int(kMargin));
-        if (qEnvironmentVariableIsSet("DEBUGPAINT"))
-            qDebug("partial %d %d", shift, changed);
     } else {
-        if (qEnvironmentVariableIsSet("DEBUGPAINT"))
-            qDebug("full %d %d %d %d %d", m_repaintAll, wasAtEnd, isScrolledToEnd(), shift, changed);
         viewport()->update();
     }
     m_repaintAll = false;
@@ -309,8 +305,6 @@ void ConsoleTextView::paintEvent(QPaintEvent *event)
     selected.setBackground(palette().brush(QPalette::Highlight));
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     const QRect dirty = event->rect();
-    if (qEnvironmentVariableIsSet("DEBUGPAINT"))
-        qDebug() << "paint" << dirty;
     // A paint between two refreshes draws lines that the next refresh would take for new.
     const qsizetype count = m_buffer.lineCount();
     if (count != m_paintedLineCount || int(lineHeight(count - 1)) != m_paintedLastHeight)
