@@ -507,8 +507,10 @@ void listenAsAssistiveTechnology()
             const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
             announcedCharacters += inserted->textInserted().toUtf8().size();
         }
-        if (QAccessibleInterface *console = event->accessibleInterface())
-            announcedCharacters += console->textInterface()->characterCount() > 0;
+        QAccessibleInterface *console = event->accessibleInterface();
+        if (!console || !console->textInterface())
+            qFatal("The console has no accessible text");
+        announcedCharacters += console->textInterface()->characterCount() > 0;
     };
 }
 

@@ -52,8 +52,14 @@ ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
-    setAccessibleName(QStringLiteral("Konsola"));
     ConsoleAccessible::install();
+    // With assistive technology active, Qt may already have made an interface for the view while
+    // it was still a plain scroll area being built, and keeps the first one it made: that one has
+    // no text. Dropped here, so that the next query makes the console's own.
+    if (QAccessibleInterface *early = QAccessible::queryAccessibleInterface(this);
+        early && !early->textInterface())
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
+    setAccessibleName(QStringLiteral("Konsola"));
     verticalScrollBar()->setSingleStep(1);
 
     m_refreshTimer.setInterval(kRefreshInterval);
