@@ -142,7 +142,10 @@ protected:
     {
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
-    QString showSaveFileName(QWidget *, const QString &, const QString &) override { return {}; }
+    QString showSaveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     QString showOpenFileName(QWidget *, const QString &, const QString &) override { return {}; }
 };
 

@@ -41,7 +41,10 @@ protected:
     {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
-    QString showSaveFileName(QWidget *, const QString &, const QString &) override { return m_fileName; }
+    QString showSaveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return m_fileName;
+    }
     QString showOpenFileName(QWidget *, const QString &, const QString &) override { return m_fileName; }
 
 private:

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -93,7 +94,9 @@ private slots:
     void pageRequests_data();
     void pageRequests();
     void autoRefreshFollowsBoxAndClearButton();
-    void autoRefreshGuardDeclinedKeepsState();
+    void autoRefreshDeclinedStaysOff();
+    void autoRefreshEndsInsteadOfAskingAgain_data();
+    void autoRefreshEndsInsteadOfAskingAgain();
     void autoRefreshOnlyOnControlPanel();
     void tickWhileDialogOpenIsSkipped();
 };
@@ -375,36 +378,72 @@ void RepliesTest::autoRefreshFollowsBoxAndClearButton()
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
-void RepliesTest::autoRefreshGuardDeclinedKeepsState()
+void RepliesTest::autoRefreshDeclinedStaysOff()
 {
     WindowFixture f;
     auto *box = f.widget<QCheckBox>("AutoRefresh");
     auto *timer = f.widget<QTimer>("TimerAutoRefresh");
     auto *clear = f.widget<QPushButton>("ClearBtn");
+    const auto isOff = [&] { return !box->isChecked() && !timer->isActive() && clear->isEnabled(); };
 
+    // Ticking still offers to connect; declining leaves the box, the timer and the button off.
     f.dialogs.answer(false);
     box->click();
-    QVERIFY(box->isChecked());
-    QVERIFY(!timer->isActive());
-    QVERIFY(clear->isEnabled());
+    QVERIFY(isOff());
+    QCOMPARE(f.dialogs.count(Kind::Question), 1);
 
-    // Unticking and ticking again, now connecting: the refresh goes on.
-    f.dialogs.answer(false);
-    box->click();
     f.dialogs.answer(true);
     box->click();
     QVERIFY(f.window->isConnected());
-    QVERIFY(timer->isActive());
-    QVERIFY(!clear->isEnabled());
-    QCOMPARE(f.dialogs.count(Kind::Question), 3);
+    QVERIFY(box->isChecked() && timer->isActive() && !clear->isEnabled());
 
-    // From on, with the port closed: declining leaves it on, though the box shows it off.
+    // Stopping needs no device: unticking with the port closed asks nothing.
     f.click("OpenComBtn");
-    f.dialogs.answer(false);
     box->click();
+    QVERIFY(isOff());
+    QCOMPARE(f.dialogs.count(Kind::Question), 2);
+}
+
+void RepliesTest::autoRefreshEndsInsteadOfAskingAgain_data()
+{
+    QTest::addColumn<bool>("unplugged");
+    QTest::addColumn<int>("questions"); // after the loss message, if any
+    QTest::addRow("device lost") << true << 0;
+    QTest::addRow("port closed, question declined") << false << 1;
+}
+
+void RepliesTest::autoRefreshEndsInsteadOfAskingAgain()
+{
+    QFETCH(bool, unplugged);
+    QFETCH(int, questions);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.showPage(TFormProgram::kPageControlPanel);
+    auto *box = f.widget<QCheckBox>("AutoRefresh");
+    auto *timer = f.widget<QTimer>("TimerAutoRefresh");
+    box->click();
+    timer->setInterval(50);
+    QVERIFY(f.pty.waitForWritten(27).endsWith("inpread\r\n"));
+
+    if (unplugged) {
+        f.pty.unplug();
+        QVERIFY(QTest::qWaitFor([&] { return f.dialogs.count(Kind::Error) == 1; }, 3000));
+    } else {
+        f.click("OpenComBtn");
+    }
+    // Many ticks' worth of time, every question answered No.
+    QTest::qWait(600);
+    const auto shown = f.dialogs.shown();
+    const auto loss =
+        std::find_if(shown.begin(), shown.end(), [](const auto &d) { return d.kind == Kind::Error; });
+    const auto asked = std::count_if(loss == shown.end() ? shown.begin() : loss, shown.end(),
+                                     [](const auto &d) { return d.kind == Kind::Question; });
+    QCOMPARE(asked, questions);
     QVERIFY(!box->isChecked());
-    QVERIFY(timer->isActive());
-    QVERIFY(!clear->isEnabled());
+    QVERIFY(!timer->isActive());
+    QVERIFY(f.widget<QPushButton>("ClearBtn")->isEnabled());
+    const QString notice = f.window->statusBar()->currentMessage();
+    QVERIFY2(notice.endsWith(QStringLiteral("Zatrzymano automatyczne odświeżanie.")), qPrintable(notice));
 }
 
 void RepliesTest::autoRefreshOnlyOnControlPanel()

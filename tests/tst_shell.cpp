@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -37,7 +39,9 @@ private slots:
     void saveConsoleWritesReceivedBytes_data();
     void saveConsoleWritesReceivedBytes();
     void saveIntoMissingFolderShowsError();
+    void saveSuggestsDatedNameThenLastFolder();
     void aboutShownTwiceIsOneWindow();
+    void aboutTextsFitAndEscapeCloses();
     void unplugClosesPortAndTellsOnce();
     void dataDuringReceivePathDialogWaits();
     void unplugDuringReceivePathDialogKeepsBytes();
@@ -106,9 +110,12 @@ void ShellTest::unusablePathShowsErrorOnce_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("missing") << QStringLiteral("/dev/ttyNOSUCH9") << QStringLiteral("No such device");
-    QTest::addRow("empty") << QString() << QStringLiteral("No such device");
-    QTest::addRow("not a tty") << QStringLiteral("/dev/null") << QString();
+    // The first line is the component's own; the reason under it is ours, in Polish.
+    QTest::addRow("missing") << QStringLiteral("/dev/ttyNOSUCH9")
+                             << QStringLiteral("Nie ma takiego urządzenia.");
+    QTest::addRow("empty") << QString() << QStringLiteral("Nie ma takiego urządzenia.");
+    QTest::addRow("not a tty") << QStringLiteral("/dev/null")
+                               << QStringLiteral("To urządzenie nie jest portem szeregowym.");
 }
 
 void ShellTest::unusablePathShowsErrorOnce()
@@ -293,6 +300,8 @@ void ShellTest::saveConsoleWritesReceivedBytes()
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), received);
     QCOMPARE(f.dialogs.count(Kind::Error), 0);
+    QCOMPARE(f.window->statusBar()->currentMessage(),
+             QStringLiteral("Zapisano zawartość konsoli do pliku %1.").arg(name));
 
     // Cancelling writes nothing.
     f.window->MenuItem8Click();
@@ -310,6 +319,33 @@ void ShellTest::saveIntoMissingFolderShowsError()
     QCOMPARE(f.dialogs.count(Kind::Error), 1);
     QVERIFY(f.dialogs.shown().last().text.contains(name));
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("abc"));
+    QVERIFY(!f.window->statusBar()->currentMessage().startsWith(QStringLiteral("Zapisano")));
+}
+
+void ShellTest::saveSuggestsDatedNameThenLastFolder()
+{
+    WindowFixture f;
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("zapis")); // no extension, and none added
+    f.dialogs.chooseFile(chosen);
+    auto *save = f.widget<QAction>("MenuItem8");
+    save->trigger();
+    save->trigger();
+
+    const auto dialogs = f.dialogs.shown();
+    QCOMPARE(dialogs.size(), 2);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QRegularExpression dated(QStringLiteral("^(.*)/konsola-\\d{8}-\\d{6}\\.txt$"));
+    const auto first = dated.match(dialogs[0].prefill);
+    QVERIFY2(first.hasMatch(), qPrintable(dialogs[0].prefill));
+    QCOMPARE(first.captured(1), documents.isEmpty() ? QDir::homePath() : documents);
+    QCOMPARE(dialogs[0].text, QStringLiteral("Pliki tekstowe (*.txt);;Wszystkie pliki (*)"));
+    QVERIFY(QFile::exists(chosen));
+    QVERIFY(!QFile::exists(chosen + QStringLiteral(".txt")));
+
+    const auto second = dated.match(dialogs[1].prefill);
+    QVERIFY2(second.hasMatch(), qPrintable(dialogs[1].prefill));
+    QCOMPARE(second.captured(1), dir.path());
 }
 
 void ShellTest::aboutShownTwiceIsOneWindow()
@@ -328,6 +364,35 @@ void ShellTest::aboutShownTwiceIsOneWindow()
     f.window->MenuItem9Click();
     QCOMPARE(tabs->currentIndex(), 0);
     QVERIFY(TFormLicencje::licenceText().contains(QStringLiteral("Licencja: GNU LGPL")));
+}
+
+void ShellTest::aboutTextsFitAndEscapeCloses()
+{
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.window->MenuItem9Click();
+    auto *about = f.window->aboutWindow();
+    QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == about->windowHandle(); }));
+    QCOMPARE(about->size(), QSize(320, 207));
+
+    auto *tabs = about->findChild<QTabWidget *>("PageControl1");
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        for (const QLabel *label : tabs->widget(page)->findChildren<QLabel *>()) {
+            const QRect inWindow(label->mapTo(about, QPoint(0, 0)), label->size());
+            const QString what = label->text().isEmpty() ? QStringLiteral("picture") : label->text();
+            QVERIFY2(about->rect().contains(inWindow), qPrintable(what));
+            const bool whole = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                                 : label->sizeHint().width() <= label->width();
+            QVERIFY2(whole, qPrintable(what));
+        }
+    }
+
+    // Escape, as the keyboard delivers it, closes it like "Exit"; the main window goes on.
+    QTest::keyClick(about->windowHandle(), Qt::Key_Escape);
+    QVERIFY(!about->isVisible());
+    QVERIFY(f.window->isVisible());
 }
 
 void ShellTest::unplugClosesPortAndTellsOnce()

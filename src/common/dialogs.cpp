@@ -34,9 +34,10 @@ void Dialogs::error(QWidget *parent, const QString &text)
     counted([&] { showError(parent, text); });
 }
 
-QString Dialogs::saveFileName(QWidget *parent, const QString &title, const QString &filter)
+QString Dialogs::saveFileName(QWidget *parent, const QString &title, const QString &filter,
+                              const QString &suggested)
 {
-    return counted([&] { return showSaveFileName(parent, title, filter); });
+    return counted([&] { return showSaveFileName(parent, title, filter, suggested); });
 }
 
 QString Dialogs::openFileName(QWidget *parent, const QString &title, const QString &filter)
@@ -74,9 +75,11 @@ void QtDialogs::showError(QWidget *parent, const QString &text)
     QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
 }
 
-QString QtDialogs::showSaveFileName(QWidget *parent, const QString &title, const QString &filter)
+QString QtDialogs::showSaveFileName(QWidget *parent, const QString &title, const QString &filter,
+                                    const QString &suggested)
 {
-    return QFileDialog::getSaveFileName(parent, title, {}, filter);
+    // No default suffix: the name is used exactly as the user chose it.
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
 }
 
 QString QtDialogs::showOpenFileName(QWidget *parent, const QString &title, const QString &filter)

@@ -30,8 +30,9 @@ public:
     // The general error dialog: the program goes on afterwards.
     void error(QWidget *parent, const QString &text);
     // A save dialog; an empty name when cancelled. Without a title the platform's own shows,
-    // without a filter every file.
-    QString saveFileName(QWidget *parent, const QString &title = {}, const QString &filter = {});
+    // without a filter every file; suggested is the folder and name it starts with.
+    QString saveFileName(QWidget *parent, const QString &title = {}, const QString &filter = {},
+                         const QString &suggested = {});
     // An open dialog for an existing file; an empty name when cancelled.
     QString openFileName(QWidget *parent, const QString &title = {}, const QString &filter = {});
 
@@ -43,7 +44,8 @@ protected:
                                             const QString &prefill, bool masked) = 0;
     virtual void showMessage(QWidget *parent, const QString &text) = 0;
     virtual void showError(QWidget *parent, const QString &text) = 0;
-    virtual QString showSaveFileName(QWidget *parent, const QString &title, const QString &filter) = 0;
+    virtual QString showSaveFileName(QWidget *parent, const QString &title, const QString &filter,
+                                     const QString &suggested) = 0;
     virtual QString showOpenFileName(QWidget *parent, const QString &title, const QString &filter) = 0;
 
 private:
@@ -59,6 +61,7 @@ protected:
                                     const QString &prefill, bool masked) override;
     void showMessage(QWidget *parent, const QString &text) override;
     void showError(QWidget *parent, const QString &text) override;
-    QString showSaveFileName(QWidget *parent, const QString &title, const QString &filter) override;
+    QString showSaveFileName(QWidget *parent, const QString &title, const QString &filter,
+                             const QString &suggested) override;
     QString showOpenFileName(QWidget *parent, const QString &title, const QString &filter) override;
 };

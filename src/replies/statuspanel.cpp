@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -135,10 +136,25 @@ void StatusPanel::showStatus(const QList<QByteArray> &fields)
 
 void StatusPanel::AutoRefreshChange()
 {
-    // Declining to connect leaves the refresh as it was, although the box now shows otherwise.
-    if (!m_session.EnsureConnection())
-        return;
+    // Stopping needs no device. Starting offers to connect first; declining leaves it off, and
+    // the box says so.
     const bool on = AutoRefresh->isChecked();
+    setAutoRefresh(on && m_session.EnsureConnection());
+}
+
+bool StatusPanel::stopAutoRefresh()
+{
+    if (!AutoRefresh->isChecked() && !TimerAutoRefresh->isActive())
+        return false;
+    setAutoRefresh(false);
+    return true;
+}
+
+// The box, the timer and the console's clear button always tell the same story.
+void StatusPanel::setAutoRefresh(bool on)
+{
+    const QSignalBlocker quiet(AutoRefresh);
+    AutoRefresh->setChecked(on);
     if (on)
         TimerAutoRefresh->start();
     else
@@ -152,6 +168,13 @@ void StatusPanel::TimerAutoRefreshTimer()
     // the next one: questions must never stack up.
     if (!AutoRefresh->isChecked() || !isPageShown() || m_session.dialogs().anyOpen())
         return;
+    // The port is closed and the user would not (or could not) open it: asking again every
+    // second would trap them in questions, so the refresh ends here.
+    if (!m_session.EnsureConnection()) {
+        stopAutoRefresh();
+        emit autoRefreshStopped();
+        return;
+    }
     odswiez->click();
 }
 

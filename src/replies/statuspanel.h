@@ -28,6 +28,8 @@ public:
     void AutoRefreshChange();
     // A tick of the timer: "Odśwież" is clicked while the box is ticked and this page is shown.
     void TimerAutoRefreshTimer();
+    // Unticks the box and stops the timer, without asking anything; true when it was running.
+    bool stopAutoRefresh();
 
     QPushButton *odswiez = nullptr;
     QCheckBox *AutoRefresh = nullptr;
@@ -40,9 +42,12 @@ signals:
     void autoRefreshSwitched(bool on);
     // "Wykres odczytów" was clicked.
     void chartRequested();
+    // A tick found the port closed and the user did not open it: the refresh has stopped.
+    void autoRefreshStopped();
 
 private:
     void buildGrid();
+    void setAutoRefresh(bool on);
     bool isPageShown() const;
 
     Session &m_session;

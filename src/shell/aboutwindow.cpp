@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStringList>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -16,9 +17,18 @@ namespace {
 constexpr QSize kClientSize{320, 207};
 constexpr int kBottomBarHeight = 45;
 
-QLabel *boldLabel(const QString &text, QWidget *parent)
+// The frame is fixed and narrow: a line that is too long for it wraps instead of being cut off.
+QLabel *wrappedLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QLabel *boldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = wrappedLabel(text, parent);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
@@ -72,6 +82,9 @@ TFormLicencje::TFormLicencje(QWidget *mainWindow)
     bottomRow->addWidget(exit);
     column->addWidget(bottom);
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    // Escape closes it as "Exit" does, wherever the focus is inside.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 QWidget *TFormLicencje::buildCompanyPage()
@@ -96,8 +109,9 @@ QWidget *TFormLicencje::buildAuthorPage()
     photo->setPixmap(authorPicture());
     photo->setFixedSize(141, 80);
     grid->addWidget(photo, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-    grid->addWidget(new QLabel(QStringLiteral("Autor: VardexTools developers"), page), 0, 1, Qt::AlignTop);
-    grid->addWidget(new QLabel(QStringLiteral("e-mail: vardextools@vardex.example"), page), 1, 0, 1, 2);
+    grid->addWidget(wrappedLabel(QStringLiteral("Autor: VardexTools developers"), page), 0, 1, Qt::AlignTop);
+    grid->addWidget(wrappedLabel(QStringLiteral("e-mail: vardextools@vardex.example"), page), 1, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
     grid->setRowStretch(2, 1);
     return page;
 }

@@ -19,6 +19,8 @@ public:
     Connection(Dialogs &dialogs, QWidget *window, std::function<QString()> devicePath);
 
     bool isOpen() const;
+    // The device last opened (the one lost, when it went away).
+    QString devicePath() const { return m_openedPath; }
     // Opens the device; a failure is shown in the error dialog. True when the port is open.
     bool open();
     void close();

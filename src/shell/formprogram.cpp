@@ -19,20 +19,26 @@
 #include "shell/portcombobox.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopedValueRollback>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <chrono>
 #include <utility>
+
+using namespace std::chrono_literals;
 
 namespace {
 constexpr int kClientWidth = 940;
@@ -41,6 +47,13 @@ constexpr int kTopBarHeight = 34;
 constexpr int kPageControlHeight = 351;
 constexpr int kCommandBarHeight = 35;
 constexpr int kStatusBarHeight = 21;
+
+// How long a notice stays in the status bar.
+constexpr std::chrono::milliseconds kNoticeTime = 5s;
+
+const QString kLogFilter = QStringLiteral("Pliki tekstowe (*.txt);;Wszystkie pliki (*)");
+
+const QString kAutoRefreshStopped = QStringLiteral("Zatrzymano automatyczne odświeżanie.");
 } // namespace
 
 TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget *parent)
@@ -222,15 +235,22 @@ void TFormProgram::wire()
     m_commandEntry->lineEdit()->installEventFilter(this);
     connect(m_clearBtn, &QPushButton::clicked, this, &TFormProgram::ClearBtnClick);
 
-    connect(m_connection, &Connection::opened, this, [this] { showStatus(true); });
-    connect(m_connection, &Connection::closed, this, [this] { showStatus(false); });
-    connect(m_connection, &Connection::lost, this, [this] { showStatus(false); });
+    connect(m_connection, &Connection::opened, this, [this] {
+        showStatus(true);
+        notify(QStringLiteral("Połączono z urządzeniem %1.").arg(m_connection->devicePath()));
+    });
+    connect(m_connection, &Connection::closed, this, [this] {
+        showStatus(false);
+        notify(QStringLiteral("Rozłączono z urządzeniem %1.").arg(m_connection->devicePath()));
+    });
+    connect(m_connection, &Connection::lost, this, &TFormProgram::onDeviceLost);
     connect(m_connection, &Connection::dataReceived, this, &TFormProgram::LazSerialRxData);
 
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TFormProgram::PageControlChange);
     connect(m_numbers, &NumbersPage::numberSaved, this, &TFormProgram::PageControlChange);
     connect(m_statusPanel, &StatusPanel::chartRequested, this, &TFormProgram::MenuWykresClick);
     connect(m_statusPanel, &StatusPanel::autoRefreshSwitched, this, [this](bool on) { m_clearBtn->setEnabled(!on); });
+    connect(m_statusPanel, &StatusPanel::autoRefreshStopped, this, [this] { notify(kAutoRefreshStopped); });
 }
 
 // Everything that shows what the controller reported subscribes here.
@@ -274,6 +294,15 @@ void TFormProgram::OpenComBtnClick()
         m_connection->close();
     else
         m_connection->open();
+}
+
+void TFormProgram::onDeviceLost()
+{
+    showStatus(false);
+    // Before the loss is reported: a refresh left running would ask to connect every second.
+    const bool refreshStopped = m_statusPanel->stopAutoRefresh();
+    const QString lost = QStringLiteral("Utracono połączenie z urządzeniem %1.").arg(m_connection->devicePath());
+    notify(refreshStopped ? lost + u' ' + kAutoRefreshStopped : lost);
 }
 
 void TFormProgram::PageControlChange()
@@ -350,12 +379,35 @@ void TFormProgram::MenuItem7Click()
 
 void TFormProgram::MenuItem8Click()
 {
-    const QString fileName = m_dialogs.saveFileName(this);
+    const QString fileName = m_dialogs.saveFileName(this, {}, kLogFilter, suggestedLogPath());
     if (fileName.isEmpty())
         return;
+    m_lastLogFolder = QFileInfo(fileName).absolutePath();
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_memo.bytes()) != m_memo.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_memo.bytes()) != m_memo.size() || !file.commit()) {
         m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
+        return;
+    }
+    notify(QStringLiteral("Zapisano zawartość konsoli do pliku %1.").arg(fileName));
+}
+
+// A fresh name for each save, so that an earlier log is not replaced by accident; the documents
+// folder the first time, the folder last saved to after that.
+QString TFormProgram::suggestedLogPath() const
+{
+    QString folder = m_lastLogFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString name =
+        QDateTime::currentDateTime().toString(QStringLiteral("'konsola-'yyyyMMdd-HHmmss'.txt'"));
+    return QDir(folder).filePath(name);
+}
+
+void TFormProgram::notify(const QString &text)
+{
+    statusBar()->showMessage(text, int(kNoticeTime.count()));
 }
 
 void TFormProgram::MenuItem9Click()

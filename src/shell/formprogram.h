@@ -87,6 +87,10 @@ private:
     void showStatus(bool connected);
     void appendToConsole(const QByteArray &chunk);
     void clearConsole();
+    void onDeviceLost();
+    QString suggestedLogPath() const;
+    // Says in the status bar, for a few seconds, what the program has just done out of sight.
+    void notify(const QString &text);
 
     Dialogs &m_dialogs;
     ConsoleBuffer m_memo;
@@ -95,6 +99,7 @@ private:
     Connection *m_connection;
     DeviceSession m_session;
     QList<PageData> m_pageData; // by page index
+    QString m_lastLogFolder;    // where the console was last saved, for the next suggestion
     bool m_receiving = false;   // inside the receive path: a dialog opened there holds new data back
     QByteArray m_heldBack;      // what arrived meanwhile, taken in once that dialog has closed
 

@@ -86,12 +86,17 @@ QString openFailureReason(const QString &path, QSerialPort::SerialPortError erro
 {
     const QByteArray native = QFile::encodeName(path);
     if (path.isEmpty() || error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(path))
-        return QStringLiteral("No such device.");
+        return QStringLiteral("Nie ma takiego urządzenia.");
     if (::access(native.constData(), R_OK | W_OK) != 0)
-        return QStringLiteral("Permission denied.\nYour account needs to be in the group that owns the device "
-                              "(usually dialout); log out and in again after adding it.");
+        return QStringLiteral(
+            "Brak dostępu do urządzenia.\nTwoje konto musi należeć do grupy, do której należy "
+            "urządzenie (zwykle dialout); po dodaniu do niej wyloguj się i zaloguj ponownie.");
     if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError)
-        return QStringLiteral("The device is busy: another program holds it. ModemManager probes new ttyACM "
-                              "devices for several seconds after they appear; wait and try again.");
-    return qtMessage;
+        return QStringLiteral("Urządzenie jest zajęte: używa go inny program. ModemManager sprawdza nowe "
+                              "urządzenia ttyACM przez kilka sekund po ich podłączeniu; odczekaj chwilę i "
+                              "spróbuj ponownie.");
+    if (error == QSerialPort::UnsupportedOperationError)
+        return QStringLiteral("To urządzenie nie jest portem szeregowym.");
+    // Anything else: said in Polish, with the system's own words kept for whoever diagnoses it.
+    return QStringLiteral("Nie udało się otworzyć portu szeregowego (komunikat systemu: %1).").arg(qtMessage);
 }

@@ -48,9 +48,10 @@ void ScriptedDialogs::showError(QWidget *, const QString &text)
     runActions();
 }
 
-QString ScriptedDialogs::showSaveFileName(QWidget *, const QString &title, const QString &filter)
+QString ScriptedDialogs::showSaveFileName(QWidget *, const QString &title, const QString &filter,
+                                          const QString &suggested)
 {
-    return chosenFile(Kind::SaveFile, title, filter);
+    return chosenFile(Kind::SaveFile, title, filter, suggested);
 }
 
 QString ScriptedDialogs::showOpenFileName(QWidget *, const QString &title, const QString &filter)
@@ -58,9 +59,9 @@ QString ScriptedDialogs::showOpenFileName(QWidget *, const QString &title, const
     return chosenFile(Kind::OpenFile, title, filter);
 }
 
-QString ScriptedDialogs::chosenFile(Kind kind, const QString &title, const QString &filter)
+QString ScriptedDialogs::chosenFile(Kind kind, const QString &title, const QString &filter, const QString &suggested)
 {
-    m_shown.append({kind, title, filter});
+    m_shown.append({kind, title, filter, suggested});
     const auto answer = next();
     if (answer && std::holds_alternative<QString>(*answer))
         return std::get<QString>(*answer);

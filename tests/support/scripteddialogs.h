@@ -21,7 +21,7 @@ public:
         Kind kind;
         QString title;
         QString text; // the question, prompt, message or a file dialog's filter
-        QString prefill;
+        QString prefill; // an input box's text; a save dialog's suggested path
         bool masked = false;
         Icon icon = Icon::Warning;
         friend bool operator==(const Shown &, const Shown &) = default;
@@ -53,12 +53,13 @@ protected:
                                     bool masked) override;
     void showMessage(QWidget *, const QString &text) override;
     void showError(QWidget *, const QString &text) override;
-    QString showSaveFileName(QWidget *, const QString &title, const QString &filter) override;
+    QString showSaveFileName(QWidget *, const QString &title, const QString &filter,
+                             const QString &suggested) override;
     QString showOpenFileName(QWidget *, const QString &title, const QString &filter) override;
 
 private:
     void runActions();
-    QString chosenFile(Kind kind, const QString &title, const QString &filter);
+    QString chosenFile(Kind kind, const QString &title, const QString &filter, const QString &suggested = {});
     std::optional<Answer> next();
 
     QList<Answer> m_script;
