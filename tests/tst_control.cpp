@@ -7,6 +7,7 @@
 #include "core/settingsrecord.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,8 @@ private slots:
     void itemClickSwitchesThenAsksStatus();
     void guardDeclinedWritesNothing_data();
     void guardDeclinedWritesNothing();
+    void switchNotWrittenGoesBack_data();
+    void switchNotWrittenGoesBack();
     void rebootSendsCheckedOutputs();
     void rebootWithNothingCheckedSaysSoAfterGuard();
     void fixedCommandButtons_data();
@@ -205,16 +208,50 @@ void ControlTest::guardDeclinedWritesNothing()
     QCOMPARE(f.dialogs.shown().first().kind, Kind::Question);
     QVERIFY(!f.window->isConnected());
     QCOMPARE(f.pty.readWritten(), QByteArray());
-    // The clicked output keeps its new check; the texts and their buttons are kept for a retry.
-    QCOMPARE(checkPattern(f.widget<CheckGroup>("CheckOUT")), control == QLatin1String("CheckOUT")
-                                                                   ? QStringLiteral("01010")
-                                                                   : QStringLiteral("01000"));
+    // A clicked output goes back, since the controller was not told; the texts and their buttons
+    // are kept for a retry.
+    QCOMPARE(checkPattern(f.widget<CheckGroup>("CheckOUT")), QStringLiteral("01000"));
     for (const char *memo : {"MemoDesanalog", "MemoDesinpd"}) {
         QCOMPARE(f.widget<QPlainTextEdit>(memo)->toPlainText(), QStringLiteral("tekst"));
         QVERIFY(f.widget<QPlainTextEdit>(memo)->isEnabled());
     }
     QVERIFY(f.widget<QPushButton>("BtDesanalog")->isEnabled());
     QVERIFY(f.widget<QPushButton>("BtDesinpd")->isEnabled());
+}
+
+void ControlTest::switchNotWrittenGoesBack_data()
+{
+    QTest::addColumn<QString>("path"); // empty: the fixture's device, and the user answers No
+    QTest::addRow("connecting declined") << QString();
+    QTest::addRow("device missing") << QStringLiteral("/dev/ttyNOSUCH9");
+}
+
+void ControlTest::switchNotWrittenGoesBack()
+{
+    QFETCH(QString, path);
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.showPage(TFormProgram::kPageControlPanel); // its requests asked to connect: declined
+    QVERIFY(f.openPort());
+    f.receive(formatBlock(kStatusBlock, QList<QByteArray>(24, "0") + QList<QByteArray>{"1", "0", "0", "0", "0"}));
+    f.click("OpenComBtn");
+    f.dialogs.take();
+    if (!path.isEmpty())
+        f.widget<QComboBox>("ComBox")->setEditText(path);
+
+    // The user ticks OUT2 with the mouse, the port closed.
+    f.dialogs.answer(!path.isEmpty());
+    QCheckBox *out2 = f.widget<CheckGroup>("CheckOUT")->item(2);
+    QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, out2->mapTo(f.window.get(), QPoint(4, out2->height() / 2)));
+    QCOMPARE(f.dialogs.take().first().kind, Kind::Question);
+    QCOMPARE(checkPattern(f.widget<CheckGroup>("CheckOUT")), QStringLiteral("10000"));
+
+    // Connected again, the reboot names only what the controller reported on.
+    f.widget<QComboBox>("ComBox")->setEditText(f.pty.slavePath());
+    QVERIFY(f.openPort());
+    f.click("BtReboot");
+    QCOMPARE(f.pty.readWritten(), QByteArray("reboot=0,t3\r\n"));
 }
 
 void ControlTest::rebootSendsCheckedOutputs()

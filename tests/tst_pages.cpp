@@ -67,6 +67,8 @@ private slots:
     void clickWritesComposedCommand();
     void declinedGuardWritesNothing_data() { clickWritesComposedCommand_data(); }
     void declinedGuardWritesNothing();
+    void outputSwitchNotWrittenGoesBack_data();
+    void outputSwitchNotWrittenGoesBack();
 
 private:
     // The page shown as its own window, with the session it talks to.
@@ -173,6 +175,35 @@ void PagesTest::declinedGuardWritesNothing()
     QCOMPARE(shown.session.written, QByteArray());
     // The guard comes first: no box asks for a value that could not be sent.
     QVERIFY(shown.session.scriptedDialogs.shown().isEmpty());
+}
+
+void PagesTest::outputSwitchNotWrittenGoesBack_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("writable");
+    QTest::addRow("guard declined") << false << true;
+    QTest::addRow("write failed") << true << false;
+}
+
+void PagesTest::outputSwitchNotWrittenGoesBack()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, writable);
+    ShownPage shown;
+    show(shown, Page::Outputs);
+    shown.session.connected = connected;
+    shown.session.writable = writable;
+
+    // Ticking and unticking: either way the check keeps what it showed before the click.
+    auto *check = qobject_cast<QCheckBox *>(findButton(shown.page.get(), QStringLiteral("OUT1")));
+    QVERIFY(check);
+    for (const bool before : {false, true}) {
+        check->setChecked(before);
+        clickThroughWindow(shown.page.get(), check);
+        QCOMPARE(check->isChecked(), before);
+    }
+    QCOMPARE(shown.session.guards, 2);
+    QCOMPARE(shown.session.written, QByteArray());
 }
 
 QTEST_MAIN(PagesTest)

@@ -21,18 +21,12 @@ public:
     virtual const SettingsRecord &settings() const = 0;
 
     // The guard, then one device command (the text and CR LF). False when nothing was written.
-    bool sendCommand(QByteArrayView text)
-    {
-        if (!EnsureConnection())
-            return false;
-        writeCommand(text);
-        return true;
-    }
-    // One device command, for a handler that has run the guard.
-    void writeCommand(QByteArrayView text) { WriteData(deviceCommand(text)); }
+    bool sendCommand(QByteArrayView text) { return EnsureConnection() && writeCommand(text); }
+    // One device command, for a handler that has run the guard. False when it was not written.
+    bool writeCommand(QByteArrayView text) { return WriteData(deviceCommand(text)); }
 
 protected:
-    // Writes bytes as they are, in one piece. Pages write through the two calls above, so that
-    // every command they send is framed the same way.
-    virtual void WriteData(const QByteArray &bytes) = 0;
+    // Writes bytes as they are, in one piece; false when they could not be written. Pages write
+    // through the two calls above, so that every command they send is framed the same way.
+    virtual bool WriteData(const QByteArray &bytes) = 0;
 };

@@ -75,11 +75,14 @@ void OutputsPanel::showSettings(const SettingsRecord &settings)
 
 void OutputsPanel::CheckOUTItemClick(int index)
 {
-    // The click has already toggled the item; declining the connection leaves it so until the
-    // next status reply sets it from the controller's report.
-    if (!m_session.EnsureConnection())
+    // The click has already toggled the item. A check shows what the controller was told: when
+    // the switch is not written (the user would not connect, the port would not open, the write
+    // failed) it goes back, so that it neither lies nor slips into a later reboot's outputs.
+    const bool on = CheckOUT->isChecked(index);
+    if (!m_session.sendCommand(outputSwitchCommand(index, on))) {
+        CheckOUT->setChecked(index, !on);
         return;
-    m_session.writeCommand(outputSwitchCommand(index, CheckOUT->isChecked(index)));
+    }
     requestStatus(m_session);
 }
 

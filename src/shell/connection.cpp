@@ -57,9 +57,9 @@ bool Connection::EnsureConnection()
     return open();
 }
 
-void Connection::write(const QByteArray &bytes)
+bool Connection::write(const QByteArray &bytes)
 {
-    m_link->write(bytes);
+    return m_link->write(bytes);
 }
 
 void Connection::onDeviceLost(const QByteArray &lastBytes)

@@ -28,8 +28,8 @@ public:
     // While the port is closed, asks whether to open it and does so on Yes. True when the
     // caller may write.
     bool EnsureConnection();
-    // Writes the bytes as they are, in one piece; nothing while the port is closed.
-    void write(const QByteArray &bytes);
+    // Writes the bytes as they are, in one piece; nothing (and false) while the port is closed.
+    bool write(const QByteArray &bytes);
 
 signals:
     void opened();

@@ -48,10 +48,9 @@ void SerialLink::onReadyRead()
         emit dataReceived(m_port.readAll());
 }
 
-void SerialLink::write(const QByteArray &bytes)
+bool SerialLink::write(const QByteArray &bytes)
 {
-    if (m_port.isOpen())
-        m_port.write(bytes);
+    return m_port.isOpen() && m_port.write(bytes) == bytes.size();
 }
 
 void SerialLink::onError(QSerialPort::SerialPortError error)

@@ -17,7 +17,8 @@ public:
     void close();
     bool isOpen() const { return m_port.isOpen(); }
 
-    void write(const QByteArray &bytes);
+    // Queues the bytes for the device; false when the port is closed or refuses them.
+    bool write(const QByteArray &bytes);
 
 signals:
     // Bytes as they came, in order, none twice.

@@ -17,11 +17,17 @@ public:
     const SettingsRecord &settings() const override { return record; }
 
     bool connected = true; // the guard's answer
+    bool writable = true;  // whether a write succeeds
     int guards = 0;        // how often a page asked it
     QByteArray written;    // every byte written, in order
     ScriptedDialogs scriptedDialogs;
     SettingsRecord record;
 
 private:
-    void WriteData(const QByteArray &bytes) override { written += bytes; }
+    bool WriteData(const QByteArray &bytes) override
+    {
+        if (writable)
+            written += bytes;
+        return writable;
+    }
 };
