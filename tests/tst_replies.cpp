@@ -8,6 +8,7 @@
 #include "core/settingsrecord.h"
 #include "replies/statuspanel.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,6 +100,7 @@ private slots:
     void autoRefreshEndsInsteadOfAskingAgain();
     void autoRefreshOnlyOnControlPanel();
     void tickWhileDialogOpenIsSkipped();
+    void readingsShownStaleWhilePortClosed();
 };
 
 void RepliesTest::settingsDumpFillsRecordAndFields()
@@ -490,6 +492,59 @@ void RepliesTest::tickWhileDialogOpenIsSkipped()
     QVERIFY(f.window->isConnected());
     QVERIFY(f.pty.waitForWritten(18).startsWith("inpread\r\ninpread\r\n"));
     QCOMPARE(f.dialogs.count(Kind::Question), 1);
+}
+
+void RepliesTest::readingsShownStaleWhilePortClosed()
+{
+    WindowFixture f;
+    auto *grid = f.widget<QTableWidget>("StringGrid1");
+    auto *outputs = f.widget<CheckGroup>("CheckOUT");
+    // Greyed like a disabled widget while staying usable, and saying why to the eye and to a
+    // screen reader.
+    const auto greyed = [](QWidget *view) {
+        const QPalette colours = view->palette();
+        return colours.color(QPalette::Active, QPalette::Text) ==
+                   colours.color(QPalette::Disabled, QPalette::Text) &&
+               colours.color(QPalette::Active, QPalette::WindowText) ==
+                   colours.color(QPalette::Disabled, QPalette::WindowText);
+    };
+    const auto said = [](QWidget *view) {
+        return QAccessible::queryAccessibleInterface(view)->text(QAccessible::Description);
+    };
+    const auto shownStale = [&](QWidget *view) {
+        return view->isEnabled() && greyed(view) && !view->toolTip().isEmpty() &&
+               said(view) == view->toolTip();
+    };
+    const auto shownLive = [&](QWidget *view) {
+        return view->isEnabled() && !greyed(view) && view->toolTip().isEmpty() && said(view).isEmpty();
+    };
+    const auto bothStale = [&] { return shownStale(grid) && shownStale(outputs); };
+    const auto bothLive = [&] { return shownLive(grid) && shownLive(outputs); };
+    const QByteArray status = formatBlock(kStatusBlock, statusValues());
+    const QRegularExpression lastReading(QStringLiteral("Ostatni odczyt: \\d\\d:\\d\\d:\\d\\d\\.$"));
+
+    QVERIFY(bothStale()); // nothing read yet
+    QVERIFY(f.openPort());
+    QVERIFY(bothStale());                        // connected, but nothing read since
+    QCOMPARE(f.pty.readWritten(), QByteArray()); // and nothing asked for on connecting
+    f.receive(status);
+    QVERIFY(bothLive());
+
+    f.click("OpenComBtn");
+    QVERIFY(bothStale());
+    QVERIFY2(lastReading.match(grid->toolTip()).hasMatch(), qPrintable(grid->toolTip()));
+    QCOMPARE(cell(f, 1, 1), QStringLiteral("v0")); // the values stay, marked
+
+    QVERIFY(f.openPort());
+    QVERIFY(bothStale());
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+    f.receive(status);
+    QVERIFY(bothLive());
+
+    f.pty.unplug();
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
+    QVERIFY(bothStale());
+    QVERIFY2(lastReading.match(outputs->toolTip()).hasMatch(), qPrintable(outputs->toolTip()));
 }
 
 QTEST_MAIN(RepliesTest)

@@ -2,10 +2,12 @@
 
 #include "chart/chartwindow.h"
 #include "common/dialogs.h"
+#include "common/checkgroup.h"
 #include "common/named.h"
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
 #include "overview/settingsoverviewwindow.h"
+#include "replies/readingfreshness.h"
 #include "replies/replyrouter.h"
 #include "replies/statuspanel.h"
 #include "settings/generalsettingspage.h"
@@ -33,6 +35,7 @@
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTabWidget>
 
 #include <chrono>
@@ -268,6 +271,16 @@ void TFormProgram::connectReplies()
     connect(m_replies, &ReplyRouter::numbersRead, m_numbers, &NumbersPage::showNumbers);
     connect(m_replies, &ReplyRouter::statusRead, m_chart,
             [this](const QList<QByteArray> &fields) { m_chart->addStatus(fields, QDateTime::currentDateTime()); });
+
+    // The readings of the grid and the output checks are marked stale while the port is closed,
+    // until the first status block after it opens again.
+    for (auto *freshness : {new ReadingFreshness(m_statusPanel->StringGrid1, QStringLiteral("Odczyt")),
+                            new ReadingFreshness(m_outputs->CheckOUT, QStringLiteral("Stan wyjść"))}) {
+        connect(m_connection, &Connection::opened, freshness, &ReadingFreshness::connectionOpened);
+        connect(m_connection, &Connection::closed, freshness, &ReadingFreshness::connectionClosed);
+        connect(m_connection, &Connection::lost, freshness, &ReadingFreshness::connectionClosed);
+        connect(m_replies, &ReplyRouter::statusRead, freshness, &ReadingFreshness::readingArrived);
+    }
 }
 
 bool TFormProgram::isConnected() const
