@@ -390,7 +390,7 @@ void ReliabilityTest::busyDeviceInThisProcess()
     const QString error = secondDialogs.shown().first().text;
     QVERIFY2(error.startsWith(QStringLiteral("Could not open device ") + first.pty.slavePath() + u'\n'),
              qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("busy")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("zajęte")), qPrintable(error));
 
     QVERIFY(first.window->isConnected());
     first.receive("still here\r\n");
@@ -420,7 +420,7 @@ void ReliabilityTest::busyDeviceHeldByAnotherProgram()
     QVERIFY(!f.window->isConnected());
     QCOMPARE(f.dialogs.count(Kind::Error), 1);
     const QString error = f.dialogs.shown().last().text;
-    QVERIFY2(error.contains(QStringLiteral("busy")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("zajęte")), qPrintable(error));
     QCOMPARE(f.dialogs.count(Kind::Question), 1); // the guard does not ask again
     verifyDisconnectedShown(f);
 
@@ -432,32 +432,31 @@ void ReliabilityTest::busyDeviceHeldByAnotherProgram()
 
 void ReliabilityTest::autoRefreshWithPortClosedAsksOneQuestionAtATime()
 {
-    // The refresh is on and the port gets closed: every tick asks to connect and the user says
-    // No, for ten minutes. A tick that comes while the question is up (as in its event loop)
-    // must not ask a second time on top of it.
+    // The refresh is on and the port gets closed: the next tick asks to connect. A tick that
+    // comes while the question is up (as in its event loop) must not ask a second time on top
+    // of it, and once the user says No the refresh ends: ten minutes of ticks ask nothing more.
     WindowFixture f;
     StatusPanel *panel = autoRefreshOn(f);
     QVERIFY(panel);
     f.click(QStringLiteral("OpenComBtn"));
     f.dialogs.take();
-    for (int tick = 0; tick < kTenMinutesOfTicks; ++tick) {
-        f.dialogs.during([panel] { panel->TimerAutoRefreshTimer(); });
-        f.dialogs.answer(false);
+    f.dialogs.during([panel] { panel->TimerAutoRefreshTimer(); });
+    f.dialogs.answer(false);
+    for (int tick = 0; tick < kTenMinutesOfTicks; ++tick)
         panel->TimerAutoRefreshTimer();
-    }
     QCOMPARE(f.dialogs.unanswered(), 0);
-    QCOMPARE(f.dialogs.count(Kind::Question), kTenMinutesOfTicks);
-    QCOMPARE(f.dialogs.shown().size(), kTenMinutesOfTicks);
+    QCOMPARE(f.dialogs.shown().size(), 1);
     QCOMPARE(f.dialogs.shown().last().text, kConnectQuestion);
     QVERIFY(!f.window->isConnected());
-    QVERIFY(panel->AutoRefresh->isChecked());
-    QVERIFY(panel->TimerAutoRefresh->isActive());
+    QVERIFY(!panel->AutoRefresh->isChecked());
+    QVERIFY(!panel->TimerAutoRefresh->isActive());
     QCOMPARE(f.pty.readWritten(50), QByteArray());
 
-    // Yes at last: the port opens and the request goes out, once.
+    // Ticked again and Yes: the port opens, and the first tick's request goes out, once.
     f.dialogs.answer(true);
-    panel->TimerAutoRefreshTimer();
+    panel->AutoRefresh->click();
     QVERIFY(f.window->isConnected());
+    panel->TimerAutoRefreshTimer();
     QCOMPARE(f.pty.readWritten(), QByteArray("inpread\r\n"));
 }
 

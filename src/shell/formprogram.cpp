@@ -1,8 +1,8 @@
 #include "shell/formprogram.h"
 
 #include "chart/chartwindow.h"
-#include "common/dialogs.h"
 #include "common/checkgroup.h"
+#include "common/dialogs.h"
 #include "common/named.h"
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
@@ -35,8 +35,8 @@
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <chrono>
 #include <utility>
