@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// What the console view shows beside the received bytes, never in them: the commands the program
+// sent, each at the offset the console had reached when it went out, and the time the bytes
+// arrived. Offsets are those of the console buffer.
+//
+// Times are kept per arrival, not per line: a new entry only when the clock has moved on by a
+// millisecond, so the cost is bounded by the time the console ran, not by how short its lines are.
+class ConsoleNotes {
+public:
+    struct Sent {
+        qsizetype offset = 0;
+        QString text; // as shown: line end taken off, secrets masked
+        bool operator==(const Sent &) const = default;
+    };
+
+    // bytes were sent when the console held offset bytes. secrets are texts typed into masked
+    // boxes; wherever one occurs in the command it is shown as kMask.
+    void sent(qsizetype offset, QByteArrayView bytes, const QStringList &secrets = {});
+    // The commands sent at offsets in [from, to), in order.
+    QList<Sent> sentBetween(qsizetype from, qsizetype to) const;
+
+    // Bytes from offset on arrived at msecs (since the epoch).
+    void arrived(qsizetype offset, qint64 msecs);
+    // When the byte at offset arrived; -1 when nothing is known.
+    qint64 arrivalOf(qsizetype offset) const;
+
+    void clear();
+    // Bytes the notes take, for the memory benchmark.
+    qsizetype memoryBytes() const;
+
+    static inline const QString kMask = QStringLiteral("••••");
+
+private:
+    QList<Sent> m_sent;
+    QList<qsizetype> m_arrivalOffsets;
+    QList<qint64> m_arrivalTimes;
+};
