@@ -18,6 +18,8 @@
 // --accessible floods with assistive technology listening (every change announced).
 // --line-ends floods 64 MB-like streams of bare LF, bare CR and one-character CR LF lines and
 // reports memory against what was received.
+// Either with --notes: arrival times shown and a command sent five times a second, each marked in
+// the console, to compare with the figures without.
 //
 // Google Benchmark repeats a function; a flood through the event loop is one long run whose cost
 // has to be watched as it goes, so this is a plain program.
@@ -30,6 +32,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,6 +65,7 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+bool g_notes = false;
 constexpr qint64 kMB = 1000 * 1000;
 constexpr qint64 kSegment = 10 * kMB;
 constexpr int kLineBytes = 60;
@@ -262,6 +266,16 @@ public:
         m_window.OpenComBtnClick();
         m_view = dynamic_cast<ConsoleTextView *>(m_window.findChild<QWidget *>(QStringLiteral("Memo")));
         countChunks(m_window.findChild<SerialLink *>(), &SerialLink::dataReceived);
+        if (g_notes) {
+            m_view->setTimesShown(true);
+            m_commands.setInterval(200);
+            QObject::connect(&m_commands, &QTimer::timeout, &m_window, [this] {
+                m_window.findChild<QComboBox *>(QStringLiteral("ComboBox"))
+                    ->setEditText(QStringLiteral("inpread"));
+                m_window.SendBtnClick();
+            });
+            m_commands.start();
+        }
     }
     qint64 received() const override { return m_window.consoleBuffer().size(); }
     QWidget *view() const override { return m_view->viewport(); }
@@ -276,6 +290,7 @@ private:
     QuietDialogs m_dialogs;
     TFormProgram m_window;
     ConsoleTextView *m_view = nullptr;
+    QTimer m_commands;
 };
 
 // Qt's QPlainTextEdit fed from a QSerialPort: appended per chunk, or once per frame.
@@ -789,9 +804,12 @@ int main(int argc, char *argv[])
                                             QStringLiteral("MB"));
     const QCommandLineOption accessibleOption(QStringLiteral("accessible"),
                                               QStringLiteral("Flood with assistive technology listening."));
+    const QCommandLineOption notesOption(QStringLiteral("notes"),
+                                         QStringLiteral("Arrival times shown and commands sent meanwhile."));
     parser.addOptions({floodOption, viewOption, lineRateOption, preloadOption, compareOption, lineEndsOption,
-                       accessibleOption});
+                       accessibleOption, notesOption});
     parser.process(app);
+    g_notes = parser.isSet(notesOption);
     if (parser.isSet(accessibleOption))
         listenAsAssistiveTechnology();
     if (parser.isSet(compareOption))

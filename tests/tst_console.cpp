@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 class ConsoleTest : public QObject {
     Q_OBJECT
@@ -284,9 +285,9 @@ void ConsoleTest::mouseSelectionCopiesShownText()
         area, Qt::LeftButton, {},
         QPoint(4 + f.view->fontMetrics().horizontalAdvance(QStringLiteral("th")), 4 + 2 * pitch + pitch / 2));
     QCOMPARE(f.view->selectedText(), QStringLiteral("third"));
-    // The next chunk puts the caret at the end again, as every change of the console does.
+    // The next chunk leaves the selection as it was.
     f.receive("more");
-    QCOMPARE(f.view->selectedText(), QString());
+    QCOMPARE(f.view->selectedText(), QStringLiteral("third"));
 }
 
 void ConsoleTest::keyboardSelectionMovesByCharacter()
@@ -327,15 +328,21 @@ void ConsoleTest::followsTheEnd()
     bar->setValue(0);
     QVERIFY(!f.view->isFollowingEnd());
     QVERIFY(f.view->visibleText().startsWith(QStringLiteral("line 1\nline 2\n")));
-    // New bytes bring the end back in sight.
+    // New bytes wait below until the user is back at the end.
     f.receive("line 501");
-    QTRY_VERIFY2(f.view->visibleText().endsWith(QStringLiteral("line 500\nline 501\n")),
+    QTest::qWait(100);
+    QVERIFY(f.view->visibleText().startsWith(QStringLiteral("line 1\nline 2\n")));
+    QVERIFY(f.view->newLinesIndicator()->isVisible());
+    bar->setValue(bar->maximum());
+    QVERIFY(f.view->isFollowingEnd());
+    f.receive("\r\nline 502");
+    QTRY_VERIFY2(f.view->visibleText().endsWith(QStringLiteral("line 501\nline 502\n")),
                  qPrintable(QStringLiteral("%1 at %2 of %3")
                                 .arg(f.view->visibleText().right(40))
                                 .arg(bar->value())
                                 .arg(bar->maximum())));
-    QVERIFY(f.view->isFollowingEnd());
     QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(!f.view->newLinesIndicator()->isVisible());
 }
 
 void ConsoleTest::clearingEmptiesView()

@@ -6,6 +6,7 @@
 #include "controller.h"
 #include "core/replyinterpreter.h"
 #include "replies/statuspanel.h"
+#include "shell/consoletextview.h"
 #include "shell/seriallink.h"
 
 #include <QApplication>
@@ -15,10 +16,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -218,15 +220,30 @@ void ReliabilityTest::noByteLostUnderNoise()
 
     WindowFixture f;
     QVERIFY(f.openPort());
+    // Everything the console shows beside the bytes is on: arrival times, commands sent, following
+    // paused, a search counting its matches. None of it may reach the bytes.
+    f.window->show();
+    auto *view = f.widget<ConsoleTextView>("Memo");
+    view->setTimesShown(true);
+    view->setFollowPaused(true);
+    view->findAction()->trigger();
+    f.widget<QLineEdit>("FindText")->setText(QStringLiteral("OK"));
+    auto *entry = f.widget<QComboBox>("ComboBox");
     NoiseSource noise(seed);
     QCryptographicHash sent(QCryptographicHash::Sha256);
     QElapsedTimer clock;
     clock.start();
+    qsizetype nextCommandAt = 0;
     for (qsizetype done = 0; done < total;) {
         const QByteArray chunk = noise.next(std::min(noise.chunkSize(), total - done));
         sent.addData(chunk);
         f.pty.write(chunk);
         done += chunk.size();
+        if (done >= nextCommandAt) {
+            entry->setEditText(QStringLiteral("name?"));
+            f.click(QStringLiteral("SendBtn"));
+            nextCommandAt += total / 8;
+        }
         // Let the program read at whatever point the line happens to be.
         if (noise.coinToss())
             QCoreApplication::processEvents();
@@ -237,6 +254,7 @@ void ReliabilityTest::noByteLostUnderNoise()
     QCOMPARE(f.window->consoleBuffer().size(), total);
     QCOMPARE(sha256(f.window->consoleBuffer().bytes()), sent.result().toHex());
     QVERIFY(f.window->isConnected());
+    QVERIFY(f.pty.readWritten().startsWith("name?\rname?\r"));
 
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("konsola.txt"));

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 
+#include <utility>
+
 template <typename Show> auto Dialogs::counted(Show show)
 {
     ++m_open;
@@ -21,7 +23,17 @@ bool Dialogs::question(QWidget *parent, Icon icon, const QString &title, const Q
 std::optional<QString> Dialogs::text(QWidget *parent, const QString &title, const QString &prompt,
                                      const QString &prefill, bool masked)
 {
-    return counted([&] { return showText(parent, title, prompt, prefill, masked); });
+    auto typed = counted([&] { return showText(parent, title, prompt, prefill, masked); });
+    if (masked) {
+        // Either may go out in the command that follows.
+        m_secrets = {prefill, typed.value_or(QString())};
+    }
+    return typed;
+}
+
+QStringList Dialogs::takeSecrets()
+{
+    return std::exchange(m_secrets, {});
 }
 
 void Dialogs::message(QWidget *parent, const QString &text)

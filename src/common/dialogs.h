@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -37,6 +38,9 @@ public:
     QString openFileName(QWidget *parent, const QString &title = {}, const QString &filter = {});
 
     bool anyOpen() const { return m_open > 0; }
+    // What was shown and typed in the last masked box since this was last asked: the command
+    // that follows such a box shows them masked wherever it is echoed.
+    QStringList takeSecrets();
 
 protected:
     virtual bool showQuestion(QWidget *parent, Icon icon, const QString &title, const QString &text) = 0;
@@ -51,6 +55,7 @@ protected:
 private:
     template <typename Show> auto counted(Show show);
     int m_open = 0;
+    QStringList m_secrets;
 };
 
 // The program's own dialogs: Qt's standard message, input and file boxes.

@@ -59,7 +59,10 @@ bool Connection::EnsureConnection()
 
 bool Connection::write(const QByteArray &bytes)
 {
-    return m_link->write(bytes);
+    if (!m_link->isOpen() || !m_link->write(bytes))
+        return false;
+    emit written(bytes);
+    return true;
 }
 
 void Connection::onDeviceLost(const QByteArray &lastBytes)

@@ -38,6 +38,8 @@ signals:
     // told.
     void lost();
     void dataReceived(const QByteArray &bytes);
+    // bytes were just written to the open port.
+    void written(const QByteArray &bytes);
 
 private:
     void onDeviceLost(const QByteArray &lastBytes);

@@ -1,18 +1,22 @@
 #include "shell/consoletextview.h"
 
 #include "core/consolebuffer.h"
+#include "core/consolenotes.h"
 #include "shell/consoleaccessible.h"
+#include "shell/consolefindbar.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QToolButton>
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +37,21 @@ constexpr std::chrono::milliseconds kScrollBarInterval{250};
 
 } // namespace
 
+namespace {
+const QColor kSentColour(0x40, 0xc0, 0xff);
+const QColor kTimeColour(0xa0, 0xa0, 0xa0);
+const QString kSentMarker = QStringLiteral("→ ");
+
+QString timeText(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+} // namespace
+
 struct ConsoleTextView::Line {
     QTextLayout layout;
+    QStringList sent;            // commands sent while this line was the last, drawn above it
+    qint64 time = -1;            // when its first byte came, while times are shown
     QList<qsizetype> byteOfChar; // byte offset within the line of each UTF-16 position
     qreal height = 0;
 
@@ -68,9 +85,164 @@ ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
     m_scrollBarTimer.setSingleShot(true);
     connect(&m_scrollBarTimer, &QTimer::timeout, this, &ConsoleTextView::refresh);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (!m_settingRange)
-            m_followEnd = value == verticalScrollBar()->maximum();
+        if (m_settingRange)
+            return;
+        m_followEnd = value == verticalScrollBar()->maximum();
+        m_pinnedLast = -1;
+        if (isFollowingEnd())
+            showNewLinesIndicator(false);
     });
+
+    m_pauseAction = new QAction(QStringLiteral("Wstrzymaj przewijanie"), this);
+    m_pauseAction->setObjectName(QStringLiteral("PauseFollow"));
+    m_pauseAction->setCheckable(true);
+    m_pauseAction->setToolTip(QStringLiteral("Nowe dane nie przewijają konsoli; zaznaczenie zostaje"));
+    connect(m_pauseAction, &QAction::toggled, this, &ConsoleTextView::setFollowPaused);
+    m_timesAction = new QAction(QStringLiteral("Czas odbioru"), this);
+    m_timesAction->setObjectName(QStringLiteral("ShowTimes"));
+    m_timesAction->setCheckable(true);
+    m_timesAction->setToolTip(QStringLiteral("Pokazuje przy każdej linii czas jej odebrania"));
+    connect(m_timesAction, &QAction::toggled, this, [this](bool shown) {
+        if (shown != m_timesShown)
+            setTimesShown(shown);
+    });
+    m_hideSentAction = new QAction(QStringLiteral("Ukryj wysłane"), this);
+    m_hideSentAction->setObjectName(QStringLiteral("HideSent"));
+    m_hideSentAction->setCheckable(true);
+    m_hideSentAction->setToolTip(QStringLiteral("Ukrywa wysłane komendy pokazane w konsoli"));
+    connect(m_hideSentAction, &QAction::toggled, this, [this](bool hidden) {
+        if (hidden != m_sentHidden)
+            setSentHidden(hidden);
+    });
+
+    m_newLines = new QToolButton(viewport());
+    m_newLines->setObjectName(QStringLiteral("NewLinesBelow"));
+    m_newLines->setText(QStringLiteral("Nowe linie poniżej ↓"));
+    m_newLines->setToolTip(QStringLiteral("Przewiń do końca i śledź nowe dane"));
+    m_newLines->setCursor(Qt::ArrowCursor);
+    m_newLines->hide();
+    connect(m_newLines, &QToolButton::clicked, this, [this] {
+        setFollowPaused(false);
+        scrollToEnd();
+    });
+
+    m_findBar = new ConsoleFindBar(*this, buffer);
+    connect(m_findBar, &ConsoleFindBar::closed, this, [this] {
+        setViewportMargins(0, 0, 0, 0);
+        viewport()->update();
+    });
+    m_findAction = new QAction(QStringLiteral("Znajdź…"), this);
+    m_findAction->setObjectName(QStringLiteral("FindInConsole"));
+    m_findAction->setShortcut(QKeySequence::Find);
+    connect(m_findAction, &QAction::triggered, this, &ConsoleTextView::openFindBar);
+    addAction(m_findAction);
+}
+
+void ConsoleTextView::openFindBar()
+{
+    const int height = m_findBar->sizeHint().height();
+    setViewportMargins(0, 0, 0, height);
+    placeFindBar();
+    m_findBar->open();
+}
+
+void ConsoleTextView::placeFindBar()
+{
+    const int frame = frameWidth();
+    const int height = m_findBar->sizeHint().height();
+    m_findBar->setGeometry(frame, this->height() - frame - height, width() - 2 * frame, height);
+}
+
+QList<QAction *> ConsoleTextView::toggles() const
+{
+    return {m_pauseAction, m_timesAction, m_hideSentAction};
+}
+
+void ConsoleTextView::setNotes(const ConsoleNotes *notes)
+{
+    m_notes = notes;
+    notesShownChanged();
+}
+
+void ConsoleTextView::setTimesShown(bool shown)
+{
+    m_timesShown = shown;
+    m_timesAction->setChecked(shown);
+    notesShownChanged();
+}
+
+void ConsoleTextView::setSentHidden(bool hidden)
+{
+    m_sentHidden = hidden;
+    m_hideSentAction->setChecked(hidden);
+    notesShownChanged();
+}
+
+void ConsoleTextView::notesShownChanged()
+{
+    forgetLayouts();
+    m_repaintAll = true;
+    refresh();
+}
+
+void ConsoleTextView::notesChanged()
+{
+    // A command goes above the line the console is on: the last one.
+    m_layouts.remove(m_buffer.lineCount() - 1);
+    m_repaintAll = true;
+    scheduleRefresh();
+}
+
+qreal ConsoleTextView::textLeft() const
+{
+    if (!m_timesShown || !m_notes)
+        return kMargin;
+    return kMargin + QFontMetricsF(font()).horizontalAdvance(QStringLiteral("00:00:00.000  "));
+}
+
+void ConsoleTextView::setFollowPaused(bool paused)
+{
+    if (m_followPaused == paused)
+        return;
+    if (paused)
+        holdWhatIsInSight();
+    m_followPaused = paused;
+    m_pauseAction->setChecked(paused);
+    if (!paused && m_followEnd) {
+        // Back to the end, where following left off.
+        showNewLinesIndicator(false);
+        m_repaintAll = true;
+        scheduleRefresh();
+    }
+}
+
+// Following is about to stop: what is shown now stays in sight as lines come, down to its last line.
+void ConsoleTextView::holdWhatIsInSight()
+{
+    if (!isFollowingEnd())
+        return;
+    if (m_refreshTimer.isActive())
+        refresh();
+    QScrollBar *bar = verticalScrollBar();
+    m_pinnedLast = bar->value() == bar->maximum() ? m_buffer.lineCount() - 1 : -1;
+}
+
+void ConsoleTextView::showNewLinesIndicator(bool shown)
+{
+    if (shown == m_newLines->isVisible())
+        return;
+    if (shown) {
+        m_newLines->adjustSize();
+        placeNewLinesIndicator();
+    }
+    m_newLines->setVisible(shown);
+}
+
+void ConsoleTextView::placeNewLinesIndicator()
+{
+    const QSize size = m_newLines->sizeHint();
+    m_newLines->setGeometry(viewport()->width() - size.width() - int(kMargin),
+                            viewport()->height() - size.height() - int(kMargin), size.width(), size.height());
 }
 
 ConsoleTextView::~ConsoleTextView() = default;
@@ -80,6 +252,13 @@ void ConsoleTextView::appended(QByteArrayView)
     // The line that was last may have grown; every other line laid out so far is unchanged.
     m_layouts.remove(m_laidOutLines - 1);
     m_laidOutLines = m_buffer.lineCount();
+    m_findBar->appended();
+    if (!isFollowingEnd()) {
+        // The caret and the selection stay where the user put them.
+        showNewLinesIndicator(true);
+    } else if (m_anchor == m_caret) {
+        m_anchor = m_caret = m_buffer.size();
+    }
     scheduleRefresh();
 }
 
@@ -93,7 +272,9 @@ void ConsoleTextView::cleared()
 {
     forgetLayouts();
     m_laidOutLines = 1;
+    m_pinnedLast = -1;
     m_anchor = m_caret = 0;
+    m_findBar->cleared();
     if (ConsoleAnnouncements::listening() && !m_removedText.isEmpty()) {
         QAccessibleTextRemoveEvent removed(this, 0, m_removedText);
         ConsoleAnnouncements::announce(&removed);
@@ -110,6 +291,8 @@ void ConsoleTextView::scrollToEnd()
         m_repaintAll = true; // the selection goes
     m_anchor = m_caret = m_buffer.size();
     m_followEnd = true;
+    if (!m_followPaused)
+        showNewLinesIndicator(false);
     scheduleRefresh();
 }
 
@@ -122,6 +305,10 @@ void ConsoleTextView::scheduleRefresh()
 void ConsoleTextView::refresh()
 {
     m_refreshTimer.stop();
+    if (isFollowingEnd()) {
+        m_pinnedLast = -1;
+        showNewLinesIndicator(false);
+    }
     const bool wasAtEnd = isScrolledToEnd();
     updateScrollRange();
     repaintChanges(wasAtEnd);
@@ -132,7 +319,7 @@ void ConsoleTextView::refresh()
 bool ConsoleTextView::isScrolledToEnd() const
 {
     const QScrollBar *bar = verticalScrollBar();
-    return m_followEnd && bar->maximum() > 0 && bar->value() == bar->maximum();
+    return isFollowingEnd() && bar->maximum() > 0 && bar->value() == bar->maximum();
 }
 
 // At the end of a console that overflows the view, what was drawn moves up by the height of
@@ -207,7 +394,7 @@ void ConsoleTextView::updateScrollRange()
             break;
     }
     QScrollBar *bar = verticalScrollBar();
-    const bool wasAtEnd = m_followEnd;
+    const bool follow = isFollowingEnd();
     // Following the end as lines trickle in, the handle would move by a pixel or so with each
     // refresh and the scroll bar be repainted every time: it is brought up to date a few times a
     // second instead. The lines shown do not depend on it while the view follows the end.
@@ -224,15 +411,16 @@ void ConsoleTextView::updateScrollRange()
     m_settingRange = true;
     bar->setRange(0, int(std::min<qsizetype>(top, INT_MAX)));
     bar->setPageStep(std::max(1, int(room / QFontMetricsF(font()).lineSpacing())));
-    if (wasAtEnd)
+    if (follow)
         bar->setValue(bar->maximum());
     m_settingRange = false;
-    m_followEnd = wasAtEnd || bar->value() == bar->maximum();
+    // Paused at the end, the end stays where following is to pick it up again.
+    m_followEnd = m_followEnd || bar->value() == bar->maximum();
 }
 
 qreal ConsoleTextView::wrapWidth() const
 {
-    return std::max<qreal>(1, viewport()->width() - 2 * kMargin);
+    return std::max<qreal>(1, viewport()->width() - kMargin - textLeft());
 }
 
 ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
@@ -240,6 +428,15 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
     if (Line *known = m_layouts.object(line))
         return *known;
     auto *entry = new Line;
+    const qsizetype start = m_buffer.lineStart(line);
+    if (m_notes && !m_sentHidden) {
+        const qsizetype next =
+            line + 1 < m_buffer.lineCount() ? m_buffer.lineStart(line + 1) : m_buffer.size() + 1;
+        for (const ConsoleNotes::Sent &sent : m_notes->sentBetween(start, next))
+            entry->sent.append(kSentMarker + sent.text);
+    }
+    if (m_notes && m_timesShown && start < m_buffer.size())
+        entry->time = m_notes->arrivalOf(start);
     const QString text = m_buffer.shownText(line);
     entry->byteOfChar = byteOffsetsOfShown(text, m_buffer.lineText(line));
     entry->layout.setText(text);
@@ -250,7 +447,8 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
     entry->layout.setTextOption(option);
     // Whole pixels, so that moving drawn lines up keeps them on the pixel grid.
     const int pitch = QFontMetrics(font()).lineSpacing();
-    qreal y = 0;
+    const qreal textTop = entry->sent.size() * pitch;
+    qreal y = textTop;
     entry->layout.beginLayout();
     for (QTextLine row = entry->layout.createLine(); row.isValid(); row = entry->layout.createLine()) {
         row.setLineWidth(wrapWidth());
@@ -258,7 +456,7 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
         y += pitch;
     }
     entry->layout.endLayout();
-    entry->height = std::max<qreal>(y, pitch);
+    entry->height = std::max<qreal>(y, textTop + pitch);
     m_layouts.insert(line, entry);
     return *entry;
 }
@@ -279,7 +477,8 @@ QList<ConsoleTextView::Placed> ConsoleTextView::placedLines()
     const qreal height = viewport()->height();
     const qsizetype count = m_buffer.lineCount();
     QScrollBar *bar = verticalScrollBar();
-    if (bar->value() < bar->maximum() || count == 1) {
+    const bool pinned = m_pinnedLast >= 0 && !isFollowingEnd();
+    if (!pinned && (bar->value() < bar->maximum() || count == 1)) {
         qreal top = kMargin;
         for (qsizetype line = std::min<qsizetype>(bar->value(), count - 1); line < count && top < height;
              ++line) {
@@ -290,7 +489,8 @@ QList<ConsoleTextView::Placed> ConsoleTextView::placedLines()
     }
     // At the end the last line sits at the bottom, even when a long line fills more than the view.
     qreal bottom = height - kMargin;
-    for (qsizetype line = count - 1; line >= 0 && bottom > 0; --line) {
+    const qsizetype last = pinned ? std::min(m_pinnedLast, count - 1) : count - 1;
+    for (qsizetype line = last; line >= 0 && bottom > 0; --line) {
         bottom -= lineHeight(line);
         placed.prepend({line, bottom});
     }
@@ -315,11 +515,19 @@ void ConsoleTextView::paintEvent(QPaintEvent *event)
     const qsizetype count = m_buffer.lineCount();
     if (count != m_paintedLineCount || int(lineHeight(count - 1)) != m_paintedLastHeight)
         m_repaintAll = true;
-    for (const Placed &placed : placedLines()) {
+    const QList<Placed> placedInSight = placedLines();
+    QList<qsizetype> matches;
+    const ConsoleSearch &search = m_findBar->search();
+    if (m_findBar->isVisible() && search.hasPattern() && !placedInSight.isEmpty()) {
+        matches =
+            search.matchesBetween(m_buffer.lineStart(placedInSight.first().line) - search.patternSize() + 1,
+                                  m_buffer.lineEnd(placedInSight.last().line));
+    }
+    for (const Placed &placed : placedInSight) {
         Line &line = layoutOf(placed.line);
         if (placed.top > dirty.bottom() + 1 || placed.top + line.height < dirty.top())
             continue;
-        QList<QTextLayout::FormatRange> selections;
+        QList<QTextLayout::FormatRange> selections = matchesIn(placed.line, matches);
         const qsizetype start = m_buffer.lineStart(placed.line);
         if (selectionStart < selectionEnd && selectionEnd > start &&
             selectionStart <= m_buffer.lineEnd(placed.line)) {
@@ -327,8 +535,74 @@ void ConsoleTextView::paintEvent(QPaintEvent *event)
             const int to = line.charAt(selectionEnd - start);
             selections.append({from, to - from, selected});
         }
-        line.layout.draw(&painter, QPointF(kMargin, placed.top), selections);
+        drawNotes(painter, line, placed.top);
+        line.layout.draw(&painter, QPointF(textLeft(), placed.top), selections);
     }
+}
+
+// The matches of the find bar that show on the line; the current one is also the selection.
+QList<QTextLayout::FormatRange> ConsoleTextView::matchesIn(qsizetype line, const QList<qsizetype> &matches)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    if (matches.isEmpty())
+        return ranges;
+    QTextCharFormat match;
+    match.setBackground(QColor(0xff, 0xe0, 0x40));
+    match.setForeground(Qt::black);
+    const Line &shown = layoutOf(line);
+    const qsizetype start = m_buffer.lineStart(line);
+    const qsizetype end = m_buffer.lineEnd(line);
+    const qsizetype size = m_findBar->search().patternSize();
+    for (const qsizetype at : matches) {
+        if (at + size <= start || at >= end)
+            continue;
+        const int from = shown.charAt(std::max(at, start) - start);
+        const int to = shown.charAt(std::min(at + size, end) - start);
+        ranges.append({from, to - from, match});
+    }
+    return ranges;
+}
+
+// The sent commands above the line's text and its time in the gutter.
+void ConsoleTextView::drawNotes(QPainter &painter, const Line &line, qreal top)
+{
+    if (line.sent.isEmpty() && line.time < 0)
+        return;
+    const QPen textPen = painter.pen();
+    const int pitch = QFontMetrics(font()).lineSpacing();
+    const int ascent = QFontMetrics(font()).ascent();
+    painter.setPen(kSentColour);
+    qreal y = top;
+    for (const QString &sent : line.sent) {
+        painter.drawText(QPointF(textLeft(), y + ascent), sent);
+        y += pitch;
+    }
+    if (line.time >= 0) {
+        painter.setPen(kTimeColour);
+        painter.drawText(QPointF(kMargin, y + ascent), timeText(line.time));
+    }
+    painter.setPen(textPen);
+}
+
+QStringList ConsoleTextView::visibleSent()
+{
+    QStringList sent;
+    for (const Placed &placed : placedLines()) {
+        if (placed.top >= 0 && placed.top + lineHeight(placed.line) <= viewport()->height())
+            sent += layoutOf(placed.line).sent;
+    }
+    return sent;
+}
+
+QStringList ConsoleTextView::visibleTimes()
+{
+    QStringList times;
+    for (const Placed &placed : placedLines()) {
+        const Line &line = layoutOf(placed.line);
+        if (line.time >= 0 && placed.top >= 0 && placed.top + line.height <= viewport()->height())
+            times.append(timeText(line.time));
+    }
+    return times;
 }
 
 QString ConsoleTextView::visibleText()
@@ -352,7 +626,7 @@ qsizetype ConsoleTextView::offsetAt(const QPoint &position)
         QTextLine row = line.layout.lineAt(0);
         for (int i = 1; i < line.layout.lineCount() && line.layout.lineAt(i).y() <= y; ++i)
             row = line.layout.lineAt(i);
-        int column = row.isValid() ? row.xToCursor(position.x() - kMargin) : 0;
+        int column = row.isValid() ? row.xToCursor(position.x() - textLeft()) : 0;
         if (y >= line.height) // below the last line
             column = int(line.byteOfChar.size()) - 1;
         column = std::clamp(column, 0, int(line.byteOfChar.size()) - 1);
@@ -427,7 +701,7 @@ QRect ConsoleTextView::characterRect(qsizetype offset)
         const qreal x = row.cursorToX(column);
         const qreal next = column < shown.layout.text().size() ? row.cursorToX(column + 1)
                                                                : x + QFontMetricsF(font()).averageCharWidth();
-        return QRectF(kMargin + x, placed.top + row.y(), std::max<qreal>(1, next - x), row.height())
+        return QRectF(textLeft() + x, placed.top + row.y(), std::max<qreal>(1, next - x), row.height())
             .toAlignedRect();
     }
     return {};
@@ -490,6 +764,14 @@ void ConsoleTextView::keyPressEvent(QKeyEvent *event)
         selectAll();
         return;
     }
+    if (m_findBar->isVisible()) {
+        if (event->matches(QKeySequence::FindNext))
+            return m_findBar->findNext();
+        if (event->matches(QKeySequence::FindPrevious))
+            return m_findBar->findPrevious();
+        if (event->key() == Qt::Key_Escape)
+            return m_findBar->close();
+    }
     struct Move {
         QKeySequence::StandardKey move;
         QKeySequence::StandardKey select;
@@ -529,6 +811,7 @@ void ConsoleTextView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
+    holdWhatIsInSight();
     m_selecting = true;
     const qsizetype offset = offsetAt(event->position().toPoint());
     m_caret = offset;
@@ -559,6 +842,8 @@ void ConsoleTextView::mouseReleaseEvent(QMouseEvent *event)
     m_selecting = false;
     announceCaret();
     copyToSelectionClipboard();
+    if (isFollowingEnd())
+        scheduleRefresh(); // what came during the drag is brought into sight
 }
 
 void ConsoleTextView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -595,6 +880,9 @@ void ConsoleTextView::contextMenuEvent(QContextMenuEvent *event)
         menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"));
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     connect(selectAllAction, &QAction::triggered, this, [this] { selectAll(); });
+    menu.addAction(m_findAction);
+    menu.addSeparator();
+    menu.addActions(toggles());
     menu.exec(event->globalPos());
 }
 
@@ -610,6 +898,8 @@ void ConsoleTextView::scrollContentsBy(int, int)
 void ConsoleTextView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    placeNewLinesIndicator();
+    placeFindBar();
     forgetLayouts();
     m_repaintAll = true;
     refresh();
@@ -625,7 +915,9 @@ void ConsoleTextView::changeEvent(QEvent *event)
     }
 }
 
-ConsoleView *createConsoleView(const ConsoleBuffer &buffer, QWidget *parent)
+ConsoleView *createConsoleView(const ConsoleBuffer &buffer, const ConsoleNotes &notes, QWidget *parent)
 {
-    return new ConsoleTextView(buffer, parent);
+    auto *view = new ConsoleTextView(buffer, parent);
+    view->setNotes(&notes);
+    return view;
 }

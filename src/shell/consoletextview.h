@@ -5,10 +5,15 @@
 #include <QAbstractScrollArea>
 #include <QCache>
 #include <QElapsedTimer>
+#include <QStringList>
+#include <QTextLayout>
 #include <QTimer>
 
 class ConsoleBuffer;
-class QTextLayout;
+class ConsoleFindBar;
+class ConsoleNotes;
+class QPainter;
+class QToolButton;
 
 // The console: shows the console buffer read-only, laying out and painting only the lines in
 // sight, so that its cost does not grow with the console. Lines are wrapped at the widget's width;
@@ -29,13 +34,30 @@ public:
     void appended(QByteArrayView chunk) override;
     void aboutToClear() override;
     void cleared() override;
+    void notesChanged() override;
     void scrollToEnd() override;
+    QList<QAction *> toggles() const override;
+    QAction *findAction() const override { return m_findAction; }
+    ConsoleFindBar *findBar() const { return m_findBar; }
 
     // The selected text as copied: line ends as "\n", no break where a long line was continued.
     QString selectedText() const;
     // The text of the lines now in sight, one "\n" after each line shown.
     QString visibleText();
-    bool isFollowingEnd() const { return m_followEnd; }
+    // Whether what comes is brought into sight: the end was in sight, and following is neither
+    // switched off ("Wstrzymaj przewijanie") nor held by a mouse selection.
+    bool isFollowingEnd() const { return m_followEnd && !m_followPaused && !m_selecting; }
+    void setFollowPaused(bool paused);
+    // The sent commands and arrival times to show beside the text; none when null.
+    void setNotes(const ConsoleNotes *notes);
+    void setTimesShown(bool shown);
+    void setSentHidden(bool hidden);
+    // The sent commands shown in sight, as drawn ("→ name?"), top to bottom.
+    QStringList visibleSent();
+    // The arrival times shown in sight, as drawn, top to bottom.
+    QStringList visibleTimes();
+    // Shown while lines came below what is in sight.
+    QToolButton *newLinesIndicator() const { return m_newLines; }
     void selectAll();
     void copy() const;
 
@@ -84,9 +106,18 @@ private:
     void updateScrollRange();
     void forgetLayouts();
     qreal wrapWidth() const;
+    qreal textLeft() const;
+    void drawNotes(QPainter &painter, const Line &line, qreal top);
+    void notesShownChanged();
     void copyToSelectionClipboard() const;
     void announceText();
     void announceCaret();
+    void showNewLinesIndicator(bool shown);
+    void holdWhatIsInSight();
+    void openFindBar();
+    void placeFindBar();
+    QList<QTextLayout::FormatRange> matchesIn(qsizetype line, const QList<qsizetype> &matches);
+    void placeNewLinesIndicator();
 
     const ConsoleBuffer &m_buffer;
     QCache<qsizetype, Line> m_layouts{2000};
@@ -96,7 +127,18 @@ private:
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
     qsizetype m_laidOutLines = 1; // line count when the layouts were last brought up to date
-    bool m_followEnd = true;
+    bool m_followEnd = true;      // the end is in sight, or was when following was paused
+    bool m_followPaused = false;  // "Wstrzymaj przewijanie"
+    qsizetype m_pinnedLast = -1;  // following stopped with the end in sight: the line kept at the bottom
+    QAction *m_pauseAction = nullptr;
+    QToolButton *m_newLines = nullptr;
+    QAction *m_findAction = nullptr;
+    QAction *m_timesAction = nullptr;
+    QAction *m_hideSentAction = nullptr;
+    const ConsoleNotes *m_notes = nullptr;
+    bool m_timesShown = false;
+    bool m_sentHidden = false;
+    ConsoleFindBar *m_findBar = nullptr;
     bool m_selecting = false;    // a mouse drag is selecting
     bool m_settingRange = false; // the view itself moves the scroll bar
     bool m_repaintAll = true;    // more than the lines at the end has changed since the last paint

@@ -15,6 +15,7 @@
 #include "settings/numberspage.h"
 #include "settings/operatorcodes.h"
 #include "shell/aboutwindow.h"
+#include "shell/commandentryhistory.h"
 #include "shell/connection.h"
 #include "shell/consolepage.h"
 #include "shell/consoleview.h"
@@ -37,6 +38,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include <chrono>
 #include <utility>
@@ -92,7 +94,7 @@ void TFormProgram::buildFrame(const QString &devicePath)
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(0);
     pageColumn->addWidget(buildPages());
-    m_memoView = createConsoleView(m_memo, pageArea);
+    m_memoView = createConsoleView(m_memo, m_memoNotes, pageArea);
     QWidget *memo = m_memoView->widget();
     memo->setObjectName(QStringLiteral("Memo"));
     memo->setToolTip(QStringLiteral("Ala ma kota"));
@@ -201,6 +203,12 @@ QWidget *TFormProgram::buildCommandBar()
     row->addWidget(m_sendBtn);
     m_clearBtn = named(new QPushButton(QStringLiteral("Wyczyść pole tekstowe"), bar), "ClearBtn");
     row->addWidget(m_clearBtn);
+    for (QAction *toggle : m_memoView->toggles()) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(toggle->objectName() + QStringLiteral("Btn"));
+        button->setDefaultAction(toggle);
+        row->addWidget(button);
+    }
     return bar;
 }
 
@@ -236,6 +244,7 @@ void TFormProgram::wire()
     connect(m_quitBtn, &QPushButton::clicked, this, &TFormProgram::CloseBtnClick);
     connect(m_sendBtn, &QPushButton::clicked, this, &TFormProgram::SendBtnClick);
     m_commandEntry->lineEdit()->installEventFilter(this);
+    m_history = new CommandEntryHistory(m_commandEntry);
     connect(m_clearBtn, &QPushButton::clicked, this, &TFormProgram::ClearBtnClick);
 
     connect(m_connection, &Connection::opened, this, [this] {
@@ -248,6 +257,7 @@ void TFormProgram::wire()
     });
     connect(m_connection, &Connection::lost, this, &TFormProgram::onDeviceLost);
     connect(m_connection, &Connection::dataReceived, this, &TFormProgram::LazSerialRxData);
+    connect(m_connection, &Connection::written, this, &TFormProgram::noteSent);
 
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TFormProgram::PageControlChange);
     connect(m_numbers, &NumbersPage::numberSaved, this, &TFormProgram::PageControlChange);
@@ -337,9 +347,9 @@ void TFormProgram::LazSerialRxData(const QByteArray &bytes)
 
 void TFormProgram::appendToConsole(const QByteArray &chunk)
 {
+    m_memoNotes.arrived(m_memo.size(), QDateTime::currentMSecsSinceEpoch());
     m_memo.append(chunk);
     m_memoView->appended(chunk);
-    m_memoView->scrollToEnd();
     m_replies->MemoChange();
 }
 
@@ -347,9 +357,23 @@ void TFormProgram::clearConsole()
 {
     m_memoView->aboutToClear();
     m_memo.clear();
+    m_memoNotes.clear();
     m_memoView->cleared();
     m_memoView->scrollToEnd();
     m_replies->MemoChange();
+}
+
+// A command went out: the console shows it where the controller's output had got to, with
+// whatever was typed into a masked box masked.
+void TFormProgram::noteSent(const QByteArray &bytes)
+{
+    QStringList secrets = m_dialogs.takeSecrets();
+    for (const QLineEdit *field : findChildren<QLineEdit *>()) {
+        if (field->echoMode() != QLineEdit::Normal && !field->text().isEmpty())
+            secrets.append(field->text());
+    }
+    m_memoNotes.sent(m_memo.size(), bytes, secrets);
+    m_memoView->notesChanged();
 }
 
 void TFormProgram::SendBtnClick()
@@ -361,6 +385,7 @@ void TFormProgram::SendBtnClick()
     m_connection->write(freeTextCommand(text));
     if (!text.isEmpty())
         m_commandEntry->addItem(text);
+    m_history->sent(text);
     m_commandEntry->setCurrentIndex(-1);
     m_commandEntry->clearEditText();
     m_commandEntry->setFocus();

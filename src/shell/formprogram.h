@@ -4,11 +4,13 @@
 #include <QMainWindow>
 
 #include "core/consolebuffer.h"
+#include "core/consolenotes.h"
 #include "core/settingsrecord.h"
 #include "replies/pagerequests.h"
 #include "shell/devicesession.h"
 
 class ChartWindow;
+class CommandEntryHistory;
 class Connection;
 class ConsolePage;
 class ConsoleView;
@@ -91,9 +93,11 @@ private:
     QString suggestedLogPath() const;
     // Says in the status bar, for a few seconds, what the program has just done out of sight.
     void notify(const QString &text);
+    void noteSent(const QByteArray &bytes);
 
     Dialogs &m_dialogs;
     ConsoleBuffer m_memo;
+    ConsoleNotes m_memoNotes; // what the view shows beside the bytes: commands sent, arrival times
     ConsoleView *m_memoView = nullptr;
     ReplyRouter *m_replies;
     Connection *m_connection;
@@ -108,6 +112,7 @@ private:
     QLabel *m_status = nullptr;
     QTabWidget *m_pageControl = nullptr;
     QComboBox *m_commandEntry = nullptr;
+    CommandEntryHistory *m_history = nullptr;
     QPushButton *m_loginBtn = nullptr;
     QPushButton *m_operatorCodesBtn = nullptr;
     QPushButton *m_quitBtn = nullptr;

@@ -1,0 +1,201 @@
+#include "shell/consolefindbar.h"
+
+#include "core/consolebuffer.h"
+#include "shell/consoletextview.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+// Bytes searched between two events: a few milliseconds of work, so the window stays lively
+// while a 100 MB console is searched or counted.
+constexpr qsizetype kSliceBytes = 4 * 1024 * 1024;
+} // namespace
+
+ConsoleFindBar::ConsoleFindBar(ConsoleTextView &view, const ConsoleBuffer &buffer)
+    : QWidget(&view)
+    , m_view(view)
+    , m_search(buffer)
+    , m_text(new QLineEdit(this))
+    , m_previous(new QToolButton(this))
+    , m_next(new QToolButton(this))
+    , m_matchCase(new QCheckBox(QStringLiteral("Uwzględnij wielkość liter"), this))
+    , m_count(new QLabel(this))
+{
+    setObjectName(QStringLiteral("FindBar"));
+    // The window's colours, not the console's green on black.
+    setAutoFillBackground(true);
+    QPalette colours = QGuiApplication::palette();
+    colours.setResolveMask(~QPalette::ResolveMask(0));
+    setPalette(colours);
+    m_text->setObjectName(QStringLiteral("FindText"));
+    m_text->setPlaceholderText(QStringLiteral("Znajdź w konsoli"));
+    m_text->setAccessibleName(QStringLiteral("Znajdź"));
+    m_text->setClearButtonEnabled(true);
+    m_text->installEventFilter(this);
+    m_previous->setObjectName(QStringLiteral("FindPrevious"));
+    m_previous->setText(QStringLiteral("Poprzednie"));
+    m_previous->setToolTip(QStringLiteral("Poprzednie dopasowanie (Shift+Enter, Shift+F3)"));
+    m_next->setObjectName(QStringLiteral("FindNext"));
+    m_next->setText(QStringLiteral("Następne"));
+    m_next->setToolTip(QStringLiteral("Następne dopasowanie (Enter, F3)"));
+    m_matchCase->setObjectName(QStringLiteral("FindMatchCase"));
+    m_count->setObjectName(QStringLiteral("FindCount"));
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("FindClose"));
+    close->setText(QStringLiteral("✕"));
+    close->setAccessibleName(QStringLiteral("Zamknij wyszukiwanie"));
+    close->setToolTip(QStringLiteral("Zamknij wyszukiwanie (Esc)"));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 1, 2, 1);
+    row->addWidget(m_text, 1);
+    row->addWidget(m_previous);
+    row->addWidget(m_next);
+    row->addWidget(m_matchCase);
+    row->addWidget(m_count);
+    row->addWidget(close);
+
+    connect(m_text, &QLineEdit::textChanged, this, &ConsoleFindBar::patternChanged);
+    connect(m_matchCase, &QCheckBox::toggled, this, &ConsoleFindBar::patternChanged);
+    connect(m_next, &QToolButton::clicked, this, &ConsoleFindBar::findNext);
+    connect(m_previous, &QToolButton::clicked, this, &ConsoleFindBar::findPrevious);
+    connect(close, &QToolButton::clicked, this, &ConsoleFindBar::close);
+    m_worker.setInterval(0);
+    connect(&m_worker, &QTimer::timeout, this, &ConsoleFindBar::work);
+    hide();
+}
+
+void ConsoleFindBar::open()
+{
+    const bool wasOpen = isVisible();
+    show();
+    m_text->setFocus(Qt::ShortcutFocusReason);
+    m_text->selectAll();
+    if (!wasOpen && m_search.hasPattern()) {
+        m_search.setPattern(m_text->text(), m_matchCase->isChecked());
+        m_current = -1;
+        find(m_view.caret(), ConsoleSearch::Direction::Backward);
+    }
+}
+
+void ConsoleFindBar::close()
+{
+    m_worker.stop();
+    hide();
+    m_view.setFocus(Qt::OtherFocusReason);
+    emit closed();
+}
+
+void ConsoleFindBar::patternChanged()
+{
+    // The match shown stays the place to look from: typing on keeps it if it still matches.
+    const qsizetype from = m_current >= 0 ? m_current + 1 : m_view.caret();
+    m_search.setPattern(m_text->text(), m_matchCase->isChecked());
+    m_current = -1;
+    if (!m_search.hasPattern()) {
+        m_worker.stop();
+        m_count->clear();
+        m_view.viewport()->update();
+        return;
+    }
+    find(from, ConsoleSearch::Direction::Backward);
+}
+
+void ConsoleFindBar::findNext()
+{
+    if (m_search.hasPattern())
+        find(m_current >= 0 ? m_current + 1 : m_view.caret(), ConsoleSearch::Direction::Forward);
+}
+
+void ConsoleFindBar::findPrevious()
+{
+    if (m_search.hasPattern())
+        find(m_current >= 0 ? m_current : m_view.caret(), ConsoleSearch::Direction::Backward);
+}
+
+void ConsoleFindBar::find(qsizetype from, ConsoleSearch::Direction direction)
+{
+    m_search.find(from, direction);
+    m_looking = true;
+    // The first slice at once: a match near where the user is reading shows without a wait.
+    work();
+}
+
+void ConsoleFindBar::work()
+{
+    const bool done = m_search.step(kSliceBytes);
+    if (m_looking && !m_search.isFinding()) {
+        m_looking = false;
+        showResult();
+    }
+    showCount();
+    if (done)
+        m_worker.stop();
+    else if (!m_worker.isActive())
+        m_worker.start();
+}
+
+void ConsoleFindBar::showResult()
+{
+    const auto found = m_search.found();
+    m_current = found.value_or(-1);
+    if (found)
+        m_view.select(*found, *found + m_search.patternSize());
+    m_view.viewport()->update();
+}
+
+void ConsoleFindBar::showCount()
+{
+    if (!m_search.hasPattern()) {
+        m_count->clear();
+        return;
+    }
+    if (!m_looking && m_current < 0 && m_search.isCounted() && m_search.count() == 0) {
+        m_count->setText(QStringLiteral("Nie znaleziono"));
+        return;
+    }
+    const QString counted = QStringLiteral("Dopasowania: %1").arg(m_search.count());
+    m_count->setText(m_search.isCounted() ? counted : counted + QStringLiteral("…"));
+}
+
+void ConsoleFindBar::appended()
+{
+    if (isVisible() && m_search.hasPattern() && !m_search.isCounted() && !m_worker.isActive())
+        m_worker.start();
+}
+
+void ConsoleFindBar::cleared()
+{
+    m_worker.stop();
+    m_search.reset();
+    m_current = -1;
+    m_looking = false;
+    showCount();
+}
+
+bool ConsoleFindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_text && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool back = key->modifiers() & Qt::ShiftModifier;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F3:
+            back ? findPrevious() : findNext();
+            return true;
+        case Qt::Key_Escape:
+            close();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,363 @@
+// What a technician works with in the console beside the text itself: the command entry's
+// history, following the end or not, finding text, the sent commands and the arrival times. Keys
+// and clicks go to the top-level window, as the window system delivers them.
+#include "windowfixture.h"
+
+#include "shell/consoletextview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+class ConsoleToolsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void historyRecallsLikeATerminal();
+    void pausedFollowKeepsSelectionWhileDataArrives();
+    void heldMouseSelectionPausesFollowing();
+    void findBarFindsAndCounts();
+    void findBarFromTheContextMenu();
+    void sentCommandsShownWhereSent();
+    void arrivalTimesInAGutter();
+};
+
+namespace {
+// The window shown and active, its port open.
+struct ActiveWindow : WindowFixture {
+    ConsoleTextView *view = nullptr;
+    QComboBox *entry = nullptr;
+
+    bool start()
+    {
+        window->show();
+        window->activateWindow();
+        view = widget<ConsoleTextView>("Memo");
+        entry = widget<QComboBox>("ComboBox");
+        return view && entry && QTest::qWaitForWindowActive(window.get()) && openPort();
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            const auto code = c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Click, window->windowHandle(), code, QString(c), Qt::NoModifier);
+        }
+    }
+    // Where a point of a widget is in the window, as the window system gives it.
+    QPoint inWindow(QWidget *widget, QPoint point) const { return widget->mapTo(window.get(), point); }
+    void clickOn(QWidget *widget)
+    {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          inWindow(widget, widget->rect().center()));
+    }
+    // The middle of the shown line row (counted from the top of the view).
+    QPoint rowPoint(int row, int x = 0) const
+    {
+        const int pitch = view->fontMetrics().lineSpacing();
+        return inWindow(view->viewport(), QPoint(x, 4 + row * pitch + pitch / 2));
+    }
+    void receiveLines(int from, int to)
+    {
+        QByteArray lines;
+        for (int i = from; i <= to; ++i)
+            lines += "line " + QByteArray::number(i) + "\r\n";
+        receive(lines);
+    }
+};
+} // namespace
+
+void ConsoleToolsTest::historyRecallsLikeATerminal()
+{
+    ActiveWindow f;
+    QVERIFY(f.start());
+    f.entry->setFocus();
+    QTRY_VERIFY(f.entry->lineEdit()->hasFocus());
+    // Sent with the button: Enter's own route is not what is tried here.
+    const auto send = [&] { f.clickOn(f.widget<QPushButton>("SendBtn")); };
+    for (const char *command : {"name?", "uptime", "version"}) {
+        f.type(QString::fromLatin1(command));
+        send();
+        QCOMPARE(f.pty.readWritten(), QByteArray(command) + '\r');
+    }
+    const auto shown = [&] { return f.entry->currentText(); };
+    // Up walks back and stops at the oldest; what was being typed comes back after the newest.
+    f.type(QStringLiteral("adc"));
+    f.key(Qt::Key_Up);
+    QCOMPARE(shown(), QStringLiteral("version"));
+    f.key(Qt::Key_Up);
+    f.key(Qt::Key_Up);
+    f.key(Qt::Key_Up);
+    QCOMPARE(shown(), QStringLiteral("name?"));
+    f.key(Qt::Key_Down);
+    QCOMPARE(shown(), QStringLiteral("uptime"));
+    f.key(Qt::Key_Down);
+    f.key(Qt::Key_Down);
+    QCOMPARE(shown(), QStringLiteral("adc"));
+    f.key(Qt::Key_Down);
+    QCOMPARE(shown(), QStringLiteral("adc"));
+    // A recalled command is edited, with the caret at its end, and what is shown is sent.
+    f.key(Qt::Key_Up);
+    f.key(Qt::Key_Up);
+    f.key(Qt::Key_Backspace);
+    f.type(QStringLiteral("ż"));
+    send();
+    QCOMPARE(f.pty.readWritten(), QStringLiteral("uptimż\r").toUtf8());
+    QCOMPARE(shown(), QString());
+    QCOMPARE(f.entry->count(), 4);
+    QCOMPARE(f.entry->itemText(3), QStringLiteral("uptimż"));
+    f.key(Qt::Key_Up);
+    QCOMPARE(shown(), QStringLiteral("uptimż"));
+    // Sending an empty line keeps the history as it was.
+    f.entry->clearEditText();
+    send();
+    QCOMPARE(f.pty.readWritten(), QByteArray("\r"));
+    f.key(Qt::Key_Up);
+    QCOMPARE(shown(), QStringLiteral("uptimż"));
+}
+
+void ConsoleToolsTest::pausedFollowKeepsSelectionWhileDataArrives()
+{
+    ActiveWindow f;
+    QVERIFY(f.start());
+    f.receiveLines(1, 300);
+    QScrollBar *bar = f.view->verticalScrollBar();
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 300\n\n")));
+    auto *pause = f.widget<QToolButton>("PauseFollowBtn");
+    QVERIFY(pause && pause->isVisible());
+    QCOMPARE(pause->text(), QStringLiteral("Wstrzymaj przewijanie"));
+    f.clickOn(pause);
+    QVERIFY(pause->isChecked());
+    // The user selects the top line in sight while the controller goes on sending.
+    const QString inSight = f.view->visibleText();
+    QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, f.rowPoint(1));
+    QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, Qt::ShiftModifier,
+                      f.rowPoint(1, f.view->viewport()->width() - 1));
+    const QString top = f.view->selectedText();
+    QVERIFY2(top.startsWith(QStringLiteral("line ")) && inSight.contains(top), qPrintable(top));
+    for (int i = 301; i <= 340; i += 10) {
+        f.receiveLines(i, i + 9);
+        QTest::qWait(40);
+    }
+    // The same lines stay in sight; the open last line has filled.
+    QVERIFY(f.view->visibleText().startsWith(inSight.chopped(1)));
+    QCOMPARE(f.view->selectedText(), top);
+    QVERIFY(!f.view->isFollowingEnd());
+    QVERIFY(f.view->newLinesIndicator()->isVisible());
+    QGuiApplication::clipboard()->clear();
+    f.key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), top);
+    // Switched off, the view goes to the end and follows again, the selection still there.
+    f.clickOn(pause);
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 340\n\n")));
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(!f.view->newLinesIndicator()->isVisible());
+    QCOMPARE(f.view->selectedText(), top);
+
+    // Scrolled up by hand it pauses too, until the indicator takes the user back down.
+    f.key(Qt::Key_Home, Qt::ControlModifier);
+    QTRY_VERIFY(f.view->visibleText().startsWith(QStringLiteral("line 1\n")));
+    f.receiveLines(341, 345);
+    QTRY_VERIFY(f.view->newLinesIndicator()->isVisible());
+    QVERIFY(f.view->visibleText().startsWith(QStringLiteral("line 1\n")));
+    f.clickOn(f.view->newLinesIndicator());
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 345\n\n")));
+    QVERIFY(f.view->isFollowingEnd());
+    QVERIFY(!pause->isChecked());
+}
+
+void ConsoleToolsTest::heldMouseSelectionPausesFollowing()
+{
+    ActiveWindow f;
+    QVERIFY(f.start());
+    f.receiveLines(1, 300);
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 300\n\n")));
+    const QString inSight = f.view->visibleText();
+    QWindow *screen = f.window->windowHandle();
+    QTest::mousePress(screen, Qt::LeftButton, {}, f.rowPoint(1));
+    QTest::mouseMove(screen, f.rowPoint(2, 30));
+    f.receiveLines(301, 320);
+    QTest::qWait(100);
+    // The same lines stay in sight; the open last line has filled.
+    QVERIFY(f.view->visibleText().startsWith(inSight.chopped(1)));
+    QTest::mouseRelease(screen, Qt::LeftButton, {}, f.rowPoint(2, 30));
+    const QString selected = f.view->selectedText();
+    QVERIFY2(selected.startsWith(QStringLiteral("line ")) && inSight.contains(selected.section(u'\n', 0, 0)),
+             qPrintable(selected));
+    // Let go, the view catches up with the end and the selection stays for copying.
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 320\n\n")));
+    QCOMPARE(f.view->selectedText(), selected);
+}
+
+namespace {
+bool showsColour(QWidget *widget, QColor colour)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+void ConsoleToolsTest::findBarFindsAndCounts()
+{
+    ActiveWindow f;
+    QVERIFY(f.start());
+    f.receive("name?\r\nOK\r\n");
+    f.receiveLines(1, 200);
+    f.receive("time=3\r\nok\r\n");
+    f.receiveLines(201, 210);
+    f.receive("pin\r\nO");
+    f.receive("K\r\n");
+    const QByteArray &bytes = f.window->consoleBuffer().bytes();
+    const qsizetype newest = bytes.lastIndexOf("OK");
+    f.key(Qt::Key_F, Qt::ControlModifier);
+    auto *text = f.widget<QLineEdit>("FindText");
+    QVERIFY(text && text->isVisible());
+    QTRY_VERIFY(text->hasFocus());
+    f.type(QStringLiteral("OK"));
+    // The newest match first, the one nearest the end where the user was.
+    QCOMPARE(f.view->selectedText(), QStringLiteral("OK"));
+    QCOMPARE(std::min(f.view->anchor(), f.view->caret()), newest);
+    QTRY_COMPARE(f.widget<QLabel>("FindCount")->text(), QStringLiteral("Dopasowania: 3"));
+    QVERIFY(showsColour(f.view->viewport(), QColor(0xff, 0xe0, 0x40)));
+    // Enter goes on from there, round to the oldest; Shift+Enter back.
+    f.key(Qt::Key_Return);
+    QCOMPARE(std::min(f.view->anchor(), f.view->caret()), bytes.indexOf("OK"));
+    QVERIFY(f.view->visibleText().contains(QStringLiteral("OK\nline 1\n")));
+    f.key(Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(std::min(f.view->anchor(), f.view->caret()), newest);
+    f.key(Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(f.view->selectedText(), QStringLiteral("ok"));
+    // Match case leaves two.
+    f.clickOn(f.widget<QCheckBox>("FindMatchCase"));
+    QTRY_COMPARE(f.widget<QLabel>("FindCount")->text(), QStringLiteral("Dopasowania: 2"));
+    QCOMPARE(f.view->selectedText(), QStringLiteral("OK"));
+    // What arrives while the bar is open is counted too.
+    f.receive("OK\r\n");
+    QTRY_COMPARE(f.widget<QLabel>("FindCount")->text(), QStringLiteral("Dopasowania: 3"));
+    text->setFocus();
+    f.type(QStringLiteral("X"));
+    QTRY_COMPARE(f.widget<QLabel>("FindCount")->text(), QStringLiteral("Nie znaleziono"));
+    f.key(Qt::Key_Escape);
+    QVERIFY(!text->isVisible());
+    QVERIFY(f.view->hasFocus());
+    QVERIFY(!showsColour(f.view->viewport(), QColor(0xff, 0xe0, 0x40)));
+    // Nothing of it reached the console's bytes or the line.
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void ConsoleToolsTest::findBarFromTheContextMenu()
+{
+    ActiveWindow f;
+    QVERIFY(f.start());
+    f.receive("OK\r\n");
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            entries.append(action->text());
+            if (action->text() == QStringLiteral("Znajdź…"))
+                menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(f.window->windowHandle(), Qt::RightButton, {}, f.rowPoint(0, 10));
+    QTRY_VERIFY(entries.contains(QStringLiteral("Wstrzymaj przewijanie")));
+    QVERIFY(entries.contains(QStringLiteral("Znajdź…")));
+    QTRY_VERIFY(f.widget<QLineEdit>("FindText")->isVisible());
+}
+
+void ConsoleToolsTest::sentCommandsShownWhereSent()
+{
+    ActiveWindow f;
+    QVERIFY(f.start());
+    f.showPage(TFormProgram::kPageConsole);
+    f.receive("boot\r\n");
+    f.click("name1");
+    QCOMPARE(f.pty.readWritten(), QByteArray("name?\r\n"));
+    f.receive("name=X\r\n");
+    QTRY_COMPARE(f.view->visibleSent(), QStringList{QStringLiteral("→ name?")});
+    // Drawn between the line before it went out and the answer.
+    const int pitch = f.view->fontMetrics().lineSpacing();
+    QCOMPARE(f.view->characterRect(6).top() - f.view->characterRect(0).top(), 2 * pitch);
+
+    // Secrets typed into masked boxes show masked; the line gets them as typed.
+    f.dialogs.type(QStringLiteral("12345"));
+    f.click("zaloguj");
+    QCOMPARE(f.pty.readWritten(), QByteArray("12345\r\n"));
+    f.widget<QLineEdit>("EdAPN")->setText(QStringLiteral("internet"));
+    f.widget<QLineEdit>("EdUser")->setText(QStringLiteral("jan"));
+    f.widget<QLineEdit>("EdPWD")->setText(QStringLiteral("tajne"));
+    f.click("BtAPN");
+    QVERIFY(f.pty.readWritten().contains("tajne"));
+    // The free-text line is a raw terminal: shown as typed.
+    f.entry->setEditText(QStringLiteral("code?"));
+    f.click("SendBtn");
+    QTRY_COMPARE(f.view->visibleSent().size(), 4);
+    const QStringList sent = f.view->visibleSent();
+    QCOMPARE(sent.at(1), QStringLiteral("→ ••••"));
+    QVERIFY2(!sent.at(2).contains(QStringLiteral("tajne")) && sent.at(2).contains(QStringLiteral("••••")),
+             qPrintable(sent.at(2)));
+    QCOMPARE(sent.at(3), QStringLiteral("→ code?"));
+
+    // Hidden, and in no case part of the console's bytes.
+    f.clickOn(f.widget<QToolButton>("HideSentBtn"));
+    QTRY_COMPARE(f.view->visibleSent(), QStringList());
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("boot\r\nname=X\r\n"));
+    QTRY_VERIFY(f.view->visibleText().startsWith(QStringLiteral("boot\nname=X\n")));
+    QCOMPARE(f.view->characterRect(6).top() - f.view->characterRect(0).top(), pitch);
+}
+
+void ConsoleToolsTest::arrivalTimesInAGutter()
+{
+    ActiveWindow f;
+    QVERIFY(f.start());
+    f.receive("first\r\n");
+    QTest::qWait(20);
+    f.receive("second\r\nthi");
+    const int textLeft = f.view->characterRect(0).left();
+    QCOMPARE(f.view->visibleTimes(), QStringList());
+    auto *times = f.widget<QToolButton>("ShowTimesBtn");
+    QVERIFY(times && !times->isChecked());
+    f.clickOn(times);
+    const QStringList shown = f.view->visibleTimes();
+    QCOMPARE(shown.size(), 3);
+    const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
+    for (const QString &time : shown)
+        QVERIFY2(clock.match(time).hasMatch(), qPrintable(time));
+    QVERIFY(shown.at(0) < shown.at(1));
+    QCOMPARE(shown.at(1), shown.at(2)); // the third line began in the same chunk
+    QVERIFY(f.view->characterRect(0).left() >
+            textLeft + f.view->fontMetrics().horizontalAdvance(shown.at(0)));
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("first\r\nsecond\r\nthi"));
+    // Selecting and copying takes the text alone.
+    f.view->setFocus();
+    f.key(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(f.view->selectedText(), QStringLiteral("first\nsecond\nthi"));
+    f.clickOn(times);
+    QCOMPARE(f.view->visibleTimes(), QStringList());
+    QCOMPARE(f.view->characterRect(0).left(), textLeft);
+}
+
+QTEST_MAIN(ConsoleToolsTest)
+#include "tst_consoletools.moc"
