@@ -503,7 +503,9 @@ void ReliabilityTest::autoRefreshTenMinutesGrowsOnlyTheConsole()
     QCOMPARE(f.pty.readWritten(50), QByteArray());
     QVERIFY(f.window->consoleBuffer().size() > consoleBefore);
     // The grid shows the last answer.
-    const Reply last = interpretTail(f.window->consoleBuffer().bytes());
+    const QList<Reply> replies = ReplyInterpreter().read(f.window->consoleBuffer().bytes());
+    QVERIFY(!replies.isEmpty());
+    const Reply &last = replies.last();
     QCOMPARE(last.kind, Reply::Kind::StatusBlock);
     QCOMPARE(panel->StringGrid1->item(1, 1)->text(), QString::fromUtf8(last.fields.value(0)));
     QVERIFY(f.window->isConnected());

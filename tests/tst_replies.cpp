@@ -88,6 +88,7 @@ private slots:
     void statusBlockFillsGridAndChecksSendingNothing();
     void incompleteBlockShowsOneErrorAndChangesNothing_data();
     void incompleteBlockShowsOneErrorAndChangesNothing();
+    void everyReplyOfAChunkIsApplied();
     void numberListRefillsList();
     void loginPromptOpensBoxOnce();
     void gridLayout();
@@ -197,6 +198,9 @@ void RepliesTest::incompleteBlockShowsOneErrorAndChangesNothing()
     const QByteArray lastText = f.window->settings().value(SettingsField::HTTPURL);
 
     f.receive(reply);
+    // A device repeating the broken block is not answered with one message each time.
+    f.receive(reply);
+    f.receive(reply + reply);
 
     QCOMPARE(f.dialogs.count(Kind::Error), 1);
     QCOMPARE(f.dialogs.shown().first().text, error);
@@ -214,6 +218,37 @@ void RepliesTest::incompleteBlockShowsOneErrorAndChangesNothing()
     f.receive(formatBlock(kStatusBlock, values));
     QCOMPARE(cell(f, 1, 1), QStringLiteral("new"));
     QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    // After a good reply of its kind, the broken one is reported again.
+    f.receive(formatBlock(kSettingsDump, settingsValues()) + formatBlock(kStatusBlock, statusValues()));
+    f.receive(reply);
+    QCOMPARE(f.dialogs.count(Kind::Error), 2);
+    QCOMPARE(f.dialogs.shown().last().text, error);
+}
+
+// What page 0 asks for arrives in one read, between lines of automatic analog printing: every
+// reply in it counts, in order, and none of them again with the next chunk.
+void RepliesTest::everyReplyOfAChunkIsApplied()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    const QByteArray analog = "INP1A=512 INP2A=3 INP3A=1023\r\n";
+    QList<QByteArray> status = statusValues();
+    status[0] = "first";
+    QList<QByteArray> laterStatus = statusValues();
+    laterStatus[0] = "last";
+    f.receive(analog + formatBlock(kSettingsDump, settingsValues()) + analog +
+              formatBlock(kStatusBlock, status) + analog + formatBlock(kStatusBlock, laterStatus) + analog);
+
+    QCOMPARE(lineTexts(f), (QStringList{"internet", "jan", "tajne", "http://example.com/in.php?d=", "7"}));
+    QCOMPARE(f.window->settings().text(SettingsField::NAME), QStringLiteral("Kocioł"));
+    QCOMPARE(cell(f, 1, 1), QStringLiteral("last"));
+    QCOMPARE(outputChecks(f), (QList<bool>{true, false, true, false, false}));
+
+    f.widget<QLineEdit>("EdTime1")->setText(QStringLiteral("5"));
+    f.receive(analog);
+    QCOMPARE(f.widget<QLineEdit>("EdTime1")->text(), QStringLiteral("5"));
+    QVERIFY(f.dialogs.shown().isEmpty());
+    QCOMPARE(f.pty.readWritten(), QByteArray());
 }
 
 void RepliesTest::numberListRefillsList()
@@ -266,8 +301,9 @@ void RepliesTest::gridLayout()
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     const QStringList header{"Czujnik", "Wartość", "Czujnik", "Wartość", "Czujnik", "Wartość"};
-    const QStringList column0{"Vin (ADC)", "PT1000 (ADC)", "INP1A (ADC)", "INP2A (ADC)", "INP3A (ADC)", "Vin",
-                              "PT100", "INP1A", "INP2A", "INP3A", "DTH t", "DTH w"};
+    const QStringList column0{"Vin (ADC)",   "PT1000 (ADC)", "INP1A (ADC)", "INP2A (ADC)",
+                              "INP3A (ADC)", "Vin",          "PT100",       "INP1A",
+                              "INP2A",       "INP3A",        "DTH t",       "DTH w"};
     const QStringList column2{"DS1", "DS2", "DS3", "DS4", "DS5", "DS6", "DS7", "DS8", "--", "--", "--", "--"};
     const QStringList column4{"INP1D", "INP2D", "INP3D", "INP4D", "--", "OUT0",
                               "OUT1",  "OUT2",  "OUT3",  "OUT4",  "--", "--"};
@@ -319,7 +355,8 @@ void RepliesTest::pageRequests_data()
     QTest::addColumn<int>("questions");
     QTest::addColumn<QByteArray>("written");
     QTest::addRow("control panel") << 0 << true << QList<bool>{} << 0 << QByteArray("setread\r\ninpread\r\n");
-    QTest::addRow("control panel, closed, No twice") << 0 << false << QList<bool>{false, false} << 2 << QByteArray();
+    QTest::addRow("control panel, closed, No twice")
+        << 0 << false << QList<bool>{false, false} << 2 << QByteArray();
     QTest::addRow("control panel, closed, No then Yes")
         << 0 << false << QList<bool>{false, true} << 2 << QByteArray("inpread\r\n");
     QTest::addRow("control panel, closed, Yes")
@@ -464,8 +501,9 @@ void RepliesTest::autoRefreshOnlyOnControlPanel()
     QTest::qWait(20);
     const QByteArray afterLeaving = f.pty.readWritten(400);
     // A tick may have slipped in before the page changed; none after.
-    QVERIFY2(QRegularExpression("^(inpread\r\n)*setread\r\n$").match(QString::fromLatin1(afterLeaving)).hasMatch(),
-             afterLeaving.constData());
+    QVERIFY2(
+        QRegularExpression("^(inpread\r\n)*setread\r\n$").match(QString::fromLatin1(afterLeaving)).hasMatch(),
+        afterLeaving.constData());
     QVERIFY(timer->isActive());
 }
 

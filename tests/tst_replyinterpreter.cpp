@@ -1,5 +1,6 @@
 // The reply interpreter and the settings record, on console texts as the controller leaves them.
 #include "core/blocks.h"
+#include "core/consolebuffer.h"
 #include "core/replyinterpreter.h"
 #include "core/settingsrecord.h"
 
@@ -41,19 +42,7 @@ QList<QByteArray> with(QList<QByteArray> fields, int index, const QByteArray &va
 }
 
 const QByteArray kDump = formatBlock(kSettingsDump, settingsValues());
-
-struct TailCase {
-    const char *name;
-    QList<QByteArray> chunks;  // received one after the other; only the last may be recognised
-    Kind kind;
-    QList<QByteArray> fields;  // expected fields (for a block)
-    QString error;             // expected error, empty when none
-};
-
-void PrintTo(const TailCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
+const QByteArray kStatus = formatBlock(kStatusBlock, statusValues());
 
 QString incomplete(const char *what, int received, int expected)
 {
@@ -64,99 +53,193 @@ QString incomplete(const char *what, int received, int expected)
         .arg(expected);
 }
 
-QList<TailCase> tailCases()
+QString withoutStart(const char *what)
 {
-    const QByteArray status = formatBlock(kStatusBlock, statusValues());
+    return QStringLiteral(
+               "Odpowiedź urządzenia była niekompletna (%1): brak jej początku. Niczego nie zmieniono.")
+        .arg(QString::fromUtf8(what));
+}
+
+// A reply as the test sees it: which read yielded it (the index of the chunk just appended).
+struct Seen {
+    int chunk;
+    Kind kind;
+    QList<QByteArray> fields;
+    QString error;
+
+    bool operator==(const Seen &) const = default;
+};
+
+void PrintTo(const Seen &seen, std::ostream *out)
+{
+    *out << "{chunk " << seen.chunk << ", kind " << int(seen.kind) << ", " << seen.fields.size() << " fields";
+    if (!seen.fields.isEmpty()) {
+        *out << " from ";
+        PrintTo(seen.fields.first(), out);
+    }
+    if (!seen.error.isEmpty())
+        *out << ", error " << seen.error.toStdString();
+    *out << '}';
+}
+
+// Reads the chunks one after the other through the console buffer, as the window does.
+QList<Seen> readInChunks(const QList<QByteArray> &chunks)
+{
+    ConsoleBuffer console;
+    ReplyInterpreter interpreter;
+    QList<Seen> seen;
+    for (int i = 0; i < chunks.size(); ++i) {
+        console.append(chunks[i]);
+        for (const Reply &reply : interpreter.read(console.bytes()))
+            seen.append({i, reply.kind, reply.fields, reply.error});
+    }
+    return seen;
+}
+
+// The blocks, in order, whatever read yielded them: the login prompt alone depends on how the
+// output was cut into chunks.
+QList<Seen> blocksOnly(QList<Seen> seen)
+{
+    seen.removeIf([](const Seen &s) { return s.kind == Kind::LoginPrompt; });
+    for (Seen &s : seen)
+        s.chunk = 0;
+    return seen;
+}
+
+QList<QByteArray> bytesOf(const QByteArray &text)
+{
+    QList<QByteArray> chunks;
+    for (const char c : text)
+        chunks.append(QByteArray(1, c));
+    return chunks;
+}
+
+struct ReadCase {
+    const char *name;
+    QList<QByteArray> chunks; // received one after the other
+    QList<Seen> replies;      // every reply of every read, in order
+};
+
+void PrintTo(const ReadCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+QList<ReadCase> readCases()
+{
+    const QByteArray rs(1, kRecordSeparator);
     QList<QByteArray> afterStar = settingsValues().mid(24);
     afterStar.prepend("2");
+    const QByteArray analogLine = "INP1A=512 INP2A=3 INP3A=1023\r\n";
+    const QList<QByteArray> numbers{"+48600100200", " ", "+48600300400"};
+    const QByteArray numberList = formatBlock(kNumberList, {"+48600100200", "", "+48600300400"});
+    // A number list whose "^" was lost on the line.
+    const QByteArray listWithoutStart = numberList.sliced(1);
+    const QByteArray farStart =
+        "*" + QByteArray(ReplyInterpreter::kMaxBlockBytes, kRecordSeparator) + "####\r\n";
+    // The longest number list still taken: start to line end exactly at the bound.
+    const QByteArray longestList =
+        "^" + QByteArray(ReplyInterpreter::kMaxBlockBytes - 7, kRecordSeparator) + "&&&&\r\n";
     return {
-        {"empty console", {""}, Kind::Nothing, {}, {}},
-        {"plain line", {"OK\r\n"}, Kind::Nothing, {}, {}},
+        {"empty console", {""}, {}},
+        {"plain line", {"OK\r\n"}, {}},
         {"dump in three chunks",
          {"name=x\r\n" + kDump.first(30), kDump.sliced(30, 60), kDump.sliced(90)},
-         Kind::SettingsDump,
-         settingsValues(),
-         {}},
-        {"dump followed by another line", {kDump + "OK\r\n"}, Kind::Nothing, {}, {}},
-        {"two dumps, the second ends the console",
+         {{2, Kind::SettingsDump, settingsValues(), {}}}},
+        {"dump followed by another line",
+         {kDump + "OK\r\n"},
+         {{0, Kind::SettingsDump, settingsValues(), {}}}},
+        {"dump, a line of analog printing and a status block in one chunk",
+         {"setread\r\n" + kDump + analogLine + kStatus + analogLine},
+         {{0, Kind::SettingsDump, settingsValues(), {}}, {0, Kind::StatusBlock, statusValues(), {}}}},
+        {"two dumps in one chunk, in order",
          {formatBlock(kSettingsDump, numbered(42, "old")) + kDump},
-         Kind::SettingsDump,
-         settingsValues(),
-         {}},
-        {"dump and status block in one chunk", {kDump + status}, Kind::StatusBlock, statusValues(), {}},
+         {{0, Kind::SettingsDump, numbered(42, "old"), {}}, {0, Kind::SettingsDump, settingsValues(), {}}}},
+        {"a block is read once, whatever follows it",
+         {kStatus, analogLine, "x", kStatus.first(10)},
+         {{0, Kind::StatusBlock, statusValues(), {}}}},
+        {"status block in two chunks, the second only its line end",
+         {kStatus.chopped(2), "\r\n"},
+         {{1, Kind::StatusBlock, statusValues(), {}}}},
+        {"status block cut just after its marker",
+         {kStatus.chopped(1), "\n"},
+         {{1, Kind::StatusBlock, statusValues(), {}}}},
         {"empty PIN and empty URL",
          {formatBlock(kSettingsDump, with(with(settingsValues(), 2, ""), 41, ""))},
-         Kind::SettingsDump,
-         with(with(settingsValues(), 2, " "), 41, ""),
-         {}},
+         {{0, Kind::SettingsDump, with(with(settingsValues(), 2, " "), 41, ""), {}}}},
         {"a '*' inside a notification text cuts the dump",
          {formatBlock(kSettingsDump, with(settingsValues(), 23, "Alarm *2"))},
-         Kind::SettingsDump,
-         afterStar,
-         incomplete("odczyt ustawień", 19, 42)},
-        {"dump without content", {"*####\r\n"}, Kind::SettingsDump, {""}, incomplete("odczyt ustawień", 1, 42)},
-        {"end marker without any start", {"####\r\n"}, Kind::SettingsDump, {""}, incomplete("odczyt ustawień", 1, 42)},
-        {"dump with surplus fields",
+         {{0, Kind::SettingsDump, afterStar, incomplete("odczyt ustawień", 19, 42)}}},
+        {"dump without content",
+         {"*####\r\n"},
+         {{0, Kind::SettingsDump, {""}, incomplete("odczyt ustawień", 1, 42)}}},
+        {"end marker without any start",
+         {"####\r\n"},
+         {{0, Kind::SettingsDump, {}, withoutStart("odczyt ustawień")}}},
+        {"a longer run of end characters ends one block",
+         {"*a" + rs + "b######\r\n"},
+         {{0, Kind::SettingsDump, {"a", "b##"}, incomplete("odczyt ustawień", 2, 42)}}},
+        {"number list that lost its start takes nothing from the dump before it",
+         {numberList + kDump + listWithoutStart},
+         {{0, Kind::NumberList, numbers, {}},
+          {0, Kind::SettingsDump, settingsValues(), {}},
+          {0, Kind::NumberList, {}, withoutStart("lista numerów")}}},
+        {"number list that lost its start, in a chunk of its own",
+         {numberList, kDump, listWithoutStart},
+         {{0, Kind::NumberList, numbers, {}},
+          {1, Kind::SettingsDump, settingsValues(), {}},
+          {2, Kind::NumberList, {}, withoutStart("lista numerów")}}},
+        {"start further back than any reply reaches",
+         {farStart},
+         {{0, Kind::SettingsDump, {}, withoutStart("odczyt ustawień")}}},
+        {"number list of the longest length taken",
+         {longestList},
+         {{0, Kind::NumberList, QList<QByteArray>(ReplyInterpreter::kMaxBlockBytes - 7, " ") << "", {}}}},
+        {"number list one byte too long",
+         {"^" + rs + longestList.sliced(1)},
+         {{0, Kind::NumberList, {}, withoutStart("lista numerów")}}},
+        {"dump with surplus fields: only the fields used are split",
          {formatBlock(kSettingsDump, numbered(44, "s"))},
-         Kind::SettingsDump,
-         numbered(44, "s"),
-         {}},
+         {{0, Kind::SettingsDump, numbered(42, "s"), {}}}},
         {"status block of 28 fields",
          {formatBlock(kStatusBlock, statusValues(28))},
-         Kind::StatusBlock,
-         statusValues(28),
-         incomplete("stan wejść i wyjść", 28, 29)},
-        {"status block of 29 fields", {status}, Kind::StatusBlock, statusValues(), {}},
+         {{0, Kind::StatusBlock, statusValues(28), incomplete("stan wejść i wyjść", 28, 29)}}},
         {"status block of 30 fields",
          {formatBlock(kStatusBlock, statusValues(30))},
-         Kind::StatusBlock,
-         statusValues(30),
-         {}},
+         {{0, Kind::StatusBlock, statusValues(), {}}}},
         {"status field with line ends stays one field",
          {formatBlock(kStatusBlock, with(with(statusValues(), 3, "12\r\n34"), 5, "5\n\r6"))},
-         Kind::StatusBlock,
-         with(with(statusValues(), 3, "12\r\n34"), 5, "5\n\r6"),
+         {{0, Kind::StatusBlock, with(with(statusValues(), 3, "12\r\n34"), 5, "5\n\r6"), {}}}},
+        {"empty number list", {"^&&&&\r\n"}, {{0, Kind::NumberList, {""}, {}}}},
+        {"login prompt at the very end", {"Podaj kod\r\n----"}, {{0, Kind::LoginPrompt, {}, {}}}},
+        {"login prompt in two chunks", {"--", "--"}, {{1, Kind::LoginPrompt, {}, {}}}},
+        {"login prompt after a block in the same chunk",
+         {kStatus + "----"},
+         {{0, Kind::StatusBlock, statusValues(), {}}, {0, Kind::LoginPrompt, {}, {}}}},
+        {"login prompt followed by a line end", {"----\r\n"}, {}},
+        {"login prompt followed by more output", {"----", "\r\nOK"}, {{0, Kind::LoginPrompt, {}, {}}}},
+        {"three hyphens only", {"---"}, {}},
+        {"marker of mixed characters",
+         {"*a\x1e"
+          "b##@#\r\n"},
          {}},
-        {"status block in two chunks, the second only its line end",
-         {status.chopped(2), "\r\n"},
-         Kind::StatusBlock,
-         statusValues(),
-         {}},
-        {"number list with an empty second field",
-         {formatBlock(kNumberList, {"+48600100200", "", "+48600300400", "+48600500600"})},
-         Kind::NumberList,
-         {"+48600100200", " ", "+48600300400", "+48600500600"},
-         {}},
-        {"empty number list", {"^&&&&\r\n"}, Kind::NumberList, {""}, {}},
-        {"login prompt at the very end", {"Podaj kod\r\n----"}, Kind::LoginPrompt, {}, {}},
-        {"login prompt in two chunks", {"--", "--"}, Kind::LoginPrompt, {}, {}},
-        {"login prompt followed by a line end", {"----\r\n"}, Kind::Nothing, {}, {}},
-        {"three hyphens only", {"---"}, Kind::Nothing, {}, {}},
-        {"marker of mixed characters", {"*a\x1e" "b##@#\r\n"}, Kind::Nothing, {}, {}},
     };
 }
 
-class InterpretTail : public testing::TestWithParam<TailCase> {};
+class Read : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(InterpretTail, RecognisesOnlyTheEnding)
+TEST_P(Read, YieldsEveryReplyOnceInOrder)
 {
-    const TailCase &c = GetParam();
-    QByteArray console;
-    for (qsizetype i = 0; i < c.chunks.size(); ++i) {
-        console += c.chunks[i];
-        const Reply reply = interpretTail(console);
-        if (i + 1 < c.chunks.size()) {
-            EXPECT_EQ(reply.kind, Kind::Nothing) << "after chunk " << i;
-            continue;
-        }
-        EXPECT_EQ(reply.kind, c.kind);
-        EXPECT_EQ(reply.fields, c.fields);
-        EXPECT_EQ(reply.error.toStdString(), c.error.toStdString());
-    }
+    const ReadCase &c = GetParam();
+    EXPECT_EQ(readInChunks(c.chunks), c.replies);
+    // How the output was cut into chunks changes nothing but the login prompt.
+    const QByteArray whole = c.chunks.join();
+    EXPECT_EQ(blocksOnly(readInChunks({whole})), blocksOnly(c.replies));
+    EXPECT_EQ(blocksOnly(readInChunks(bytesOf(whole))), blocksOnly(c.replies));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InterpretTail, testing::ValuesIn(tailCases()),
-                         [](const testing::TestParamInfo<TailCase> &info) {
+INSTANTIATE_TEST_SUITE_P(Cases, Read, testing::ValuesIn(readCases()),
+                         [](const testing::TestParamInfo<ReadCase> &info) {
                              std::string name = info.param.name;
                              for (char &c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
@@ -164,12 +247,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, InterpretTail, testing::ValuesIn(tailCases()),
                              return name;
                          });
 
+TEST(Read, BrokenBlockIsReportedOnceUntilAGoodOneOfItsKind)
+{
+    const QByteArray shortDump = formatBlock(kSettingsDump, settingsValues().first(10));
+    const QByteArray shortStatus = formatBlock(kStatusBlock, statusValues(5));
+    const QString dumpError = incomplete("odczyt ustawień", 10, 42);
+    const QList<Seen> seen = readInChunks(
+        {shortDump, shortDump + shortDump, "####\r\n", shortStatus, kDump, shortDump, shortDump});
+    EXPECT_EQ(seen,
+              (QList<Seen>{{0, Kind::SettingsDump, settingsValues().first(10), dumpError},
+                           {3, Kind::StatusBlock, statusValues(5), incomplete("stan wejść i wyjść", 5, 29)},
+                           {4, Kind::SettingsDump, settingsValues(), {}},
+                           {5, Kind::SettingsDump, settingsValues().first(10), dumpError}}));
+}
+
+TEST(Read, ClearingTheConsoleStartsAgain)
+{
+    ConsoleBuffer console;
+    ReplyInterpreter interpreter;
+    console.append(kStatus + "*" + QByteArray(20, 'x'));
+    EXPECT_EQ(interpreter.read(console.bytes()).size(), 1);
+    console.clear();
+    EXPECT_TRUE(interpreter.read(console.bytes()).isEmpty());
+    // Neither the old block nor the old start character counts any more.
+    console.append(settingsValues().join(kRecordSeparator) + "####\r\n" + kStatus.first(40));
+    const QList<Reply> replies = interpreter.read(console.bytes());
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].error, withoutStart("odczyt ustawień"));
+    console.append(kStatus.sliced(40));
+    ASSERT_EQ(interpreter.read(console.bytes()).size(), 1);
+}
+
 TEST(SplitFields, EmptyBeforeSeparatorIsSpaceEmptyLastStaysEmpty)
 {
+    EXPECT_EQ(splitFields("a\x1e"
+                          "b\x1e"
+                          "c",
+                          2),
+              (QList<QByteArray>{"a", "b"}));
+    EXPECT_EQ(splitFields("a\x1e"
+                          "b",
+                          2),
+              (QList<QByteArray>{"a", "b"}));
     EXPECT_EQ(splitFields(""), QList<QByteArray>{""});
     EXPECT_EQ(splitFields("\x1e"), (QList<QByteArray>{" ", ""}));
-    EXPECT_EQ(splitFields("\x1e\x1e" "a"), (QList<QByteArray>{" ", " ", "a"}));
-    EXPECT_EQ(splitFields("a \x1e \x1e" "\"q,\"\x1e"), (QList<QByteArray>{"a ", " ", "\"q,\"", ""}));
+    EXPECT_EQ(splitFields("\x1e\x1e"
+                          "a"),
+              (QList<QByteArray>{" ", " ", "a"}));
+    EXPECT_EQ(splitFields("a \x1e \x1e"
+                          "\"q,\"\x1e"),
+              (QList<QByteArray>{"a ", " ", "\"q,\"", ""}));
 }
 
 struct GprsCase {
@@ -195,8 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, SplitGprs,
                                          GprsCase{"\"apn\",\"jan\",\"tajne\"", "apn", "jan", "tajne"},
                                          GprsCase{"\"a\",\"b\",\"c\",\"d\"", "a", "b", "c"},
                                          // what the controller reports for an empty setting
-                                         GprsCase{" ", "", "", ""},
-                                         GprsCase{"", "", "", ""},
+                                         GprsCase{" ", "", "", ""}, GprsCase{"", "", "", ""},
                                          GprsCase{"\"\"", "", "", ""},
                                          GprsCase{"\"internet\"", "internet", "", ""},
                                          GprsCase{"\"apn\",\"jan\"", "apn", "jan", ""},
@@ -232,8 +358,10 @@ TEST(SettingsRecord, StartsEmptyAndKeepsAnEmptyPinAsOneSpace)
     SettingsRecord record;
     for (int i = 0; i < kSettingsFieldCount; ++i)
         EXPECT_TRUE(record.value(SettingsField(i)).isEmpty()) << kSettingsFields[i].name;
-    const Reply reply = interpretTail(formatBlock(kSettingsDump, with(with(settingsValues(), 2, ""), 41, "")));
-    record.storeDump(reply.fields);
+    const QList<Reply> replies =
+        ReplyInterpreter().read(formatBlock(kSettingsDump, with(with(settingsValues(), 2, ""), 41, "")));
+    ASSERT_EQ(replies.size(), 1);
+    record.storeDump(replies[0].fields);
     EXPECT_EQ(record.value(SettingsField::PIN), " ");
     EXPECT_EQ(record.value(SettingsField::HTTPURL), "");
     EXPECT_EQ(record.text(SettingsField::TIME), QStringLiteral("s3"));

@@ -2,7 +2,8 @@
 
 #include "core/blocks.h"
 
-#include <array>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -12,40 +13,33 @@ constexpr qsizetype kTrailerLength = 2; // the line end after the marker, never 
 struct KnownBlock {
     const BlockKind &kind;
     Reply::Kind reply;
-    const char *what; // for the user, when the block came short
+    const char *what; // for the user, when the block came broken
 };
 
+// In the order of ReplyInterpreter's per-kind state.
 const std::array<KnownBlock, 3> kKnownBlocks{{
     {kSettingsDump, Reply::Kind::SettingsDump, "odczyt ustawień"},
     {kStatusBlock, Reply::Kind::StatusBlock, "stan wejść i wyjść"},
     {kNumberList, Reply::Kind::NumberList, "lista numerów"},
 }};
 
-// The block whose end marker sits just before the last two bytes, if any.
-const KnownBlock *blockEndingAt(QByteArrayView text)
+std::size_t kindEndingWith(char end)
 {
-    if (text.size() < kEndMarkerLength + kTrailerLength)
-        return nullptr;
-    const QByteArrayView marker = text.sliced(text.size() - kTrailerLength - kEndMarkerLength, kEndMarkerLength);
-    for (const KnownBlock &known : kKnownBlocks) {
-        if (marker.count(known.kind.end) == kEndMarkerLength)
-            return &known;
+    for (std::size_t i = 0; i < kKnownBlocks.size(); ++i) {
+        if (kKnownBlocks[i].kind.end == end)
+            return i;
     }
-    return nullptr;
+    return kKnownBlocks.size();
 }
 
-// What lies between the last start character and the end marker. Both searches run backwards
-// from the end and stop at the first hit, so earlier output in the console is never read.
-QByteArrayView blockContent(QByteArrayView text, const BlockKind &kind)
+// True when the four bytes before at are one block kind's end character and the byte at is not:
+// the marker is the last four of a run, so "#####" followed by a line end is one block end.
+bool endMarkerBefore(const char *data, qsizetype at)
 {
-    const qsizetype start = text.lastIndexOf(kind.start);
-    if (start < 0)
-        return {};
-    const qsizetype first = start + 1;
-    const qsizetype end = text.lastIndexOf(kind.end) - kEndMarkerLength + 1; // one past the content
-    if (end <= first)
-        return {};
-    return text.sliced(first, end - first);
+    const char end = data[at - 1];
+    if (data[at] == end || kindEndingWith(end) == kKnownBlocks.size())
+        return false;
+    return data[at - 2] == end && data[at - 3] == end && data[at - 4] == end;
 }
 
 QString incompleteReply(const KnownBlock &known, qsizetype received)
@@ -57,24 +51,88 @@ QString incompleteReply(const KnownBlock &known, qsizetype received)
         .arg(known.kind.fieldCount);
 }
 
-} // namespace
-
-Reply interpretTail(QByteArrayView text)
+QString replyWithoutStart(const KnownBlock &known)
 {
-    if (text.endsWith(kLoginPrompt))
-        return {Reply::Kind::LoginPrompt, {}, {}};
-    const KnownBlock *known = blockEndingAt(text);
-    if (!known)
-        return {};
-    Reply reply{known->reply, splitFields(blockContent(text, known->kind)), {}};
-    // A short block is a cut or misaligned transmission: its values would land in the wrong
-    // places, so none of them is used.
-    if (reply.fields.size() < known->kind.fieldCount)
-        reply.error = incompleteReply(*known, reply.fields.size());
-    return reply;
+    return QStringLiteral(
+               "Odpowiedź urządzenia była niekompletna (%1): brak jej początku. Niczego nie zmieniono.")
+        .arg(QString::fromUtf8(known.what));
 }
 
-QList<QByteArray> splitFields(QByteArrayView content)
+} // namespace
+
+QList<Reply> ReplyInterpreter::read(QByteArrayView console)
+{
+    if (console.size() < m_readUpTo)
+        restart();
+    QList<Reply> replies;
+    const char *data = console.data();
+    // at: the first byte of a possible block's line end. The block is complete once the byte after
+    // it has arrived, so the console's last byte waits for the next read.
+    for (qsizetype at = m_scanned; at + 1 < console.size(); ++at) {
+        if (at >= kEndMarkerLength && endMarkerBefore(data, at) && at - kEndMarkerLength >= m_lastBlockEnd)
+            readBlock(console, at - kEndMarkerLength, replies);
+        noteStart(data[at], at);
+    }
+    m_scanned = std::max(m_scanned, console.size() - 1);
+
+    const bool appended = console.size() > m_readUpTo;
+    m_readUpTo = console.size();
+    if (appended && console.endsWith(kLoginPrompt))
+        replies.append({Reply::Kind::LoginPrompt, {}, {}});
+    return replies;
+}
+
+void ReplyInterpreter::restart()
+{
+    m_readUpTo = 0;
+    m_scanned = 0;
+    m_lastBlockEnd = 0;
+    for (KindState &kind : m_kinds)
+        kind.lastStart = -1;
+}
+
+void ReplyInterpreter::noteStart(char c, qsizetype at)
+{
+    for (std::size_t i = 0; i < kKnownBlocks.size(); ++i) {
+        if (kKnownBlocks[i].kind.start == c)
+            m_kinds[i].lastStart = at;
+    }
+}
+
+void ReplyInterpreter::readBlock(QByteArrayView console, qsizetype markerStart, QList<Reply> &replies)
+{
+    const std::size_t index = kindEndingWith(console[markerStart]);
+    const KnownBlock &known = kKnownBlocks[index];
+    KindState &state = m_kinds[index];
+    const qsizetype previousEnd =
+        std::exchange(m_lastBlockEnd, markerStart + kEndMarkerLength + kTrailerLength);
+
+    Reply reply{known.reply, {}, {}};
+    // A start before the previous block belongs to older output (the real one was lost), and one
+    // further back than any reply can reach is not this block's.
+    const qsizetype start = state.lastStart;
+    if (start < previousEnd || m_lastBlockEnd - start > kMaxBlockBytes) {
+        reply.error = replyWithoutStart(known);
+    } else {
+        const qsizetype wanted = known.kind.fieldCount > 0 ? known.kind.fieldCount : -1;
+        reply.fields = splitFields(console.sliced(start + 1, markerStart - start - 1), wanted);
+        // A short block is a cut or misaligned transmission: its values would land in the wrong
+        // places, so none of them is used.
+        if (reply.fields.size() < known.kind.fieldCount)
+            reply.error = incompleteReply(known, reply.fields.size());
+    }
+
+    if (reply.error.isEmpty()) {
+        state.brokenReported = false;
+    } else {
+        if (state.brokenReported)
+            return;
+        state.brokenReported = true;
+    }
+    replies.append(std::move(reply));
+}
+
+QList<QByteArray> splitFields(QByteArrayView content, qsizetype maxFields)
 {
     QList<QByteArray> fields;
     qsizetype from = 0;
@@ -83,8 +141,11 @@ QList<QByteArray> splitFields(QByteArrayView content)
         if (separator < 0)
             break;
         // The controller leaves an empty value empty; the program has always kept it as one space.
-        fields.append(separator == from ? QByteArray(" ") : content.sliced(from, separator - from).toByteArray());
+        fields.append(separator == from ? QByteArray(" ")
+                                        : content.sliced(from, separator - from).toByteArray());
         from = separator + 1;
+        if (fields.size() == maxFields)
+            return fields;
     }
     fields.append(content.sliced(from).toByteArray());
     return fields;

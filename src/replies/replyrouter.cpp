@@ -1,7 +1,6 @@
 #include "replies/replyrouter.h"
 
 #include "core/consolebuffer.h"
-#include "core/replyinterpreter.h"
 
 ReplyRouter::ReplyRouter(const ConsoleBuffer &console, QObject *parent)
     : QObject(parent)
@@ -10,12 +9,8 @@ ReplyRouter::ReplyRouter(const ConsoleBuffer &console, QObject *parent)
 
 void ReplyRouter::MemoChange()
 {
-    announce(interpretConsole());
-}
-
-Reply ReplyRouter::interpretConsole() const
-{
-    return interpretTail(m_console.bytes());
+    for (const Reply &reply : m_interpreter.read(m_console.bytes()))
+        announce(reply);
 }
 
 void ReplyRouter::announce(const Reply &reply)
@@ -25,8 +20,6 @@ void ReplyRouter::announce(const Reply &reply)
         return;
     }
     switch (reply.kind) {
-    case Reply::Kind::Nothing:
-        break;
     case Reply::Kind::LoginPrompt:
         emit loginPrompted();
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/replyinterpreter.h"
 #include "core/settingsrecord.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 #include <QString>
 
 class ConsoleBuffer;
-struct Reply;
 
 // Reads what the controller sent and announces what it recognised. It holds SETTINGS, the
 // controller's settings as last read; pages and views subscribe to the signals.
@@ -17,7 +17,7 @@ class ReplyRouter : public QObject {
 public:
     explicit ReplyRouter(const ConsoleBuffer &console, QObject *parent = nullptr);
 
-    // The console changed: runs the reply interpreter over what it holds now.
+    // The console changed: announces, in order, every reply that ends in what was appended.
     void MemoChange();
 
     const SettingsRecord &settings() const { return SETTINGS; }
@@ -31,13 +31,14 @@ signals:
     void statusRead(const QList<QByteArray> &fields);
     // The phone-number list arrived: one field per entry.
     void numbersRead(const QList<QByteArray> &fields);
-    // A block came with too few fields; nothing was changed. The text is for the user.
+    // A block came broken (too few fields, or no start); nothing was changed. The text is for the
+    // user, once until a good block of the kind has arrived.
     void replyRejected(const QString &message);
 
 private:
-    Reply interpretConsole() const;
     void announce(const Reply &reply);
 
     const ConsoleBuffer &m_console;
+    ReplyInterpreter m_interpreter;
     SettingsRecord SETTINGS;
 };
