@@ -1,7 +1,7 @@
 // Receiving one 64-byte chunk costs the same whatever the console already holds: the interpreter
-// reads only the console's last block. Measured on the core (append + interpret) and through the
-// window's receive path (port, console view, interpreter, fields), with a console of 1 KB and of
-// 64 MB.
+// reads only the bytes appended since its last read, and hostile output costs no more. Measured on the core
+// (append + interpret) and through the window's receive path (port, console view, interpreter, fields), with
+// a console of 1 KB and of 64 MB.
 #include "core/blocks.h"
 #include "core/consolebuffer.h"
 #include "core/replyinterpreter.h"
@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -68,8 +69,7 @@ public:
     Stopwatch()
         : m_wallStart(std::chrono::steady_clock::now())
         , m_cpuStart(threadCpuSeconds())
-    {
-    }
+    {}
 
     void stopInto(benchmark::State &state) const
     {
@@ -93,15 +93,19 @@ private:
 // The wall time counter as an average per iteration.
 void averageWallTime(benchmark::State &state)
 {
-    state.counters["wall_us"] = benchmark::Counter(state.counters["wall_us"], benchmark::Counter::kAvgIterations);
+    state.counters["wall_us"] =
+        benchmark::Counter(state.counters["wall_us"], benchmark::Counter::kAvgIterations);
 }
 
 // --- core -------------------------------------------------------------------------------------
 
-void refill(ConsoleBuffer &console, const QByteArray &base)
+// Brings the console back to base, the interpreter having read it.
+void refill(ConsoleBuffer &console, ReplyInterpreter &interpreter, const QByteArray &base)
 {
     console.clear();
+    interpreter.read(console.bytes());
     console.append(base);
+    interpreter.read(console.bytes());
 }
 
 // A chunk of plain text: nothing to recognise.
@@ -110,14 +114,15 @@ void BM_CoreChunk(benchmark::State &state)
     const QByteArray base = consoleText(state.range(0));
     const QByteArray chunk = consoleLine();
     ConsoleBuffer console;
-    refill(console, base);
+    ReplyInterpreter interpreter;
+    refill(console, interpreter, base);
     for (auto _ : state) {
         const Stopwatch stopwatch;
         console.append(chunk);
-        benchmark::DoNotOptimize(interpretTail(console.bytes()));
+        benchmark::DoNotOptimize(interpreter.read(console.bytes()));
         stopwatch.stopInto(state);
         if (console.size() > base.size() + kGrowthAllowance)
-            refill(console, base);
+            refill(console, interpreter, base);
     }
     averageWallTime(state);
 }
@@ -128,21 +133,85 @@ void BM_CoreDumpCompleted(benchmark::State &state)
     const QByteArray base = consoleText(state.range(0));
     const QByteArray dump = settingsDump(5);
     ConsoleBuffer console;
+    ReplyInterpreter interpreter;
     SettingsRecord settings;
-    refill(console, base);
+    refill(console, interpreter, base);
     for (auto _ : state) {
         console.append(dump.chopped(kChunkSize));
+        interpreter.read(console.bytes());
         const Stopwatch stopwatch;
         console.append(dump.last(kChunkSize));
-        const Reply reply = interpretTail(console.bytes());
-        settings.storeDump(reply.fields);
+        const QList<Reply> replies = interpreter.read(console.bytes());
+        if (replies.size() != 1 || replies[0].kind != Reply::Kind::SettingsDump ||
+            !replies[0].error.isEmpty()) {
+            state.SkipWithError("the dump was not recognised");
+            break;
+        }
+        settings.storeDump(replies[0].fields);
         benchmark::DoNotOptimize(splitGprs(settings.value(SettingsField::GPRSAPN)));
         stopwatch.stopInto(state);
-        if (reply.kind != Reply::Kind::SettingsDump || !reply.error.isEmpty())
-            state.SkipWithError("the dump was not recognised");
         if (console.size() > base.size() + kGrowthAllowance)
-            refill(console, base);
+            refill(console, interpreter, base);
     }
+    averageWallTime(state);
+}
+
+// Output that has cost the most: each case is a console as a broken or hostile device leaves it
+// and one chunk that ends in a block's end marker.
+struct Hostile {
+    const char *name;
+    char consoleStart; // the console's first byte, 0 for none
+    char filler;       // what the rest of the console is made of, 0 for lines of text
+    QByteArray chunk;
+};
+
+const std::array<Hostile, 4> kHostile{{
+    // No "*" anywhere: nothing to find however far one looks.
+    {"marker without start", 0, 0, QByteArray(58, 'x') + "####\r\n"},
+    // A "*" at the very start: a reader searching back would take the whole console as one field.
+    {"start at console start", '*', 0, QByteArray(58, 'x') + "####\r\n"},
+    // A "*" then nothing but separators: one field per byte of the console.
+    {"separator run", '*', kRecordSeparator, QByteArray(58, kRecordSeparator) + "####\r\n"},
+    // A number list of separators only: it has no fixed length.
+    {"number list of separators", '^', kRecordSeparator, QByteArray(58, kRecordSeparator) + "&&&&\r\n"},
+}};
+
+// The 64 MB console stops one KB short, so that the chunk fits into the console's first block of
+// address space: growing that block is the console's cost, measured by BM_CoreChunk.
+QByteArray hostileConsole(const Hostile &hostile, qsizetype size)
+{
+    if (size > kMegabyte)
+        size -= kKilobyte;
+    QByteArray text = hostile.filler ? QByteArray(size, hostile.filler) : consoleText(size);
+    if (hostile.consoleStart)
+        text[0] = hostile.consoleStart;
+    return text;
+}
+
+// One hostile chunk on a console of 1 KB or 64 MB: the cost must not depend on the console. Each
+// iteration starts again from the console alone, so every chunk is the first after it (the
+// console is refilled outside the measured time). field_bytes counts what the replies copied.
+void BM_CoreHostileChunk(benchmark::State &state)
+{
+    const Hostile &hostile = kHostile[std::size_t(state.range(1))];
+    state.SetLabel(hostile.name);
+    const QByteArray base = hostileConsole(hostile, state.range(0));
+    ConsoleBuffer console;
+    ReplyInterpreter interpreter;
+    qsizetype fieldBytes = 0;
+    for (auto _ : state) {
+        refill(console, interpreter, base);
+        const Stopwatch stopwatch;
+        console.append(hostile.chunk);
+        const QList<Reply> replies = interpreter.read(console.bytes());
+        stopwatch.stopInto(state);
+        for (const Reply &reply : replies) {
+            for (const QByteArray &field : reply.fields)
+                fieldBytes += field.size();
+        }
+    }
+    state.counters["field_bytes"] =
+        benchmark::Counter(double(fieldBytes), benchmark::Counter::kAvgIterations);
     averageWallTime(state);
 }
 
@@ -236,11 +305,21 @@ void BM_WindowDumpCompleted(benchmark::State &state)
 
 void consoleSizes(benchmark::internal::Benchmark *b)
 {
-    b->ArgName("console")->Arg(kKilobyte)->Arg(64 * kMegabyte)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    b->ArgName("console")
+        ->Arg(kKilobyte)
+        ->Arg(64 * kMegabyte)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_CoreChunk)->Apply(consoleSizes);
 BENCHMARK(BM_CoreDumpCompleted)->Apply(consoleSizes);
+BENCHMARK(BM_CoreHostileChunk)
+    ->ArgNames({"console", "case"})
+    ->ArgsProduct({{kKilobyte, 64 * kMegabyte}, {0, 1, 2, 3}})
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowChunk)->Apply(consoleSizes)->Iterations(2000);
 BENCHMARK(BM_WindowDumpCompleted)->Apply(consoleSizes)->Iterations(500);
 

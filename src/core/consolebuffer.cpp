@@ -6,11 +6,10 @@
 #include <cstring>
 
 namespace {
-// Address space taken at the start for the bytes. Blocks this large come straight from the kernel
-// (glibc maps anything over 32 MiB), and growing such a block past its end is a remap of its pages
-// rather than a copy of everything received so far, which for a console of hundreds of MB would
-// stall the window and briefly need its memory twice. Pages not yet written take no memory.
-constexpr qsizetype kReservedBytes = qsizetype(64) << 20;
+// Address space taken at the start for the bytes, unless the console is made with less. Blocks this large
+// come straight from the kernel (glibc maps anything over 32 MiB), and growing such a block past its end is a
+// remap of its pages rather than a copy of everything received so far, which for a console of hundreds of MB
+// would stall the window and briefly need its memory twice. Pages not yet written take no memory.
 
 bool isContinuationByte(char c)
 {
@@ -76,14 +75,15 @@ qsizetype incompleteTail(QByteArrayView bytes)
 }
 } // namespace
 
-ConsoleBuffer::ConsoleBuffer()
+ConsoleBuffer::ConsoleBuffer(qsizetype reservedBytes)
+    : m_reservedBytes(reservedBytes)
 {
     reserveAddressSpace();
 }
 
 void ConsoleBuffer::reserveAddressSpace()
 {
-    m_bytes.reserve(kReservedBytes);
+    m_bytes.reserve(m_reservedBytes);
 }
 
 void ConsoleBuffer::append(QByteArrayView chunk)

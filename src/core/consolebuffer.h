@@ -30,7 +30,11 @@ public:
     static constexpr qsizetype kMarkLines = 128;
     static constexpr qsizetype kMarkBytes = 1024;
 
-    ConsoleBuffer();
+    static constexpr qsizetype kReservedBytes = qsizetype(64) << 20;
+
+    // reservedBytes: the address space taken up front for the bytes (see consolebuffer.cpp). The
+    // fuzzer, which makes a console for every input, takes less.
+    explicit ConsoleBuffer(qsizetype reservedBytes = kReservedBytes);
 
     void append(QByteArrayView chunk);
     void clear();
@@ -90,6 +94,7 @@ private:
 
     qsizetype columnOf(qsizetype line, qsizetype offset) const;
 
+    qsizetype m_reservedBytes;
     QByteArray m_bytes;
     QList<Mark> m_marks{Mark{}};
     qsizetype m_lineCount = 1;
