@@ -69,6 +69,7 @@ private slots:
     void inputGroupsSendCheckedThenUnchecked();
     void saveSendsTextClearsAndRereads_data();
     void saveSendsTextClearsAndRereads();
+    void valueThatWouldBreakTheCommandIsRefused();
     void emptyMemoComplainsBeforeGuard();
     void clickingTheInputAgainReopensEditor();
     void conditionShowsItsSettingsField_data();
@@ -324,14 +325,13 @@ void ControlTest::valueBoxesSendTextAsTyped_data()
     const QString voltage = QStringLiteral("Wprowadź wartość napięcia:");
     const QString hysteresis = QStringLiteral("Wprowadź wartość histerezy:");
     QTest::addRow("threshold") << "BtVIN" << std::optional<QString>("12") << voltage << QByteArray("vinset=12\r\n");
-    QTest::addRow("threshold cancelled") << "BtVIN" << std::optional<QString>() << voltage
-                                         << QByteArray("vinset=\r\n");
+    QTest::addRow("threshold cancelled") << "BtVIN" << std::optional<QString>() << voltage << QByteArray();
     QTest::addRow("threshold empty") << "BtVIN" << std::optional<QString>("") << voltage
                                      << QByteArray("vinset=\r\n");
     QTest::addRow("hysteresis comma") << "BtHis" << std::optional<QString>("0,5") << hysteresis
                                       << QByteArray("vinhis=0,5\r\n");
-    QTest::addRow("hysteresis cancelled") << "BtHis" << std::optional<QString>() << hysteresis
-                                          << QByteArray("vinhis=\r\n");
+    QTest::addRow("hysteresis cancelled")
+        << "BtHis" << std::optional<QString>() << hysteresis << QByteArray();
 }
 
 void ControlTest::valueBoxesSendTextAsTyped()
@@ -400,8 +400,46 @@ void ControlTest::saveSendsTextClearsAndRereads_data()
     QTest::addRow("INP2D low") << "digital" << 1 << 1 << "Drzwi otwarte"
                                << QByteArray("desinpd=2:1:Drzwi otwarte\r\n");
     QTest::addRow("INP1D high spaces") << "digital" << 0 << 0 << "   " << QByteArray("desinpd=1:0:   \r\n");
-    QTest::addRow("INP4D two lines, colon") << "digital" << 3 << 0 << "Alarm: drzwi\nzamknięte "
-                                            << QStringLiteral("desinpd=4:0:Alarm: drzwi\nzamknięte \r\n").toUtf8();
+    QTest::addRow("INP4D colon") << "digital" << 3 << 0 << "Alarm: drzwi zamknięte "
+                                 << QStringLiteral("desinpd=4:0:Alarm: drzwi zamknięte \r\n").toUtf8();
+}
+
+// What the user types, pastes or was shown from the controller's settings never becomes a second
+// command, nor moves the parts of its own: nothing is written, one message says why.
+void ControlTest::valueThatWouldBreakTheCommandIsRefused()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    const auto refused = [&](const char *field, const char *character) {
+        QCOMPARE(f.pty.readWritten(), QByteArray());
+        const auto shown = f.dialogs.take();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().kind, Kind::Message);
+        QCOMPARE(shown.last().text,
+                 QStringLiteral("Pole „%1” zawiera niedozwolony znak: %2. Niczego nie wysłano.")
+                     .arg(QString::fromUtf8(field), QString::fromUtf8(character)));
+    };
+
+    setChecks(f.widget<CheckGroup>("CheckOUT"), "01000");
+    f.widget<QLineEdit>("EdTime1")->setText(QStringLiteral("3,1"));
+    f.click("BtReboot");
+    refused("Opóźnienie", "przecinek (,)");
+
+    f.dialogs.type(QStringLiteral("12\nvinmon=0"));
+    f.click("BtVIN");
+    refused("Wartość napięcia", "koniec wiersza (LF)");
+    f.dialogs.type(QStringLiteral("1\r"));
+    f.click("BtHis");
+    refused("Wartość histerezy", "powrót karetki (CR)");
+
+    // A notification typed in two lines: the editor keeps its text for the user to mend.
+    auto *memo = f.widget<QPlainTextEdit>("MemoDesinpd");
+    f.widget<QListWidget>("ListBox2")->setCurrentRow(1);
+    memo->setPlainText(QStringLiteral("Drzwi\nreboot=0,t3"));
+    f.click("BtDesinpd");
+    refused("Tekst powiadomienia", "koniec wiersza (LF)");
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Drzwi\nreboot=0,t3"));
+    QVERIFY(memo->isEnabled());
 }
 
 void ControlTest::saveSendsTextClearsAndRereads()

@@ -284,6 +284,19 @@ void RepliesTest::loginPromptOpensBoxOnce()
     f.receive("OK\r\n");
     QCOMPARE(f.dialogs.count(Kind::Text), 1);
     QCOMPARE(f.pty.readWritten(), QByteArray());
+
+    // Cancel writes nothing: a bare line end would only make the controller ask again.
+    f.dialogs.type(std::nullopt);
+    f.receive("----");
+    QCOMPARE(f.dialogs.count(Kind::Text), 2);
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+    // A code holding a line end would be two commands.
+    f.dialogs.type(QStringLiteral("1234\r\nsettingsreset"));
+    f.receive("----");
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+    QCOMPARE(
+        f.dialogs.shown().last().text,
+        QStringLiteral("Pole „Kod” zawiera niedozwolony znak: powrót karetki (CR). Niczego nie wysłano."));
 }
 
 void RepliesTest::gridLayout()

@@ -61,8 +61,13 @@ private slots:
     void inputBoxesSendWhatTheyReturn();
     void codeBoxesMustAgree_data();
     void codeBoxesMustAgree();
+    void cancelEndsTheCodeChange_data();
+    void cancelEndsTheCodeChange();
     void codeNotReportedChangedWhenDeviceWentAway();
-    void cancelResendsLastSettingsRead();
+    void writeThatFailsIsReported();
+    void cancelSendsNothingOkSendsWhatWasRead();
+    void valueThatWouldBreakTheCommandIsRefused_data();
+    void valueThatWouldBreakTheCommandIsRefused();
     void fieldsGoOutAsTyped();
     void savingNumberWritesItThenRereadsList();
     void enterSavesAndMovesToList_data();
@@ -146,22 +151,20 @@ void SettingsTest::inputBoxesSendWhatTheyReturn_data()
                                            << "name=" + longName.toLatin1() + "\r\n";
     QTest::addRow("name empty") << "ZmienNazwe" << Answer(QString()) << tools << name << false
                                 << QByteArray("name=\r\n");
-    QTest::addRow("name cancelled, never read")
-        << "ZmienNazwe" << Answer() << tools << name << false << QByteArray("name=\r\n");
+    QTest::addRow("name cancelled") << "ZmienNazwe" << Answer() << tools << name << false << QByteArray();
     QTest::addRow("period") << "Bthttpautosend" << Answer(QStringLiteral("60")) << tools << period << false
                             << QByteArray("httpautosend=60\r\n");
     QTest::addRow("period off") << "Bthttpautosend" << Answer(QStringLiteral("0")) << tools << period << false
                                 << QByteArray("httpautosend=0\r\n");
     QTest::addRow("period cancelled")
-        << "Bthttpautosend" << Answer() << tools << period << false << QByteArray("httpautosend=\r\n");
+        << "Bthttpautosend" << Answer() << tools << period << false << QByteArray();
     QTest::addRow("PIN") << "WprowadzPIN" << Answer(QStringLiteral("1234")) << tools << pin << true
                          << QByteArray("pin=1234\r\n");
-    QTest::addRow("PIN cancelled, never read")
-        << "WprowadzPIN" << Answer() << tools << pin << true << QByteArray("pin=\r\n");
+    QTest::addRow("PIN cancelled") << "WprowadzPIN" << Answer() << tools << pin << true << QByteArray();
     QTest::addRow("count out of range") << "IloscNumerow" << Answer(QStringLiteral("7")) << "Vardex" << count
                                         << false << QByteArray("acnumber=7\r\n");
-    QTest::addRow("count cancelled, never read")
-        << "IloscNumerow" << Answer() << "Vardex" << count << false << QByteArray("acnumber=\r\n");
+    QTest::addRow("count cancelled") << "IloscNumerow" << Answer() << "Vardex" << count << false
+                                     << QByteArray();
     QTest::addRow("operator code") << "cuds" << Answer(QStringLiteral("*101*1#")) << tools << sms << false
                                    << QByteArray("cusd=*101*1#\r\n");
     QTest::addRow("operator code blank")
@@ -204,8 +207,6 @@ void SettingsTest::codeBoxesMustAgree_data()
     QTest::addRow("differ") << Answer("4321") << Answer("4312") << QByteArray() << differ;
     QTest::addRow("differ in case") << Answer("abCD") << Answer("abcd") << QByteArray() << differ;
     QTest::addRow("trailing blank counts") << Answer("4321") << Answer("4321 ") << QByteArray() << differ;
-    QTest::addRow("first cancelled") << Answer() << Answer("4321") << QByteArray() << differ;
-    QTest::addRow("both cancelled") << Answer() << Answer() << QByteArray() << empty;
     QTest::addRow("both empty") << Answer(QString()) << Answer(QString()) << QByteArray() << empty;
 }
 
@@ -234,6 +235,30 @@ void SettingsTest::codeBoxesMustAgree()
     QCOMPARE(shown[2].text, message);
 }
 
+void SettingsTest::cancelEndsTheCodeChange_data()
+{
+    QTest::addColumn<Answer>("first");
+    QTest::addColumn<Answer>("second");
+    QTest::addColumn<int>("boxes");
+    QTest::addRow("first cancelled") << Answer() << Answer("4321") << 1;
+    QTest::addRow("second cancelled") << Answer("4321") << Answer() << 2;
+}
+
+// Cancel ends the change: no second box after the first, no message, nothing written.
+void SettingsTest::cancelEndsTheCodeChange()
+{
+    QFETCH(Answer, first);
+    QFETCH(Answer, second);
+    QFETCH(int, boxes);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.dialogs.type(first).type(second);
+    f.click("ZmienKodAutoryzacji");
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+    QCOMPARE(f.dialogs.shown().size(), boxes);
+    QCOMPARE(f.dialogs.count(Kind::Text), boxes);
+}
+
 void SettingsTest::codeNotReportedChangedWhenDeviceWentAway()
 {
     WindowFixture f;
@@ -249,12 +274,28 @@ void SettingsTest::codeNotReportedChangedWhenDeviceWentAway()
     QCOMPARE(f.dialogs.count(Kind::Error), 1); // the lost device, told once
 }
 
-void SettingsTest::cancelResendsLastSettingsRead()
+// The device goes away while the name box is up: what was typed cannot be written, and the user
+// is told so rather than left to think it was sent.
+void SettingsTest::writeThatFailsIsReported()
 {
     WindowFixture f;
     QVERIFY(f.openPort());
-    // The name in the controller's own 8-bit code page, not UTF-8: Cancel must send it back
-    // byte for byte.
+    f.dialogs.during([&] {
+        f.pty.unplug();
+        QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
+    });
+    f.dialogs.type(QStringLiteral("Dom"));
+    f.click("ZmienNazwe");
+    QCOMPARE(f.dialogs.count(Kind::Error), 2); // the lost device, then the command not sent
+    QVERIFY(f.dialogs.shown().last().text.startsWith(QStringLiteral("Nie udało się wysłać polecenia")));
+}
+
+void SettingsTest::cancelSendsNothingOkSendsWhatWasRead()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    // The name in the controller's own 8-bit code page, not UTF-8: OK on the untouched box must
+    // send it back byte for byte.
     f.receive(settingsDump(
         {{SettingsField::PIN, "1111"}, {SettingsField::ACNUMBER, "2"}, {SettingsField::NAME, "Gara\xbf"}}));
     struct Box {
@@ -270,22 +311,91 @@ void SettingsTest::cancelResendsLastSettingsRead()
     for (const Box &box : boxes) {
         f.dialogs.type(std::nullopt);
         f.click(box.button);
-        QCOMPARE(f.pty.readWritten(), box.written);
+        QCOMPARE(f.pty.readWritten(), QByteArray());
         QCOMPARE(f.dialogs.take().first().prefill, box.prefill);
+        f.dialogs.type(box.prefill);
+        f.click(box.button);
+        QCOMPARE(f.pty.readWritten(), box.written);
+        QCOMPARE(f.dialogs.take().size(), 1);
     }
-    // OK on the untouched box sends the same; an edited one sends what was typed.
-    f.dialogs.type(QStringLiteral("Gara\uFFFD"));
-    f.click("ZmienNazwe");
-    QCOMPARE(f.pty.readWritten(), QByteArray("name=Gara\xbf\r\n"));
+    // An edited box sends what was typed.
     f.dialogs.type(QStringLiteral("Garaż"));
     f.click("ZmienNazwe");
     QCOMPARE(f.pty.readWritten(), QStringLiteral("name=Garaż\r\n").toUtf8());
 
     // An empty value comes back from the controller as one blank, and goes out as one.
     f.receive(settingsDump({{SettingsField::PIN, ""}}));
-    f.dialogs.type(std::nullopt);
+    f.dialogs.type(QStringLiteral(" "));
     f.click("WprowadzPIN");
     QCOMPARE(f.pty.readWritten(), QByteArray("pin= \r\n"));
+}
+
+void SettingsTest::valueThatWouldBreakTheCommandIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("dump"); // a settings read first, when not empty
+    QTest::addColumn<QString>("field");   // a text field to fill, or empty
+    QTest::addColumn<QString>("text");    // what goes into the field or the box
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+
+    const auto message = [](const char *field, const char *character) {
+        return QStringLiteral("Pole „%1” zawiera niedozwolony znak: %2. Niczego nie wysłano.")
+            .arg(QString::fromUtf8(field), QString::fromUtf8(character));
+    };
+    const char *cr = "powrót karetki (CR)";
+    const char *lf = "koniec wiersza (LF)";
+    QTest::addRow("number pasted with a line end") << QByteArray() << "Edit1"
+                                                   << "+48600100200\r\nsettingsreset"
+                                                   << "ZapiszNumer" << message("Numer telefonu", cr);
+    QTest::addRow("URL with a line end") << QByteArray() << "EdURL"
+                                         << "http://a/\nreboot=0"
+                                         << "UstawURL" << message("HttpUrl", lf);
+    QTest::addRow("quote in the APN") << QByteArray() << "EdAPN"
+                                      << "internet\",\"evil"
+                                      << "BtAPN" << message("APN", "cudzysłów (\")");
+    QTest::addRow("quote in the password") << QByteArray() << "EdPWD"
+                                           << "a\"b"
+                                           << "BtAPN" << message("Password", "cudzysłów (\")");
+    QTest::addRow("name typed in two lines") << QByteArray() << QString() << "Dom\nsettingsreset"
+                                             << "ZmienNazwe" << message("Nazwa urządzenia", lf);
+    QTest::addRow("name as the controller reported it")
+        << settingsDump({{SettingsField::NAME, "Dom\r\nreset"}}) << QString() << "Dom\r\nreset"
+        << "ZmienNazwe" << message("Nazwa urządzenia", cr);
+    QTest::addRow("PIN with a lone CR") << QByteArray() << QString() << "12\r"
+                                        << "WprowadzPIN" << message("PIN", cr);
+    QTest::addRow("period with NUL") << QByteArray() << QString() << QString::fromLatin1("60\0x", 4)
+                                     << "Bthttpautosend"
+                                     << message("Okres wysyłania danych", "znak pusty (NUL)");
+    QTest::addRow("count with a line end") << QByteArray() << QString() << "2\n"
+                                           << "IloscNumerow" << message("Ilość numerów", lf);
+    QTest::addRow("operator code with a line end") << QByteArray() << QString() << "*100#\r\nsettingsreset"
+                                                   << "cuds" << message("Kod operatora", cr);
+}
+
+void SettingsTest::valueThatWouldBreakTheCommandIsRefused()
+{
+    QFETCH(QByteArray, dump);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    if (!dump.isEmpty())
+        f.receive(dump);
+    if (!field.isEmpty())
+        f.widget<QLineEdit>(field)->setText(text);
+    else
+        f.dialogs.type(text);
+    if (button == QLatin1String("ZapiszNumer"))
+        f.widget<QPushButton>(button)->setEnabled(true);
+    f.click(button);
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+    const auto shown = f.dialogs.shown();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().kind, Kind::Message);
+    QCOMPARE(shown.last().text, message);
+    QCOMPARE(f.dialogs.count(Kind::Message), 1);
 }
 
 void SettingsTest::fieldsGoOutAsTyped()

@@ -6,6 +6,8 @@
 #include "shell/consolecommands.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -30,7 +32,7 @@ private slots:
     void freeTextEndsWithCarriageReturn();
     void bytesInTwoChunks();
     void clearingEmptiesConsole();
-    void loginCancelledWritesLineEnd();
+    void loginCancelledWritesNothing();
     void quickCommandsWriteTheirCommand_data();
     void quickCommandsWriteTheirCommand();
     void factoryResetAsksFirst_data();
@@ -40,6 +42,7 @@ private slots:
     void saveConsoleWritesReceivedBytes();
     void saveIntoMissingFolderShowsError();
     void saveSuggestsDatedNameThenLastFolder();
+    void newLogFileIsForItsOwnerOnly();
     void aboutShownTwiceIsOneWindow();
     void aboutTextsFitAndEscapeCloses();
     void unplugClosesPortAndTellsOnce();
@@ -187,13 +190,13 @@ void ShellTest::clearingEmptiesConsole()
     QVERIFY(f.window->consoleBuffer().isEmpty());
 }
 
-void ShellTest::loginCancelledWritesLineEnd()
+void ShellTest::loginCancelledWritesNothing()
 {
     WindowFixture f;
     QVERIFY(f.openPort());
     f.dialogs.type(std::nullopt);
     f.click("zaloguj");
-    QCOMPARE(f.pty.readWritten(), QByteArray("\r\n"));
+    QCOMPARE(f.pty.readWritten(), QByteArray());
     const auto box = f.dialogs.shown().first();
     QCOMPARE(box.title, QStringLiteral("Vardex"));
     QCOMPARE(box.text, QStringLiteral("Wprowadź kod:"));
@@ -306,6 +309,35 @@ void ShellTest::saveConsoleWritesReceivedBytes()
     // Cancelling writes nothing.
     f.window->MenuItem8Click();
     QCOMPARE(f.dialogs.count(Kind::SaveFile), 2);
+}
+
+// The console holds every settings dump, and with it the authorization code, the PIN and the GPRS
+// password: a file made for it is readable by its owner only. One that existed keeps its mode.
+void ShellTest::newLogFileIsForItsOwnerOnly()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    f.receive("pin=1234\r\n");
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("nowy.txt"));
+    f.dialogs.chooseFile(fresh);
+    f.window->MenuItem8Click();
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFileInfo(fresh).permissions() & (others | QFile::ReadOwner | QFile::WriteOwner),
+             QFile::ReadOwner | QFile::WriteOwner);
+
+    const QString shared = dir.filePath(QStringLiteral("wspolny.txt"));
+    QFile existing(shared);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QFile::Permissions readable =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(existing.setPermissions(readable));
+    f.dialogs.chooseFile(shared);
+    f.window->MenuItem8Click();
+    QCOMPARE(QFileInfo(shared).permissions() & (others | QFile::ReadOwner | QFile::WriteOwner), readable);
+    QCOMPARE(f.dialogs.count(Kind::Error), 0);
 }
 
 void ShellTest::saveIntoMissingFolderShowsError()

@@ -4,8 +4,10 @@
 #include <QByteArrayView>
 
 #include "core/commands.h"
+#include "core/commandvalues.h"
 
 class Dialogs;
+class QWidget;
 class SettingsRecord;
 
 // What a page needs of the program: the connection guard, the line, the dialogs and the
@@ -22,11 +24,21 @@ public:
 
     // The guard, then one device command (the text and CR LF). False when nothing was written.
     bool sendCommand(QByteArrayView text) { return EnsureConnection() && writeCommand(text); }
-    // One device command, for a handler that has run the guard. False when it was not written.
+    // One device command, for a handler that has run the guard. False when it did not reach the
+    // port; the user has been told.
     bool writeCommand(QByteArrayView text) { return WriteData(deviceCommand(text)); }
 
+    // True when text may go into a command as this value. Otherwise the user is told which
+    // field holds which character, and the handler sends nothing.
+    bool acceptValue(QWidget *parent, CommandValue value, QByteArrayView text);
+    bool acceptValue(QWidget *parent, CommandValue value, QStringView text);
+
 protected:
-    // Writes bytes as they are, in one piece; false when they could not be written. Pages write
-    // through the two calls above, so that every command they send is framed the same way.
+    // Writes bytes as they are, in one piece; false (the user told) when they did not reach the
+    // port. Pages write through the calls above, so that every command they send is framed the
+    // same way.
     virtual bool WriteData(const QByteArray &bytes) = 0;
+
+private:
+    bool accepted(QWidget *parent, const std::optional<RefusedValue> &refused);
 };

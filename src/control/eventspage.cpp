@@ -157,23 +157,24 @@ void EventsPage::wire()
     connect(m_monitoringBtn, &QPushButton::clicked, this, &EventsPage::Button1Click);
 }
 
-void EventsPage::sendValue(const QString &prompt, QByteArray (*compose)(const QString &))
+void EventsPage::sendValue(const QString &prompt, CommandValue what, QByteArray (*compose)(const QString &))
 {
     if (!m_session.EnsureConnection())
         return;
-    // Cancel leaves the box's empty text, which goes out like an empty OK.
     const auto value = m_session.dialogs().text(this, kVardexToolsTitle, prompt);
-    m_session.writeCommand(compose(value.value_or(QString())));
+    if (value && m_session.acceptValue(this, what, *value))
+        m_session.writeCommand(compose(*value));
 }
 
 void EventsPage::BtVINClick()
 {
-    sendValue(QStringLiteral("Wprowadź wartość napięcia:"), vinThresholdCommand);
+    sendValue(QStringLiteral("Wprowadź wartość napięcia:"), CommandValue::VinThreshold, vinThresholdCommand);
 }
 
 void EventsPage::BtHisClick()
 {
-    sendValue(QStringLiteral("Wprowadź wartość histerezy:"), vinHysteresisCommand);
+    sendValue(QStringLiteral("Wprowadź wartość histerezy:"), CommandValue::VinHysteresis,
+              vinHysteresisCommand);
 }
 
 void EventsPage::vinmononClick()
@@ -207,9 +208,14 @@ void EventsPage::saveNotification(const NotificationEditor &editor)
         m_session.dialogs().message(this, QStringLiteral("Nie wprowadzono tresci."));
         return;
     }
-    if (!m_session.EnsureConnection())
+    // A notification is one line of the command: a text of several lines is refused, never sent
+    // as several commands.
+    if (!m_session.acceptValue(this, CommandValue::NotificationText, text) || !m_session.EnsureConnection())
         return;
-    m_session.writeCommand(editor.compose(editor.inputs->currentRow(), editor.conditions->itemIndex(), text));
+    // A text that did not reach the controller stays in the editor.
+    if (!m_session.writeCommand(
+            editor.compose(editor.inputs->currentRow(), editor.conditions->itemIndex(), text)))
+        return;
     editor.memo->clear();
     editor.memo->setEnabled(false);
     editor.save->setEnabled(false);

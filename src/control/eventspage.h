@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/commandvalues.h"
 #include "core/settingsrecord.h"
 
 #include <QByteArray>
@@ -58,7 +59,7 @@ private:
     QWidget *buildInputGroups();
     void wire();
 
-    void sendValue(const QString &prompt, QByteArray (*compose)(const QString &));
+    void sendValue(const QString &prompt, CommandValue what, QByteArray (*compose)(const QString &));
     void enableEditor(const NotificationEditor &editor);
     void loadNotification(const NotificationEditor &editor);
     void saveNotification(const NotificationEditor &editor);

@@ -88,7 +88,7 @@ void OutputsPanel::CheckOUTItemClick(int index)
 
 void OutputsPanel::BtRebootClick()
 {
-    if (!m_session.EnsureConnection())
+    if (!m_session.acceptValue(this, CommandValue::Delay, EdTime1->text()) || !m_session.EnsureConnection())
         return;
     const auto command = rebootCommand(CheckOUT->checkStates(), EdTime1->text());
     if (!command) {

@@ -72,35 +72,39 @@ void GeneralSettingsPage::showSettings(const SettingsRecord &settings)
     EdURL->setText(settings.text(SettingsField::HTTPURL));
 }
 
-QString GeneralSettingsPage::askCode(const QString &prompt)
+std::optional<QString> GeneralSettingsPage::askCode(const QString &prompt)
 {
-    // A cancelled box counts as an empty entry.
-    return m_session.dialogs().text(this, kVardexToolsTitle, prompt, {}, true).value_or(QString());
+    return m_session.dialogs().text(this, kVardexToolsTitle, prompt, {}, true);
 }
 
 void GeneralSettingsPage::ZmienKodAutoryzacjiClick()
 {
     if (!m_session.EnsureConnection())
         return;
-    const QString code = askCode(QStringLiteral("Wprowadź nowy kod:"));
-    const QString repeated = askCode(QStringLiteral("Wprowadź ponownie nowy kod:"));
+    // Cancel in either box ends the change, quietly: the user chose not to change the code.
+    const auto code = askCode(QStringLiteral("Wprowadź nowy kod:"));
+    if (!code)
+        return;
+    const auto repeated = askCode(QStringLiteral("Wprowadź ponownie nowy kod:"));
+    if (!repeated)
+        return;
     Dialogs &dialogs = m_session.dialogs();
-    if (code != repeated) {
+    if (*code != *repeated) {
         dialogs.message(this, shownText("Zmiana kodu nie powiodła się, hasła do siebie nie pasują\r\n"
                                         "Proszę spróbować ponownie"));
         return;
     }
-    // Two cancelled boxes agree too: sending "code=" and reporting success would pass a
-    // cancel off as a change of the code.
-    if (code.isEmpty()) {
+    // Sending "code=" and reporting success would pass two empty boxes off as a change of the code.
+    if (code->isEmpty()) {
         dialogs.message(this, shownText("Zmiana kodu nie powiodła się, nie wprowadzono nowego kodu\r\n"
                                         "Proszę spróbować ponownie"));
         return;
     }
-    // The device can go away while the boxes are up: report success only for a code written.
-    if (!m_session.EnsureConnection())
+    if (!m_session.acceptValue(this, CommandValue::NewCode, *code))
         return;
-    m_session.writeCommand(codeCommand(code.toUtf8()));
+    // The device can go away while the boxes are up: report success only for a code written.
+    if (!m_session.EnsureConnection() || !m_session.writeCommand(codeCommand(code->toUtf8())))
+        return;
     dialogs.message(this, QStringLiteral("Zmiana kodu powiodła się"));
 }
 
@@ -108,10 +112,11 @@ void GeneralSettingsPage::ZmienNazweClick()
 {
     if (!m_session.EnsureConnection())
         return;
-    const QByteArray name =
+    const auto name =
         askValue(m_session, this, kVardexToolsTitle, QStringLiteral("Wprowadź nazwę urządzenia:"),
                  m_session.settings().value(SettingsField::NAME));
-    m_session.writeCommand(nameCommand(name));
+    if (name && m_session.acceptValue(this, CommandValue::DeviceName, *name))
+        m_session.writeCommand(nameCommand(*name));
 }
 
 void GeneralSettingsPage::httpver10Click()
@@ -126,18 +131,20 @@ void GeneralSettingsPage::httpver11Click()
 
 void GeneralSettingsPage::UstawURLClick()
 {
-    if (m_session.EnsureConnection())
-        m_session.writeCommand(urlCommand(EdURL->text().toUtf8()));
+    const QByteArray url = EdURL->text().toUtf8();
+    if (m_session.acceptValue(this, CommandValue::Url, url) && m_session.EnsureConnection())
+        m_session.writeCommand(urlCommand(url));
 }
 
 void GeneralSettingsPage::BthttpautosendClick()
 {
     if (!m_session.EnsureConnection())
         return;
-    const QByteArray period = askValue(m_session, this, kVardexToolsTitle,
-                                       shownText("Wprowadź co jaki czas (s) będą wysyłane dane.\r\n"
-                                                 "Cyfra 0 wyłącza automatyczne wysyłanie:"));
-    m_session.writeCommand(autosendCommand(period));
+    const auto period = askValue(m_session, this, kVardexToolsTitle,
+                                 shownText("Wprowadź co jaki czas (s) będą wysyłane dane.\r\n"
+                                           "Cyfra 0 wyłącza automatyczne wysyłanie:"));
+    if (period && m_session.acceptValue(this, CommandValue::SendPeriod, *period))
+        m_session.writeCommand(autosendCommand(*period));
 }
 
 void GeneralSettingsPage::resetonClick()

@@ -30,7 +30,7 @@ public:
     QLineEdit *EdURL = nullptr;
 
 private:
-    QString askCode(const QString &prompt);
+    std::optional<QString> askCode(const QString &prompt);
 
     Session &m_session;
 };

@@ -75,9 +75,10 @@ void GsmSettingsPage::WprowadzPINClick()
 {
     if (!m_session.EnsureConnection())
         return;
-    const QByteArray pin = askValue(m_session, this, kVardexToolsTitle, QStringLiteral("Wprowadź PIN:"),
-                                    m_session.settings().value(SettingsField::PIN), true);
-    m_session.writeCommand(pinCommand(pin));
+    const auto pin = askValue(m_session, this, kVardexToolsTitle, QStringLiteral("Wprowadź PIN:"),
+                              m_session.settings().value(SettingsField::PIN), true);
+    if (pin && m_session.acceptValue(this, CommandValue::Pin, *pin))
+        m_session.writeCommand(pinCommand(*pin));
 }
 
 void GsmSettingsPage::BtConfirmClick()
@@ -102,7 +103,11 @@ void GsmSettingsPage::gprsstopClick()
 
 void GsmSettingsPage::BtAPNClick()
 {
-    if (m_session.EnsureConnection())
-        m_session.writeCommand(
-            gprsCommand(EdAPN->text().toUtf8(), EdUser->text().toUtf8(), EdPWD->text().toUtf8()));
+    const QByteArray apn = EdAPN->text().toUtf8();
+    const QByteArray user = EdUser->text().toUtf8();
+    const QByteArray password = EdPWD->text().toUtf8();
+    if (m_session.acceptValue(this, CommandValue::Apn, apn) &&
+        m_session.acceptValue(this, CommandValue::GprsUser, user) &&
+        m_session.acceptValue(this, CommandValue::GprsPassword, password) && m_session.EnsureConnection())
+        m_session.writeCommand(gprsCommand(apn, user, password));
 }

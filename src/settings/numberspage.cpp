@@ -107,9 +107,12 @@ void NumbersPage::ZapiszNumerClick()
         m_session.dialogs().message(this, QStringLiteral("Nie wprowadzono numeru."));
         return;
     }
-    if (!m_session.EnsureConnection())
+    const QByteArray number = Edit1->text().toUtf8();
+    if (!m_session.acceptValue(this, CommandValue::PhoneNumber, number) || !m_session.EnsureConnection())
         return;
-    m_session.writeCommand(numberCommand(selectedEntry(), Edit1->text().toUtf8()));
+    // A number that did not reach the controller stays in the field.
+    if (!m_session.writeCommand(numberCommand(selectedEntry(), number)))
+        return;
     // Read the list again so that it shows what the controller now holds.
     emit numberSaved();
     Edit1->clear();
@@ -126,10 +129,11 @@ void NumbersPage::IloscNumerowClick()
 {
     if (!m_session.EnsureConnection())
         return;
-    const QByteArray count =
+    const auto count =
         askValue(m_session, this, kVardexTitle, QStringLiteral("Wprowadź ilość numerów od 1 do 4:"),
                  m_session.settings().value(SettingsField::ACNUMBER));
-    m_session.writeCommand(countCommand(count));
+    if (count && m_session.acceptValue(this, CommandValue::NumberCount, *count))
+        m_session.writeCommand(countCommand(*count));
 }
 
 void NumbersPage::OUTxItemClick(int)
@@ -139,10 +143,13 @@ void NumbersPage::OUTxItemClick(int)
 
 void NumbersPage::ZastosujClick()
 {
+    const auto reaction = static_cast<CallReaction>(call->itemIndex());
+    const QByteArray delay = m_rebootDelay().toUtf8();
+    if (reaction == CallReaction::Reboot && !m_session.acceptValue(this, CommandValue::Delay, delay))
+        return;
     if (!m_session.EnsureConnection())
         return;
-    CALLSTR = callReactionCommand(static_cast<CallReaction>(call->itemIndex()), OUTx->checkStates(),
-                                  m_rebootDelay().toUtf8());
+    CALLSTR = callReactionCommand(reaction, OUTx->checkStates(), delay);
     if (!CALLSTR.isEmpty())
         m_session.writeCommand(CALLSTR);
 }

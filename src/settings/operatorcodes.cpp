@@ -8,10 +8,11 @@ void sendOperatorCode(Session &session, QWidget *parent)
 {
     if (!session.EnsureConnection())
         return;
-    const QString code = session.dialogs()
-                             .text(parent, kVardexToolsTitle, QStringLiteral("Wprowadź tekst SMS:"))
-                             .value_or(QString());
-    const QByteArray command = operatorCodeCommand(code.toUtf8());
+    const auto code =
+        session.dialogs().text(parent, kVardexToolsTitle, QStringLiteral("Wprowadź tekst SMS:"));
+    if (!code || !session.acceptValue(parent, CommandValue::OperatorCode, *code))
+        return;
+    const QByteArray command = operatorCodeCommand(code->toUtf8());
     if (!command.isEmpty())
         session.writeCommand(command);
 }

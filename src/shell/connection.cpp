@@ -19,6 +19,7 @@ Connection::Connection(Dialogs &dialogs, QWidget *window, std::function<QString(
 {
     connect(m_link, &SerialLink::dataReceived, this, &Connection::dataReceived);
     connect(m_link, &SerialLink::deviceLost, this, &Connection::onDeviceLost);
+    connect(m_link, &SerialLink::writeFailed, this, &Connection::reportWriteFailure);
 }
 
 bool Connection::isOpen() const
@@ -59,10 +60,19 @@ bool Connection::EnsureConnection()
 
 bool Connection::write(const QByteArray &bytes)
 {
-    if (!m_link->isOpen() || !m_link->write(bytes))
-        return false;
-    emit written(bytes);
-    return true;
+    if (m_link->isOpen() && m_link->write(bytes)) {
+        emit written(bytes);
+        return true;
+    }
+    reportWriteFailure();
+    return false;
+}
+
+void Connection::reportWriteFailure()
+{
+    m_dialogs.error(m_window,
+                    QStringLiteral("Nie udało się wysłać polecenia do urządzenia %1. Sprawdź połączenie.")
+                        .arg(m_openedPath));
 }
 
 void Connection::onDeviceLost(const QByteArray &lastBytes)

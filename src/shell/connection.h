@@ -28,7 +28,8 @@ public:
     // While the port is closed, asks whether to open it and does so on Yes. True when the
     // caller may write.
     bool EnsureConnection();
-    // Writes the bytes as they are, in one piece; nothing (and false) while the port is closed.
+    // Writes the bytes as they are, in one piece. False when they did not reach the port (it is
+    // closed, the device went away or refused them); the user has been told.
     bool write(const QByteArray &bytes);
 
 signals:
@@ -43,6 +44,7 @@ signals:
 
 private:
     void onDeviceLost(const QByteArray &lastBytes);
+    void reportWriteFailure();
 
     Dialogs &m_dialogs;
     QWidget *m_window;

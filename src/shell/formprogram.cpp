@@ -401,8 +401,10 @@ void TFormProgram::zalogujClick()
 {
     if (!m_session.EnsureConnection())
         return;
+    // Cancel sends nothing: a bare line end would only make a locked controller ask again.
     const auto code = m_dialogs.text(this, kVardexTitle, QStringLiteral("Wprowadź kod:"), {}, true);
-    m_session.writeCommand(code.value_or(QString()).toUtf8());
+    if (code && m_session.acceptValue(this, CommandValue::LoginCode, *code))
+        m_session.writeCommand(code->toUtf8());
 }
 
 void TFormProgram::cudsClick()
@@ -422,7 +424,14 @@ void TFormProgram::MenuItem8Click()
         return;
     m_lastLogFolder = QFileInfo(fileName).absolutePath();
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_memo.bytes()) != m_memo.size() || !file.commit()) {
+    // Every settings dump in the console lists the authorization code, the PIN and the GPRS
+    // password: a new file is for its owner only. An existing one keeps its permissions.
+    const bool isNew = !QFileInfo::exists(fileName);
+    const auto ownerOnly = [&] {
+        return !isNew || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    };
+    if (!file.open(QIODevice::WriteOnly) || !ownerOnly() || file.write(m_memo.bytes()) != m_memo.size() ||
+        !file.commit()) {
         m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
         return;
     }

@@ -1,5 +1,6 @@
 #include "shell/seriallink.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 
 #include <poll.h>
@@ -34,7 +35,10 @@ void SerialLink::close()
 {
     if (!m_port.isOpen())
         return;
-    m_port.flush();
+    // A command written just before closing still goes out, for as long as a short wait allows.
+    const QDeadlineTimer deadline(kDrainTimeout);
+    while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(int(deadline.remainingTime()))) {
+    }
     m_port.clear(QSerialPort::Input);
     m_port.close();
 }
@@ -61,8 +65,13 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
     // the event loop busy for as long as the port is open.
     if (!m_port.isOpen() || error == QSerialPort::NoError)
         return;
-    if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && hungUp())) {
+    const bool gone = error == QSerialPort::ResourceError ||
+                      ((error == QSerialPort::ReadError || error == QSerialPort::WriteError) && hungUp());
+    if (!gone) {
         m_port.clearError();
+        // Bytes already handed over did not go out: the user must not take them as sent.
+        if (error == QSerialPort::WriteError)
+            emit writeFailed();
         return;
     }
     // What came before the device went away is still the controller's output: pass it on

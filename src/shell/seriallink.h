@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSerialPort>
 
+#include <chrono>
 #include <optional>
 
 // The serial line to the controller: 115200 8N1, no flow control, raw bytes. It holds no
@@ -16,8 +17,11 @@ public:
     std::optional<QString> open(const QString &path);
     void close();
     bool isOpen() const { return m_port.isOpen(); }
+    // How long closing waits for what was written to go out.
+    static constexpr std::chrono::milliseconds kDrainTimeout{500};
 
-    // Queues the bytes for the device; false when the port is closed or refuses them.
+    // Hands the bytes to the port; false when it is closed or takes them not all. The port writes
+    // them out as the line allows; a failure then comes as writeFailed.
     bool write(const QByteArray &bytes);
 
 signals:
@@ -26,6 +30,8 @@ signals:
     // The device went away while open (an unplugged adapter) and the port has been closed;
     // lastBytes is what it sent before that and no dataReceived has carried yet.
     void deviceLost(const QByteArray &lastBytes);
+    // Bytes handed over earlier could not be written to the device.
+    void writeFailed();
 
 private:
     void onReadyRead();
