@@ -176,12 +176,12 @@ const std::array<Hostile, 4> kHostile{{
     {"number list of separators", '^', kRecordSeparator, QByteArray(58, kRecordSeparator) + "&&&&\r\n"},
 }};
 
-// The 64 MB console stops one KB short, so that the chunk fits into the console's first block of
+// The 64 MB console stops two KB short, so that the chunk fits into the console's first block of
 // address space: growing that block is the console's cost, measured by BM_CoreChunk.
 QByteArray hostileConsole(const Hostile &hostile, qsizetype size)
 {
     if (size > kMegabyte)
-        size -= kKilobyte;
+        size -= 2 * kKilobyte;
     QByteArray text = hostile.filler ? QByteArray(size, hostile.filler) : consoleText(size);
     if (hostile.consoleStart)
         text[0] = hostile.consoleStart;
@@ -199,8 +199,13 @@ void BM_CoreHostileChunk(benchmark::State &state)
     ConsoleBuffer console;
     ReplyInterpreter interpreter;
     qsizetype fieldBytes = 0;
+    const QByteArray warmUp = consoleLine();
     for (auto _ : state) {
         refill(console, interpreter, base);
+        // Refilling 64 MB leaves every cache cold; one plain line through the same path first, so
+        // that what is measured is the chunk, not the refill.
+        console.append(warmUp);
+        interpreter.read(console.bytes());
         const Stopwatch stopwatch;
         console.append(hostile.chunk);
         const QList<Reply> replies = interpreter.read(console.bytes());

@@ -355,10 +355,13 @@ void ReliabilityTest::unplugWhileHandlerDialogIsUp()
     QVERIFY(lostWhileAsked);
     QTest::qWait(200);
     const auto shown = f.dialogs.take();
-    QCOMPARE(shown.size(), 2); // the question, and the loss told once
+    // The question, the loss told once, and the command that could not go out.
+    QCOMPARE(shown.size(), 3);
     QCOMPARE(shown[0].kind, Kind::Question);
     QCOMPARE(shown[1].kind, Kind::Error);
     QVERIFY(shown[1].text.contains(f.pty.slavePath()));
+    QCOMPARE(shown[2].kind, Kind::Error);
+    QVERIFY(shown[2].text.startsWith(QStringLiteral("Nie udało się wysłać polecenia")));
     verifyDisconnectedShown(f);
 
     // The window still answers: the next command asks to connect again.
@@ -373,7 +376,8 @@ void ReliabilityTest::unplugWhileHandlerDialogIsUp()
 void ReliabilityTest::unplugWhileLoginBoxIsUp()
 {
     // The login prompt opens the code box from the receive path; the device vanishes while it is
-    // up. The code typed then has nowhere to go; the loss is told once and the window recovers.
+    // up. The code typed then has nowhere to go: the loss is told once, the code not sent is told,
+    // and the window recovers.
     WindowFixture f;
     QVERIFY(f.openPort());
     f.dialogs.during([&] {
@@ -387,7 +391,7 @@ void ReliabilityTest::unplugWhileLoginBoxIsUp()
     QTest::qWait(300);
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----"));
     QCOMPARE(f.dialogs.count(Kind::Text), 1);
-    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QCOMPARE(f.dialogs.count(Kind::Error), 2);
     verifyDisconnectedShown(f);
 
     Pty back;
