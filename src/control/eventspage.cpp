@@ -17,6 +17,13 @@
 namespace {
 const QStringList kDigitalInputs{"INP1D", "INP2D", "INP3D", "INP4D"};
 constexpr int kListHeight = 62;
+
+// The selected input, -1 for none. The current row is not enough: focus alone makes a row current.
+int chosenRow(const QListWidget *inputs)
+{
+    const QList<QListWidgetItem *> selected = inputs->selectedItems();
+    return selected.isEmpty() ? -1 : inputs->row(selected.first());
+}
 } // namespace
 
 struct EventsPage::NotificationDesign {
@@ -47,7 +54,7 @@ EventsPage::EventsPage(Session &session, QWidget *parent)
         {"desanalog", QStringLiteral("desanalog- treść powiadomień we analogowych: "), "ListBox1",
          {QStringLiteral("1 - Vin")}, "RadioGroup1", QStringLiteral("Treść komunikatu jeśli: "),
          {QStringLiteral("wzrośnie powyżej"), QStringLiteral("spadnie poniżej")}, "MemoDesanalog", "BtDesanalog",
-         QStringLiteral("Save")},
+         QStringLiteral("&Save")},
         m_analog));
 
     m_digital.field = digitalNotificationField;
@@ -55,7 +62,7 @@ EventsPage::EventsPage(Session &session, QWidget *parent)
     column->addWidget(buildNotificationEditor(
         {"desinpd", QStringLiteral("desinpd- treść powiadomień we logicznych: "), "ListBox2", kDigitalInputs,
          "RadioGroup2", QStringLiteral("Treść kom jeśli zmieni się na"),
-         {QStringLiteral("wysoki"), QStringLiteral("niski")}, "MemoDesinpd", "BtDesinpd", QStringLiteral("Zapisz")},
+         {QStringLiteral("wysoki"), QStringLiteral("niski")}, "MemoDesinpd", "BtDesinpd", QStringLiteral("Z&apisz")},
         m_digital));
 
     column->addWidget(buildInputGroups());
@@ -68,10 +75,10 @@ QWidget *EventsPage::buildVinRow()
     auto *rowWidget = new QWidget(this);
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
-    m_vinThresholdBtn = addButton(row, "BtVIN", QStringLiteral("Ustaw parametr VINset"));
-    m_vinHysteresisBtn = addButton(row, "BtHis", QStringLiteral("Ustaw parametr VINhis"));
+    m_vinThresholdBtn = addButton(row, "BtVIN", QStringLiteral("Ustaw parametr &VINset"));
+    m_vinHysteresisBtn = addButton(row, "BtHis", QStringLiteral("Ustaw parametr VIN&his"));
     // The monitoring buttons' hints are the very commands they send.
-    m_vinMonitorOnBtn = addButton(row, "vinmonon", QStringLiteral("Włącz monitorowanie VIN"));
+    m_vinMonitorOnBtn = addButton(row, "vinmonon", QStringLiteral("Włącz &monitorowanie VIN"));
     m_vinMonitorOnBtn->setToolTip(QString::fromLatin1(vinMonitorCommand(true)));
     m_vinMonitorOffBtn = addButton(row, "vinmonoff", QStringLiteral("Wyłącz monitorowanie VIN"));
     m_vinMonitorOffBtn->setToolTip(QString::fromLatin1(vinMonitorCommand(false)));
@@ -142,14 +149,21 @@ void EventsPage::wire()
     connect(m_vinMonitorOnBtn, &QPushButton::clicked, this, &EventsPage::vinmononClick);
     connect(m_vinMonitorOffBtn, &QPushButton::clicked, this, &EventsPage::vinmonoffClick);
 
-    // A click on an input, also on the one already selected, opens the editor again after a save;
-    // the keyboard moves the selection without a click.
-    connect(m_analog.inputs, &QListWidget::itemClicked, this, &EventsPage::ListBox1Click);
-    connect(m_analog.inputs, &QListWidget::currentRowChanged, this, &EventsPage::ListBox1Click);
+    // An input is chosen by a click (also on the one already selected, which opens the editor again
+    // after a save), by selecting it with the keyboard, or by Enter on it. The list taking the focus
+    // makes its first row current without selecting it: that chooses nothing.
+    const auto whenChosen = [this](QListWidget *inputs, void (EventsPage::*handler)()) {
+        connect(inputs, &QListWidget::itemClicked, this, handler);
+        connect(inputs, &QListWidget::itemActivated, this, handler);
+        connect(inputs, &QListWidget::itemSelectionChanged, this, [this, inputs, handler] {
+            if (chosenRow(inputs) >= 0)
+                (this->*handler)();
+        });
+    };
+    whenChosen(m_analog.inputs, &EventsPage::ListBox1Click);
     connect(m_analog.conditions, &RadioGroup::selectionChanged, this, &EventsPage::RadioGroup1Click);
     connect(m_analog.save, &QPushButton::clicked, this, &EventsPage::BtDesanalogClick);
-    connect(m_digital.inputs, &QListWidget::itemClicked, this, &EventsPage::ListBox2Click);
-    connect(m_digital.inputs, &QListWidget::currentRowChanged, this, &EventsPage::ListBox2Click);
+    whenChosen(m_digital.inputs, &EventsPage::ListBox2Click);
     connect(m_digital.conditions, &RadioGroup::selectionChanged, this, &EventsPage::RadioGroup2Click);
     connect(m_digital.save, &QPushButton::clicked, this, &EventsPage::BtDesinpdClick);
 
@@ -196,7 +210,7 @@ void EventsPage::enableEditor(const NotificationEditor &editor)
 void EventsPage::loadNotification(const NotificationEditor &editor)
 {
     // Only the text changes: a memo still disabled shows it until an input is chosen.
-    const auto field = editor.field(editor.inputs->currentRow(), editor.conditions->itemIndex());
+    const auto field = editor.field(chosenRow(editor.inputs), editor.conditions->itemIndex());
     if (field)
         editor.memo->setPlainText(m_session.settings().text(*field));
 }
@@ -214,7 +228,7 @@ void EventsPage::saveNotification(const NotificationEditor &editor)
         return;
     // A text that did not reach the controller stays in the editor.
     if (!m_session.writeCommand(
-            editor.compose(editor.inputs->currentRow(), editor.conditions->itemIndex(), text)))
+            editor.compose(chosenRow(editor.inputs), editor.conditions->itemIndex(), text)))
         return;
     editor.memo->clear();
     editor.memo->setEnabled(false);

@@ -44,8 +44,10 @@ QWidget *OutputsPanel::buildRebootRow()
     auto *rowWidget = new QWidget(this);
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(named(new QLabel(QStringLiteral("Opóźnienie t="), rowWidget), "Label9"));
+    auto *delayLabel = named(new QLabel(QStringLiteral("Opóźnienie t="), rowWidget), "Label9");
+    row->addWidget(delayLabel);
     EdTime1 = named(new QLineEdit(QStringLiteral("3"), rowWidget), "EdTime1");
+    delayLabel->setBuddy(EdTime1);
     row->addWidget(EdTime1);
     row->addWidget(named(new QLabel(QStringLiteral("[s]"), rowWidget), "Label10"));
     m_rebootBtn = named(new QPushButton(QStringLiteral("Wykonaj z opóźnieniem"), rowWidget), "BtReboot");

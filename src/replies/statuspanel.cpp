@@ -59,9 +59,9 @@ StatusPanel::StatusPanel(Session &session, QWidget *parent)
 {
     auto *column = new QVBoxLayout(this);
     auto *buttons = new QHBoxLayout;
-    odswiez = new QPushButton(QStringLiteral("Odśwież"), this);
+    odswiez = new QPushButton(QStringLiteral("Odświ&eż"), this);
     odswiez->setObjectName(QStringLiteral("odswiez"));
-    AutoRefresh = new QCheckBox(QStringLiteral("Odśwież automatycznie"), this);
+    AutoRefresh = new QCheckBox(QStringLiteral("Odśwież &automatycznie"), this);
     AutoRefresh->setObjectName(QStringLiteral("AutoRefresh"));
     buttons->addWidget(odswiez);
     buttons->addWidget(AutoRefresh);
@@ -100,6 +100,8 @@ void StatusPanel::buildGrid()
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One stop in the Tab order; the arrows move between the cells.
+    StringGrid1->setTabKeyNavigation(false);
     StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->verticalHeader()->setMinimumSectionSize(kRowHeight);

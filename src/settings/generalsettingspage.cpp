@@ -34,10 +34,10 @@ GeneralSettingsPage::GeneralSettingsPage(Session &session, QWidget *parent)
         connect(b, &QPushButton::clicked, this, handler);
         return b;
     };
-    grid->addWidget(button("ZmienKodAutoryzacji", "Zmień kod autoryzacji",
+    grid->addWidget(button("ZmienKodAutoryzacji", "Zmień kod &autoryzacji",
                            &GeneralSettingsPage::ZmienKodAutoryzacjiClick),
                     0, 0, 1, 2);
-    grid->addWidget(button("ZmienNazwe", "Zmień nazwę urządzenia", &GeneralSettingsPage::ZmienNazweClick), 0,
+    grid->addWidget(button("ZmienNazwe", "Zmi&eń nazwę urządzenia", &GeneralSettingsPage::ZmienNazweClick), 0,
                     2, 1, 2);
     grid->addWidget(
         button("httpver10", "Ustaw protokół HTTP w wersji 1.0", &GeneralSettingsPage::httpver10Click), 1, 0,
@@ -45,8 +45,10 @@ GeneralSettingsPage::GeneralSettingsPage(Session &session, QWidget *parent)
     grid->addWidget(
         button("httpver11", "Ustaw protokół HTTP w wersji 1.1", &GeneralSettingsPage::httpver11Click), 1, 2,
         1, 2);
-    grid->addWidget(named(new QLabel(QStringLiteral("HttpUrl:"), this), "Label15"), 2, 0);
+    auto *urlLabel = named(new QLabel(QStringLiteral("&HttpUrl:"), this), "Label15");
+    grid->addWidget(urlLabel, 2, 0);
     EdURL = named(new QLineEdit(this), "EdURL");
+    urlLabel->setBuddy(EdURL);
     grid->addWidget(EdURL, 2, 1, 1, 3);
     grid->addWidget(button("UstawURL", "Ustaw URL", &GeneralSettingsPage::UstawURLClick), 3, 0, 1, 4);
     grid->addWidget(button("Bthttpautosend", "httpautosend", &GeneralSettingsPage::BthttpautosendClick), 4, 0,

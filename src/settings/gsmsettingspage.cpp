@@ -46,16 +46,18 @@ QWidget *GsmSettingsPage::buildGprsGroup()
     auto *grid = new QGridLayout(group);
     // Shown top to bottom as APN, password, user name; the command carries user name first.
     const auto field = [&](int row, const char *labelName, const char *label, const char *name) {
-        grid->addWidget(named(new QLabel(QString::fromLatin1(label), group), labelName), row, 0);
+        auto *caption = named(new QLabel(QString::fromLatin1(label), group), labelName);
+        grid->addWidget(caption, row, 0);
         auto *edit = named(new QLineEdit(group), name);
+        caption->setBuddy(edit);
         grid->addWidget(edit, row, 1);
         return edit;
     };
-    EdAPN = field(0, "Label12", "APN:", "EdAPN");
-    EdPWD = field(1, "Label14", "Password:", "EdPWD");
+    EdAPN = field(0, "Label12", "&APN:", "EdAPN");
+    EdPWD = field(1, "Label14", "Pa&ssword:", "EdPWD");
     EdPWD->setEchoMode(QLineEdit::Password);
-    EdUser = field(2, "Label13", "UserName:", "EdUser");
-    auto *apply = named(new QPushButton(QStringLiteral("Wprowadź parametry GPRS"), group), "BtAPN");
+    EdUser = field(2, "Label13", "UserNa&me:", "EdUser");
+    auto *apply = named(new QPushButton(QStringLiteral("Wprowadź param&etry GPRS"), group), "BtAPN");
     apply->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(apply, &QPushButton::clicked, this, &GsmSettingsPage::BtAPNClick);
     grid->addWidget(apply, 0, 2, 3, 1);

@@ -23,8 +23,12 @@ NumbersPage::NumbersPage(Session &session, QWidget *parent)
     setObjectName(QStringLiteral("NumbersSettings"));
     auto *halves = new QHBoxLayout(this);
     auto *list = new QVBoxLayout;
-    list->addWidget(named(new QLabel(QStringLiteral("Lista numerów:"), this), "Label16"));
+    auto *listLabel = named(new QLabel(QStringLiteral("List&a numerów:"), this), "Label16");
+    list->addWidget(listLabel);
     ListBoxNumRead1 = named(new QListWidget(this), "ListBoxNumRead1");
+    listLabel->setBuddy(ListBoxNumRead1);
+    // A list view does not take its name from its label as a text field does.
+    ListBoxNumRead1->setAccessibleName(QStringLiteral("Lista numerów:"));
     ListBoxNumRead1->setSelectionMode(QAbstractItemView::SingleSelection);
     list->addWidget(ListBoxNumRead1);
     halves->addLayout(list);
@@ -37,13 +41,13 @@ QWidget *NumbersPage::buildNumberEditor()
     auto *column = new QVBoxLayout(editor);
     column->setContentsMargins(0, 0, 0, 0);
     auto *edit =
-        named(new QPushButton(QStringLiteral("Numer porządkowy  z listy do edycji"), editor), "EdytujNumer");
+        named(new QPushButton(QStringLiteral("Numer porządkowy  z listy do &edycji"), editor), "EdytujNumer");
     connect(edit, &QPushButton::clicked, this, &NumbersPage::EdytujNumerClick);
     column->addWidget(edit);
     Edit1 = named(new QLineEdit(editor), "Edit1");
     connect(Edit1, &QLineEdit::returnPressed, this, &NumbersPage::Edit1KeyPress);
     column->addWidget(Edit1);
-    ZapiszNumer = named(new QPushButton(QStringLiteral("Zastosuj"), editor), "ZapiszNumer");
+    ZapiszNumer = named(new QPushButton(QStringLiteral("Za&stosuj"), editor), "ZapiszNumer");
     ZapiszNumer->setEnabled(false);
     connect(ZapiszNumer, &QPushButton::clicked, this, &NumbersPage::ZapiszNumerClick);
     column->addWidget(ZapiszNumer);

@@ -67,9 +67,9 @@ TFormLicencje::TFormLicencje(QWidget *mainWindow)
     auto *licences = new QPlainTextEdit(licenceText(), m_pages);
     licences->setObjectName(QStringLiteral("MemoBiblioteki"));
     licences->setReadOnly(true);
-    m_pages->addTab(licences, QStringLiteral("Licence"));
-    m_pages->addTab(buildCompanyPage(), QStringLiteral("Company"));
-    m_pages->addTab(buildAuthorPage(), QStringLiteral("Autor"));
+    m_pages->addTab(licences, QStringLiteral("&Licence"));
+    m_pages->addTab(buildCompanyPage(), QStringLiteral("&Company"));
+    m_pages->addTab(buildAuthorPage(), QStringLiteral("&Autor"));
     m_pages->setCurrentIndex(1);
     column->addWidget(m_pages, 1);
 
@@ -77,7 +77,7 @@ TFormLicencje::TFormLicencje(QWidget *mainWindow)
     bottom->setObjectName(QStringLiteral("Panel1"));
     bottom->setFixedHeight(kBottomBarHeight);
     auto *bottomRow = new QHBoxLayout(bottom);
-    auto *exit = new QPushButton(QStringLiteral("Exit"), bottom);
+    auto *exit = new QPushButton(QStringLiteral("E&xit"), bottom);
     exit->setObjectName(QStringLiteral("BtnZamknijBiblioteki"));
     bottomRow->addWidget(exit);
     column->addWidget(bottom);

@@ -501,6 +501,18 @@ QList<ConsoleTextView::Placed> ConsoleTextView::placedLines()
     return placed;
 }
 
+bool ConsoleTextView::event(QEvent *event)
+{
+    // Ctrl+X has nothing to cut here, yet it must not reach the window's Ctrl+X (quit): whoever
+    // meant Ctrl+C would lose the console.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cut)) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void ConsoleTextView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());

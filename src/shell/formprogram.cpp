@@ -123,17 +123,19 @@ QWidget *TFormProgram::buildTopBar(const QString &devicePath)
     bar->setFixedHeight(kTopBarHeight);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(named(new QLabel(QStringLiteral("Podaj numer portu COM:"), bar), "Label1"));
+    auto *prompt = named(new QLabel(QStringLiteral("Podaj numer po&rtu COM:"), bar), "Label1");
+    row->addWidget(prompt);
     m_comBox = named(new PortComboBox(bar), "ComBox");
+    prompt->setBuddy(m_comBox);
     m_comBox->setEditText(devicePath);
     m_comBox->setMinimumWidth(150);
     row->addWidget(m_comBox);
-    m_openComBtn = named(new QPushButton(QStringLiteral("OPEN/CLOSE COM port"), bar), "OpenComBtn");
+    m_openComBtn = named(new QPushButton(QStringLiteral("OPEN/CLOSE &COM port"), bar), "OpenComBtn");
     row->addWidget(m_openComBtn);
-    m_loginBtn = named(new QPushButton(QStringLiteral("Zaloguj"), bar), "zaloguj");
+    m_loginBtn = named(new QPushButton(QStringLiteral("&Zaloguj"), bar), "zaloguj");
     m_loginBtn->setToolTip(QStringLiteral("Wysyła kod autoryzacji do urządzenia"));
     row->addWidget(m_loginBtn);
-    m_operatorCodesBtn = named(new QPushButton(QStringLiteral("Kody operatora"), bar), "cuds");
+    m_operatorCodesBtn = named(new QPushButton(QStringLiteral("Ko&dy operatora"), bar), "cuds");
     row->addWidget(m_operatorCodesBtn);
     m_status = named(new QLabel(bar), "Status");
     QFont bold = m_status->font();
@@ -141,7 +143,7 @@ QWidget *TFormProgram::buildTopBar(const QString &devicePath)
     m_status->setFont(bold);
     showStatus(false);
     row->addWidget(m_status, 1);
-    m_quitBtn = named(new QPushButton(QStringLiteral("Wyjdź"), bar), "Button2");
+    m_quitBtn = named(new QPushButton(QStringLiteral("W&yjdź"), bar), "Button2");
     row->addWidget(m_quitBtn);
     return bar;
 }
@@ -171,13 +173,13 @@ QWidget *TFormProgram::buildPages()
         QString caption;
         PageData data;
     } pages[] = {
-        {controlPanel, QStringLiteral("Panel Kontroli"), PageData::SettingsAndStatus},
-        {m_events, QStringLiteral("Configuracja Zdarzeń"), PageData::Settings},
+        {controlPanel, QStringLiteral("Panel Kontrol&i"), PageData::SettingsAndStatus},
+        {m_events, QStringLiteral("Con&figuracja Zdarzeń"), PageData::Settings},
         {named(new QWidget(m_pageControl), "Scheduler"), QStringLiteral("Scheduler"), PageData::Nothing},
-        {m_general, QStringLiteral("Ustawienia ogólne"), PageData::Settings},
-        {m_gsm, QStringLiteral("Ustawienia GSM"), PageData::Settings},
-        {m_numbers, QStringLiteral("Ustawienia Numerów"), PageData::Numbers},
-        {m_consolePage, QStringLiteral("Konsola"), PageData::Nothing},
+        {m_general, QStringLiteral("&Ustawienia ogólne"), PageData::Settings},
+        {m_gsm, QStringLiteral("Ustawienia &GSM"), PageData::Settings},
+        {m_numbers, QStringLiteral("Ustawienia &Numerów"), PageData::Numbers},
+        {m_consolePage, QStringLiteral("&Konsola"), PageData::Nothing},
     };
     for (const auto &page : pages) {
         m_pageControl->addTab(page.page, page.caption);
@@ -198,10 +200,13 @@ QWidget *TFormProgram::buildCommandBar()
     m_commandEntry->setEditable(true);
     m_commandEntry->setInsertPolicy(QComboBox::NoInsert);
     m_commandEntry->setDuplicatesEnabled(true);
+    // A raw terminal line: what is typed is sent as typed, never completed from the history
+    // (Up and Down still bring earlier commands back).
+    m_commandEntry->setCompleter(nullptr);
     row->addWidget(m_commandEntry, 1);
-    m_sendBtn = named(new QPushButton(QStringLiteral("Wyślij"), bar), "SendBtn");
+    m_sendBtn = named(new QPushButton(QStringLiteral("&Wyślij"), bar), "SendBtn");
     row->addWidget(m_sendBtn);
-    m_clearBtn = named(new QPushButton(QStringLiteral("Wyczyść pole tekstowe"), bar), "ClearBtn");
+    m_clearBtn = named(new QPushButton(QStringLiteral("Wyczyść po&le tekstowe"), bar), "ClearBtn");
     row->addWidget(m_clearBtn);
     for (QAction *toggle : m_memoView->toggles()) {
         auto *button = new QToolButton(bar);
@@ -216,22 +221,22 @@ void TFormProgram::buildMenu()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
-    QMenu *file = bar->addMenu(QStringLiteral("Plik"));
-    file->addAction(QStringLiteral("Przegląd ustawień"), QKeySequence(Qt::CTRL | Qt::Key_P), this,
+    QMenu *file = bar->addMenu(QStringLiteral("&Plik"));
+    file->addAction(QStringLiteral("&Przegląd ustawień"), QKeySequence(Qt::CTRL | Qt::Key_P), this,
                     &TFormProgram::MenuSettingsOverviewClick)
         ->setObjectName(QStringLiteral("MenuSettingsOverview"));
-    QAction *quit = file->addAction(QStringLiteral("Wyjdź"), QKeySequence(Qt::CTRL | Qt::Key_X), this,
+    QAction *quit = file->addAction(QStringLiteral("&Wyjdź"), QKeySequence(Qt::CTRL | Qt::Key_X), this,
                                     &TFormProgram::CloseBtnClick);
     quit->setObjectName(QStringLiteral("MenuItem5"));
-    QMenu *text = bar->addMenu(QStringLiteral("Tekst"));
-    text->addAction(QStringLiteral("Wyczyść zawartość"), this, &TFormProgram::MenuItem7Click)
+    QMenu *text = bar->addMenu(QStringLiteral("&Tekst"));
+    text->addAction(QStringLiteral("&Wyczyść zawartość"), this, &TFormProgram::MenuItem7Click)
         ->setObjectName(QStringLiteral("MenuItem7"));
-    text->addAction(QStringLiteral("Zapisz do pliku"), this, &TFormProgram::MenuItem8Click)
+    text->addAction(QStringLiteral("&Zapisz do pliku"), this, &TFormProgram::MenuItem8Click)
         ->setObjectName(QStringLiteral("MenuItem8"));
     QMenu *view = bar->addMenu(QStringLiteral("Widok"));
     view->addAction(QStringLiteral("Wykres odczytów"), this, &TFormProgram::MenuWykresClick)
         ->setObjectName(QStringLiteral("MenuWykres"));
-    bar->addAction(QStringLiteral("O programie"), this, &TFormProgram::MenuItem9Click)
+    bar->addAction(QStringLiteral("&O programie"), this, &TFormProgram::MenuItem9Click)
         ->setObjectName(QStringLiteral("MenuItem9"));
     setFixedSize(kClientWidth, kClientHeight + bar->sizeHint().height());
 }
@@ -243,7 +248,9 @@ void TFormProgram::wire()
     connect(m_operatorCodesBtn, &QPushButton::clicked, this, &TFormProgram::cudsClick);
     connect(m_quitBtn, &QPushButton::clicked, this, &TFormProgram::CloseBtnClick);
     connect(m_sendBtn, &QPushButton::clicked, this, &TFormProgram::SendBtnClick);
-    m_commandEntry->lineEdit()->installEventFilter(this);
+    // The entry's line edit has the combo box as its focus proxy, so a key press from the keyboard
+    // reaches the combo box, which hands it on to the line edit itself.
+    m_commandEntry->installEventFilter(this);
     m_history = new CommandEntryHistory(m_commandEntry);
     connect(m_clearBtn, &QPushButton::clicked, this, &TFormProgram::ClearBtnClick);
 
@@ -476,7 +483,7 @@ bool TFormProgram::eventFilter(QObject *watched, QEvent *event)
 {
     // ComboBoxKeyPress: Enter in the command entry sends, and goes no further (the combo box
     // would otherwise act on it a second time).
-    if (watched == m_commandEntry->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == m_commandEntry && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             SendBtnClick();
