@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -47,17 +49,24 @@ struct ShownWindow : WindowFixture {
 
     bool start()
     {
-        window->show();
         view = dynamic_cast<ConsoleTextView *>(widget("Memo"));
-        return view && QTest::qWaitForWindowExposed(window.get()) && openPort();
+        return view && openPort();
+    }
+
+    // The console takes the keyboard as it does from a click into it.
+    void focusConsole()
+    {
+        if (!view->hasFocus())
+            click(view->viewport(), QPoint(2, 2));
     }
 
     // What Ctrl+A then Ctrl+C puts on the clipboard.
     QString copyAll()
     {
         QGuiApplication::clipboard()->clear();
-        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        focusConsole();
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_C, Qt::ControlModifier);
         return QGuiApplication::clipboard()->text();
     }
 };
@@ -256,10 +265,11 @@ void ConsoleTest::looksAndStaysReadOnly()
     QVERIFY(f.view->verticalScrollBar()->isVisible());
     QVERIFY(!f.view->horizontalScrollBar()->isVisible());
     f.receive("text");
-    f.view->setFocus();
-    QTest::keyClicks(f.view, "typed");
-    QTest::keyClick(f.view, Qt::Key_Backspace);
-    QTest::keyClick(f.view, Qt::Key_V, Qt::ControlModifier);
+    f.focusConsole();
+    QVERIFY(f.view->hasFocus());
+    f.typeText(QStringLiteral("typed"));
+    f.press(Qt::Key_Backspace);
+    f.press(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("text"));
     QTRY_COMPARE(f.view->visibleText(), QStringLiteral("text\n"));
 }
@@ -273,17 +283,14 @@ void ConsoleTest::mouseSelectionCopiesShownText()
     const int pitch = f.view->fontMetrics().lineSpacing();
     QWidget *area = f.view->viewport();
     // From left of the first line to right of the second, dragging.
-    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(0, 4 + pitch / 2));
-    QTest::mouseMove(area, QPoint(area->width() - 1, 4 + pitch + pitch / 2));
-    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(area->width() - 1, 4 + pitch + pitch / 2));
+    f.drag(area, QPoint(0, 4 + pitch / 2), QPoint(area->width() - 1, 4 + pitch + pitch / 2));
     QCOMPARE(f.view->selectedText(), QStringLiteral("first line\nsecond ż line"));
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(f.view, Qt::Key_C, Qt::ControlModifier);
+    f.press(Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond ż line"));
     // A double click selects the word under the pointer.
-    QTest::mouseDClick(
-        area, Qt::LeftButton, {},
-        QPoint(4 + f.view->fontMetrics().horizontalAdvance(QStringLiteral("th")), 4 + 2 * pitch + pitch / 2));
+    f.doubleClick(area, QPoint(4 + f.view->fontMetrics().horizontalAdvance(QStringLiteral("th")),
+                               4 + 2 * pitch + pitch / 2));
     QCOMPARE(f.view->selectedText(), QStringLiteral("third"));
     // The next chunk leaves the selection as it was.
     f.receive("more");
@@ -295,20 +302,20 @@ void ConsoleTest::keyboardSelectionMovesByCharacter()
     ShownWindow f;
     QVERIFY(f.start());
     f.receive("\xc5\xbc\xc3\xb3\xc5\x82w\r\nab");
-    f.view->setFocus();
-    QTest::keyClick(f.view, Qt::Key_Home, Qt::ControlModifier);
+    f.focusConsole();
+    f.press(Qt::Key_Home, Qt::ControlModifier);
     for (int i = 0; i < 3; ++i)
-        QTest::keyClick(f.view, Qt::Key_Right, Qt::ShiftModifier);
+        f.press(Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(f.view->selectedText(), QStringLiteral("żół"));
-    QTest::keyClick(f.view, Qt::Key_End, Qt::ShiftModifier);
-    QTest::keyClick(f.view, Qt::Key_Right, Qt::ShiftModifier); // over CR LF as one
-    QTest::keyClick(f.view, Qt::Key_Right, Qt::ShiftModifier);
+    f.press(Qt::Key_End, Qt::ShiftModifier);
+    f.press(Qt::Key_Right, Qt::ShiftModifier); // over CR LF as one
+    f.press(Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(f.view->selectedText(), QStringLiteral("żółw\na"));
-    QTest::keyClick(f.view, Qt::Key_Up, Qt::ShiftModifier);
+    f.press(Qt::Key_Up, Qt::ShiftModifier);
     QCOMPARE(f.view->selectedText(), QStringLiteral("ż"));
-    QTest::keyClick(f.view, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    f.press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(f.view->selectedText(), QStringLiteral("żółw\nab"));
-    QTest::keyClick(f.view, Qt::Key_Left);
+    f.press(Qt::Key_Left);
     QCOMPARE(f.view->selectedText(), QString());
 }
 
@@ -324,8 +331,20 @@ void ConsoleTest::followsTheEnd()
     QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 499\nline 500\n\n")));
     QTRY_VERIFY(bar->maximum() > 400);
     QCOMPARE(bar->value(), bar->maximum());
-    // The user scrolls back; the start is in sight and the view no longer follows.
-    bar->setValue(0);
+    // The user drags the scroll bar's handle to the top; the start is in sight and the view no
+    // longer follows.
+    QStyleOptionSlider handle;
+    handle.initFrom(bar);
+    handle.orientation = Qt::Vertical;
+    handle.minimum = bar->minimum();
+    handle.maximum = bar->maximum();
+    handle.sliderPosition = handle.sliderValue = bar->value();
+    handle.pageStep = bar->pageStep();
+    handle.singleStep = bar->singleStep();
+    const QRect handleRect =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &handle, QStyle::SC_ScrollBarSlider, bar);
+    f.drag(bar, handleRect.center(), QPoint(handleRect.center().x(), -bar->height()));
+    QCOMPARE(bar->value(), 0);
     QVERIFY(!f.view->isFollowingEnd());
     QVERIFY(f.view->visibleText().startsWith(QStringLiteral("line 1\nline 2\n")));
     // New bytes wait below until the user is back at the end.

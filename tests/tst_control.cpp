@@ -130,15 +130,15 @@ void ControlTest::controlsStartState()
     QCOMPARE(control->isEnabled(), enabled);
     QString shown;
     if (auto *button = qobject_cast<QAbstractButton *>(control))
-        shown = button->text();
+        shown = shownCaption(button->text());
     else if (auto *label = qobject_cast<QLabel *>(control))
-        shown = label->text();
+        shown = shownCaption(label->text());
     else if (auto *edit = qobject_cast<QLineEdit *>(control))
         shown = edit->text();
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
         shown = memo->toPlainText();
     else if (auto *group = qobject_cast<QGroupBox *>(control))
-        shown = group->title();
+        shown = shownCaption(group->title());
     if (auto *list = qobject_cast<QListWidget *>(control)) {
         QStringList items;
         for (int i = 0; i < list->count(); ++i)
@@ -171,11 +171,11 @@ void ControlTest::itemClickSwitchesThenAsksStatus()
     QFETCH(int, item);
     QFETCH(QByteArray, written);
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageControlPanel));
     auto *outputs = f.widget<CheckGroup>("CheckOUT");
     setChecks(outputs, before);
     QCOMPARE(f.pty.readWritten(), QByteArray()); // set by the program: nothing goes out
-    outputs->item(item)->click();
+    f.click(outputs->item(item));
     QCOMPARE(f.pty.readWritten(), written);
     QVERIFY(f.dialogs.shown().isEmpty());
 }
@@ -193,14 +193,21 @@ void ControlTest::guardDeclinedWritesNothing()
     QFETCH(QString, control);
     WindowFixture f;
     f.widget<CheckGroup>("CheckOUT")->setChecked(1, true);
+    // Opening a page asks to connect too: declined, it leaves the page shown.
+    f.dialogs.answer(false);
+    f.showPage(TFormProgram::kPageEvents);
     for (const char *list : {"ListBox1", "ListBox2"})
-        f.widget<QListWidget>(list)->setCurrentRow(0);
-    f.widget<QPlainTextEdit>("MemoDesanalog")->setPlainText(QStringLiteral("tekst"));
-    f.widget<QPlainTextEdit>("MemoDesinpd")->setPlainText(QStringLiteral("tekst"));
+        f.chooseRow(f.widget<QListWidget>(list), 0);
+    f.type("MemoDesanalog", QStringLiteral("tekst"));
+    f.type("MemoDesinpd", QStringLiteral("tekst"));
+    if (f.pageOf(control) != TFormProgram::kPageEvents)
+        f.showPage(f.pageOf(control));
+    // Declined: the events page asks once, "Panel Kontroli" twice (settings, then status).
+    QCOMPARE(f.dialogs.take().size(), f.pageOf(control) == TFormProgram::kPageEvents ? 1 : 3);
 
     f.dialogs.answer(false);
     if (control == QLatin1String("CheckOUT"))
-        f.widget<CheckGroup>("CheckOUT")->item(3)->click();
+        f.click(f.widget<CheckGroup>("CheckOUT")->item(3));
     else
         f.click(control);
 
@@ -258,19 +265,18 @@ void ControlTest::switchNotWrittenGoesBack()
 void ControlTest::rebootSendsCheckedOutputs()
 {
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageControlPanel));
     auto *outputs = f.widget<CheckGroup>("CheckOUT");
-    auto *delay = f.widget<QLineEdit>("EdTime1");
     setChecks(outputs, "01010");
     f.click("BtReboot");
     QCOMPARE(f.pty.readWritten(), QByteArray("reboot=1,3,t3\r\n"));
 
-    delay->clear();
+    f.type("EdTime1", QString());
     f.click("BtReboot");
     QCOMPARE(f.pty.readWritten(), QByteArray("reboot=1,3\r\n"));
 
     setChecks(outputs, "11111");
-    delay->setText(QStringLiteral("2.5"));
+    f.type("EdTime1", QStringLiteral("2.5"));
     f.click("BtReboot");
     QCOMPARE(f.pty.readWritten(), QByteArray("reboot=0,1,2,3,4,t2.5\r\n"));
     // The reboot leaves the checks as they were and asks for no status.
@@ -281,6 +287,9 @@ void ControlTest::rebootSendsCheckedOutputs()
 void ControlTest::rebootWithNothingCheckedSaysSoAfterGuard()
 {
     WindowFixture f;
+    f.dialogs.answer(false);
+    f.showPage(TFormProgram::kPageControlPanel);
+    f.dialogs.take();
     f.dialogs.answer(true);
     f.click("BtReboot");
     QVERIFY(f.window->isConnected());
@@ -309,7 +318,7 @@ void ControlTest::fixedCommandButtons()
     QFETCH(QString, button);
     QFETCH(QByteArray, written);
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(f.pageOf(button)));
     f.click(button);
     QCOMPARE(f.pty.readWritten(), written);
     QVERIFY(f.dialogs.shown().isEmpty());
@@ -341,7 +350,7 @@ void ControlTest::valueBoxesSendTextAsTyped()
     QFETCH(QString, prompt);
     QFETCH(QByteArray, written);
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageEvents));
     f.dialogs.type(typed);
     f.click(button);
     QCOMPARE(f.pty.readWritten(), written);
@@ -374,12 +383,12 @@ void ControlTest::inputGroupsSendCheckedThenUnchecked()
     QFETCH(QString, checks);
     QFETCH(QByteArray, written);
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageEvents));
     // Ticked by the user: a click changes only the check.
     auto *inputs = f.widget<CheckGroup>(group);
     for (int i = 0; i < checks.size(); ++i) {
         if (checks[i] == u'1')
-            inputs->item(i)->click();
+            f.click(inputs->item(i));
     }
     QCOMPARE(f.pty.readWritten(), QByteArray());
     f.click(button);
@@ -451,19 +460,19 @@ void ControlTest::saveSendsTextClearsAndRereads()
     QFETCH(QByteArray, written);
     const bool analog = editor == QLatin1String("analog");
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageEvents));
     auto *list = f.widget<QListWidget>(analog ? "ListBox1" : "ListBox2");
     auto *radio = f.widget<RadioGroup>(analog ? "RadioGroup1" : "RadioGroup2");
     auto *memo = f.widget<QPlainTextEdit>(analog ? "MemoDesanalog" : "MemoDesinpd");
     auto *save = f.widget<QPushButton>(analog ? "BtDesanalog" : "BtDesinpd");
 
-    list->setCurrentRow(input);
+    f.chooseRow(list, input);
     QVERIFY(memo->isEnabled());
     QVERIFY(save->isEnabled());
     if (condition >= 0)
-        radio->item(condition)->click();
-    memo->setPlainText(text);
-    save->click();
+        f.click(radio->item(condition));
+    f.type(memo, text);
+    f.click(save);
 
     QCOMPARE(f.pty.readWritten(), written + "setread\r\n");
     QCOMPARE(memo->toPlainText(), QString());
@@ -477,8 +486,11 @@ void ControlTest::saveSendsTextClearsAndRereads()
 void ControlTest::emptyMemoComplainsBeforeGuard()
 {
     WindowFixture f;
+    f.dialogs.answer(false);
+    f.showPage(TFormProgram::kPageEvents);
+    f.dialogs.take();
     for (const char *name : {"ListBox1", "ListBox2"})
-        f.widget<QListWidget>(name)->setCurrentRow(0);
+        f.chooseRow(f.widget<QListWidget>(name), 0);
     for (const char *button : {"BtDesanalog", "BtDesinpd"}) {
         f.click(button);
         const auto shown = f.dialogs.take();
@@ -495,17 +507,13 @@ void ControlTest::clickingTheInputAgainReopensEditor()
 {
     WindowFixture f;
     QVERIFY(f.openPort());
-    f.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.showPage(TFormProgram::kPageEvents);
     auto *list = f.widget<QListWidget>("ListBox2");
     auto *memo = f.widget<QPlainTextEdit>("MemoDesinpd");
-    const auto clickInput = [&](int row) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-    };
+    const auto clickInput = [&](int row) { f.chooseRow(list, row); };
     clickInput(2);
     QVERIFY(memo->isEnabled());
-    memo->setPlainText(QStringLiteral("Zalanie"));
+    f.type(memo, QStringLiteral("Zalanie"));
     f.click("BtDesinpd");
     QVERIFY(!memo->isEnabled());
     QCOMPARE(f.pty.readWritten(), QByteArray("setread\r\ndesinpd=3:-1:Zalanie\r\nsetread\r\n"));
@@ -538,11 +546,11 @@ void ControlTest::conditionShowsItsSettingsField()
     QFETCH(QString, field);
     const bool analog = editor == QLatin1String("analog");
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageEvents));
     f.receive(settingsDump({}));
     if (input >= 0)
-        f.widget<QListWidget>("ListBox2")->setCurrentRow(input);
-    f.widget<RadioGroup>(analog ? "RadioGroup1" : "RadioGroup2")->item(condition)->click();
+        f.chooseRow(f.widget<QListWidget>("ListBox2"), input);
+    f.click(f.widget<RadioGroup>(analog ? "RadioGroup1" : "RadioGroup2")->item(condition));
     auto *memo = f.widget<QPlainTextEdit>(analog ? "MemoDesanalog" : "MemoDesinpd");
     QCOMPARE(memo->toPlainText(), field);
     // Loading a text does not open the editor: only choosing an input does.
@@ -553,31 +561,31 @@ void ControlTest::conditionShowsItsSettingsField()
 void ControlTest::onlyAConditionChangeReloadsTheText()
 {
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageEvents));
     f.receive(settingsDump({{SettingsField::INPD3DES_H, "Wysoki 3"}, {SettingsField::INPD3DES_L, ""}}));
     auto *list = f.widget<QListWidget>("ListBox2");
     auto *conditions = f.widget<RadioGroup>("RadioGroup2");
     auto *memo = f.widget<QPlainTextEdit>("MemoDesinpd");
 
     // No input chosen yet: the condition has nothing to show.
-    conditions->item(0)->click();
+    f.click(conditions->item(0));
     QCOMPARE(memo->toPlainText(), QString());
-    conditions->item(1)->click();
-    list->setCurrentRow(2);
-    conditions->item(0)->click();
+    f.click(conditions->item(1));
+    f.chooseRow(list, 2);
+    f.click(conditions->item(0));
     QCOMPARE(memo->toPlainText(), QStringLiteral("Wysoki 3"));
 
     // The condition already chosen, or another input, keeps what was typed.
-    memo->setPlainText(QStringLiteral("Zmieniony"));
-    conditions->item(0)->click();
-    list->setCurrentRow(0);
+    f.type(memo, QStringLiteral("Zmieniony"));
+    f.click(conditions->item(0));
+    f.chooseRow(list, 0);
     QCOMPARE(memo->toPlainText(), QStringLiteral("Zmieniony"));
     f.click("BtDesinpd");
     QCOMPARE(f.pty.readWritten(), QByteArray("desinpd=1:0:Zmieniony\r\nsetread\r\n"));
 
     // A text the controller reported empty is held as one space, and that space is sent back.
-    list->setCurrentRow(2);
-    conditions->item(1)->click();
+    f.chooseRow(list, 2);
+    f.click(conditions->item(1));
     QCOMPARE(memo->toPlainText(), QStringLiteral(" "));
     f.click("BtDesinpd");
     QCOMPARE(f.pty.readWritten(), QByteArray("desinpd=3:1: \r\nsetread\r\n"));

@@ -29,6 +29,22 @@ QStringList displayed(const QComboBox &box)
         rows.append(box.itemData(row, Qt::DisplayRole).toString());
     return rows;
 }
+
+void showActive(QWidget &widget)
+{
+    widget.show();
+    widget.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&widget));
+}
+
+// Alt+Down in the box, as the keyboard opens its list.
+void openList(QComboBox &box)
+{
+    if (!box.hasFocus())
+        WindowDriver::click(box.lineEdit());
+    WindowDriver::press(Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(box.view()->isVisible());
+}
 } // namespace
 
 class DesktopTest : public QObject {
@@ -92,18 +108,18 @@ void DesktopTest::portBoxListsPortsAfreshAndKeepsText()
     PortComboBox box(nullptr, [&] { return present; });
     QAbstractItemModelTester tester(box.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     box.setEditText(QStringLiteral("/dev/ttyUSB3"));
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    showActive(box);
 
-    box.showPopup();
+    openList(box);
     QCOMPARE(displayed(box), QStringList{"/dev/ttyACM0 – Vardex Controller (USB 0483:5740)"});
     QCOMPARE(box.currentText(), QStringLiteral("/dev/ttyUSB3"));
-    box.hidePopup();
+    WindowDriver::press(Qt::Key_Escape);
+    QTRY_VERIFY(!box.view()->isVisible());
 
     // An adapter plugged in since the list was last open shows up, and being the port in the box,
     // it is the highlighted entry.
     present.append({"/dev/ttyUSB3", "FT232R USB UART", 0x0403, 0x6001});
-    box.showPopup();
+    openList(box);
     QCOMPARE(box.count(), 2);
     QCOMPARE(box.itemData(1, Qt::DisplayRole).toString(),
              QStringLiteral("/dev/ttyUSB3 – FT232R USB UART (USB 0403:6001)"));
@@ -113,16 +129,15 @@ void DesktopTest::portBoxListsPortsAfreshAndKeepsText()
     QVERIFY(box.view()->viewport()->width() >= box.view()->sizeHintForColumn(0));
 
     // Choosing a port puts its path, and only its path, in the box.
-    box.view()->setCurrentIndex(box.model()->index(0, 0));
-    QTest::keyClick(box.view(), Qt::Key_Return);
-    QVERIFY(!box.view()->isVisible());
+    WindowDriver::press(Qt::Key_Up);
+    WindowDriver::press(Qt::Key_Return);
+    QTRY_VERIFY(!box.view()->isVisible());
     QCOMPARE(box.currentText(), QStringLiteral("/dev/ttyACM0"));
 
     // The box still takes any path typed by hand.
-    box.lineEdit()->selectAll();
-    QTest::keyClicks(box.lineEdit(), QStringLiteral("/dev/ttyS9"));
+    WindowDriver::type(&box, QStringLiteral("/dev/ttyS9"));
     QCOMPARE(box.currentText(), QStringLiteral("/dev/ttyS9"));
-    box.showPopup();
+    openList(box);
     QCOMPARE(box.currentText(), QStringLiteral("/dev/ttyS9"));
     QCOMPARE(box.currentIndex(), -1);
 }
@@ -131,9 +146,8 @@ void DesktopTest::portBoxWithoutPortsSaysSo()
 {
     PortComboBox box(nullptr, [] { return QList<SerialPortFacts>{}; });
     box.setEditText(QStringLiteral("/dev/ttyACM0"));
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
-    box.showPopup();
+    showActive(box);
+    openList(box);
     QCOMPARE(displayed(box), QStringList{PortComboBox::noPortsText()});
     QVERIFY(!box.model()->flags(box.model()->index(0, 0)).testFlag(Qt::ItemIsEnabled));
     QCOMPARE(box.currentText(), QStringLiteral("/dev/ttyACM0"));
@@ -145,8 +159,9 @@ void DesktopTest::windowPortBoxKeepsDevice()
     WindowFixture f;
     auto *box = f.widget<PortComboBox>("ComBox");
     QVERIFY(box);
-    box->showPopup();
-    box->hidePopup();
+    openList(*box);
+    f.press(Qt::Key_Escape);
+    QTRY_VERIFY(!box->view()->isVisible());
     QCOMPARE(box->currentText(), f.pty.slavePath());
     QVERIFY(f.openPort());
 }

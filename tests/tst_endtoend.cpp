@@ -133,12 +133,12 @@ void EndToEndTest::gprsSettingsRoundTrip()
     f.showPage(Page::kPageGsm);
     QVERIFY(QTest::qWaitFor([&] { return apn->text() == QStringLiteral("internet"); }, 5000));
 
-    apn->setText(QStringLiteral("plus.apn"));
-    f.widget<QLineEdit>("EdUser")->setText(QStringLiteral("jan"));
-    f.widget<QLineEdit>("EdPWD")->setText(QStringLiteral("tajne"));
+    f.type(apn, QStringLiteral("plus.apn"));
+    f.type("EdUser", QStringLiteral("jan"));
+    f.type("EdPWD", QStringLiteral("tajne"));
     f.click("BtAPN");
     QVERIFY(f.waitForConsoleEnd("OK\r\n"));
-    apn->setText(QStringLiteral("typed but not sent"));
+    f.type(apn, QStringLiteral("typed but not sent"));
 
     // Reopening the page reads the settings again: the controller now holds the new APN.
     f.showPage(Page::kPageConsole);
@@ -162,16 +162,17 @@ void EndToEndTest::generalSettingsRoundTrip()
     f.dialogs.type(QStringLiteral("Pompownia Łąka"));
     f.click("ZmienNazwe");
     QCOMPARE(f.dialogs.take().value(0).prefill, QStringLiteral("Kotłownia"));
-    url->setText(QStringLiteral("https://example.org/v.php?n=2"));
+    f.type(url, QStringLiteral("https://example.org/v.php?n=2"));
     f.click("UstawURL");
     QVERIFY(f.waitForConsoleEnd("OK\r\nOK\r\n"));
-    url->clear();
+    f.type(url, QString());
 
     f.showPage(Page::kPageConsole);
     f.showPage(Page::kPageGeneral);
     QVERIFY(QTest::qWaitFor([&] { return url->text() == QStringLiteral("https://example.org/v.php?n=2"); },
                             5000));
     QCOMPARE(f.window->settings().text(SettingsField::NAME), QStringLiteral("Pompownia Łąka"));
+    f.showPage(Page::kPageConsole);
     f.click("name1"); // "name?" on the console page
     QVERIFY(f.waitForConsoleEnd("name=Pompownia Łąka\r\n"));
     QCOMPARE(f.dialogs.shown().size(), 0);
@@ -197,7 +198,7 @@ void EndToEndTest::controlPanelShowsOutputs()
     QCOMPARE(cell(7, 5), QStringLiteral("0"));     // OUT1
 
     // A switch typed in the console, then "Odśwież": the grid and the checks follow the controller.
-    f.widget<QComboBox>("ComboBox")->setEditText(QStringLiteral("on=2"));
+    f.type("ComboBox", QStringLiteral("on=2"));
     f.click("SendBtn");
     QVERIFY(f.waitForConsoleEnd("OK\r\n"));
     f.click("odswiez");
@@ -210,9 +211,10 @@ void EndToEndTest::controlPanelShowsOutputs()
 
     // The automatic refresh shows the analog values drifting.
     const QString vin = cell(6, 1);
-    f.widget<QCheckBox>("AutoRefresh")->setChecked(true);
+    f.click("AutoRefresh");
     QVERIFY(QTest::qWaitFor([&] { return cell(6, 1) != vin; }, 10000));
-    f.widget<QCheckBox>("AutoRefresh")->setChecked(false);
+    f.click("AutoRefresh");
+    QVERIFY(!f.widget<QCheckBox>("AutoRefresh")->isChecked());
     QCOMPARE(f.dialogs.shown().size(), 0);
 }
 
@@ -229,10 +231,10 @@ void EndToEndTest::switchedOutputShowsInGridAndChecks()
         },
         5000));
 
-    outputs->item(3)->click(); // on=3, then the status is read again
+    f.click(outputs->item(3)); // on=3, then the status is read again
     QVERIFY(QTest::qWaitFor([&] { return grid->item(9, 5)->text() == QStringLiteral("1"); }, 5000));
     QCOMPARE(outputs->checkStates(), (QList<bool>{true, false, false, true, false}));
-    outputs->item(0)->click(); // off=0
+    f.click(outputs->item(0)); // off=0
     QVERIFY(QTest::qWaitFor([&] { return grid->item(6, 5)->text() == QStringLiteral("0"); }, 5000));
     QCOMPARE(outputs->checkStates(), (QList<bool>{false, false, false, true, false}));
     QCOMPARE(f.dialogs.shown().size(), 0);
@@ -246,7 +248,7 @@ void EndToEndTest::rebootSwitchesOutputsOffAndBackOn()
     f.showPage(Page::kPageControlPanel);
     QVERIFY(QTest::qWaitFor([&] { return outputs->isChecked(0); }, 5000));
 
-    f.widget<QLineEdit>("EdTime1")->setText(QStringLiteral("1"));
+    f.type("EdTime1", QStringLiteral("1"));
     f.click("BtReboot"); // reboot=0,t1
     QVERIFY(f.waitForConsoleEnd("OK\r\n"));
     f.click("odswiez");
@@ -268,10 +270,10 @@ void EndToEndTest::eventSettingsRoundTrip()
 
     // The text for INP2D going low, as the controller holds it, edited and saved.
     auto *memo = f.widget<QPlainTextEdit>("MemoDesinpd");
-    f.widget<QListWidget>("ListBox2")->setCurrentRow(1);
-    f.widget<RadioGroup>("RadioGroup2")->item(1)->click();
+    f.chooseRow(f.widget<QListWidget>("ListBox2"), 1);
+    f.click(f.widget<RadioGroup>("RadioGroup2")->item(1));
     QCOMPARE(memo->toPlainText(), QStringLiteral("Pompa w normie"));
-    memo->setPlainText(QStringLiteral("Pompa stoi!"));
+    f.type(memo, QStringLiteral("Pompa stoi!"));
     f.click("BtDesinpd"); // sends the text, then reads the settings again
     QVERIFY(QTest::qWaitFor(
         [&] { return f.window->settings().text(SettingsField::INPD2DES_L) == QStringLiteral("Pompa stoi!"); },
@@ -366,10 +368,10 @@ void EndToEndTest::savedNumberShowsInTheRereadList()
     auto *list = f.widget<QListWidget>("ListBoxNumRead1");
     QVERIFY(QTest::qWaitFor([&] { return list->count() == 8; }, 5000));
 
-    list->item(2)->setSelected(true); // slot 3, empty
+    f.chooseRow(list, 2); // slot 3, empty
     f.click("EdytujNumer");
     QCOMPARE(f.widget<QLineEdit>("Edit1")->text(), QStringLiteral(" "));
-    f.widget<QLineEdit>("Edit1")->setText(QStringLiteral("+48 512 000 111"));
+    f.type("Edit1", QStringLiteral("+48 512 000 111"));
     f.click("ZapiszNumer");
     QVERIFY(QTest::qWaitFor(
         [&] { return list->count() == 8 && list->item(2)->text() == QStringLiteral("+48 512 000 111"); },

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -104,10 +105,11 @@ void verifyDisconnectedShown(const WindowFixture &f)
 // The device is back under a new name: the user types it and opens the port; a command reaches it.
 void verifyReopenWorks(WindowFixture &f, Pty &device)
 {
-    f.widget<QComboBox>(QStringLiteral("ComBox"))->setEditText(device.slavePath());
+    f.type(QStringLiteral("ComBox"), device.slavePath());
     f.click(QStringLiteral("OpenComBtn"));
     QVERIFY(f.window->isConnected());
     QCOMPARE(statusLabel(f)->text(), QStringLiteral("Status: połączono"));
+    f.showPage(TFormProgram::kPageConsole);
     f.click(QStringLiteral("uptime"));
     QCOMPARE(device.readWritten(), QByteArray("uptime\r\n"));
     const qsizetype before = f.window->consoleBuffer().size();
@@ -155,7 +157,7 @@ StatusPanel *autoRefreshOn(WindowFixture &f)
     if (!panel || !f.openPort())
         return nullptr;
     f.showPage(TFormProgram::kPageControlPanel);
-    panel->AutoRefresh->click();
+    f.click(panel->AutoRefresh);
     panel->TimerAutoRefresh->setInterval(std::chrono::hours(24));
     (void)f.pty.waitForWritten(18); // the page's own requests
     return panel->TimerAutoRefresh->isActive() ? panel : nullptr;
@@ -260,7 +262,7 @@ void ReliabilityTest::noByteLostUnderNoise()
     const QString name = dir.filePath(QStringLiteral("konsola.txt"));
     f.dialogs.take();
     f.dialogs.chooseFile(name);
-    f.window->MenuItem8Click();
+    f.chooseMenu(QStringLiteral("Tekst"), QStringLiteral("Zapisz do pliku"));
     QCOMPARE(f.dialogs.count(Kind::Error), 0);
     QFile saved(name);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -306,7 +308,7 @@ void ReliabilityTest::simulatorVanishesMidAnswer()
                                 QString::number(kBytesBeforeVanishing)});
     QVERIFY(!vanishing.path().isEmpty());
     WindowFixture f;
-    f.widget<QComboBox>(QStringLiteral("ComBox"))->setEditText(vanishing.path());
+    f.type(QStringLiteral("ComBox"), vanishing.path());
     QVERIFY(f.openPort());
     f.showPage(TFormProgram::kPageGeneral); // asks for the settings
     QVERIFY(vanishing.waitForVanish());
@@ -328,10 +330,11 @@ void ReliabilityTest::simulatorVanishesMidAnswer()
     // Plugged in again: the window opens it and talks to it.
     SimulatorProcess back({});
     QVERIFY(!back.path().isEmpty());
-    f.widget<QComboBox>(QStringLiteral("ComBox"))->setEditText(back.path());
+    f.type(QStringLiteral("ComBox"), back.path());
     f.dialogs.take();
     f.click(QStringLiteral("OpenComBtn"));
     QVERIFY(f.window->isConnected());
+    f.showPage(TFormProgram::kPageConsole);
     const qsizetype before = f.window->consoleBuffer().size();
     f.click(QStringLiteral("version"));
     QVERIFY(QTest::qWaitFor([&] { return f.window->consoleBuffer().size() > before
@@ -406,7 +409,10 @@ void ReliabilityTest::busyDeviceInThisProcess()
     QVERIFY(first.openPort());
     ScriptedDialogs secondDialogs;
     TFormProgram second(secondDialogs, first.pty.slavePath());
-    second.OpenComBtnClick();
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    auto *secondOpen = second.findChild<QPushButton *>(QStringLiteral("OpenComBtn"));
+    WindowDriver::click(secondOpen);
     QVERIFY(!second.isConnected());
     QCOMPARE(secondDialogs.count(Kind::Error), 1);
     const QString error = secondDialogs.shown().first().text;
@@ -422,7 +428,7 @@ void ReliabilityTest::busyDeviceInThisProcess()
 
     // Once the first lets go, the second gets it.
     first.click(QStringLiteral("OpenComBtn"));
-    second.OpenComBtnClick();
+    WindowDriver::click(secondOpen);
     QVERIFY(second.isConnected());
 }
 
@@ -544,7 +550,7 @@ void ReliabilityTest::saveWhereItCannotBeWritten()
     const QByteArray received("abc\r\n\x00\xff", 7);
     f.receive(received);
     f.dialogs.chooseFile(name);
-    f.window->MenuItem8Click();
+    f.chooseMenu(QStringLiteral("Tekst"), QStringLiteral("Zapisz do pliku"));
     QCOMPARE(f.dialogs.count(Kind::Error), 1);
     const QString error = f.dialogs.shown().last().text;
     QVERIFY2(error.contains(name), qPrintable(error));

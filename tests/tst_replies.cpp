@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +81,17 @@ QList<bool> outputChecks(const WindowFixture &f)
 
 } // namespace
 
+namespace {
+// "Panel Kontroli" asks for the settings and the status when it is shown: with the port closed,
+// both questions are declined.
+void showControlPanelWithPortClosed(WindowFixture &f)
+{
+    f.dialogs.answer(false).answer(false);
+    f.showPage(TFormProgram::kPageControlPanel);
+    QCOMPARE(f.dialogs.take().size(), 2);
+}
+} // namespace
+
 class RepliesTest : public QObject {
     Q_OBJECT
 private slots:
@@ -107,8 +119,8 @@ private slots:
 void RepliesTest::settingsDumpFillsRecordAndFields()
 {
     WindowFixture f;
-    QVERIFY(f.openPort());
-    f.widget<QLineEdit>("EdAPN")->setText(QStringLiteral("typed by the user"));
+    QVERIFY(f.openOn(TFormProgram::kPageGsm));
+    f.type("EdAPN", QStringLiteral("typed by the user"));
     const QStringList before = lineTexts(f);
     const QByteArray dump = formatBlock(kSettingsDump, settingsValues());
 
@@ -254,10 +266,11 @@ void RepliesTest::everyReplyOfAChunkIsApplied()
 void RepliesTest::numberListRefillsList()
 {
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageNumbers));
     auto *list = f.widget<QListWidget>("ListBoxNumRead1");
     f.receive(formatBlock(kNumberList, {"a", "b", "c", "d", "e", "f"}));
-    list->setCurrentRow(4);
+    f.chooseRow(list, 4);
+    QCOMPARE(list->currentRow(), 4);
     f.receive(formatBlock(kNumberList, {"+48600100200", "", "+48600300400", "+48600500600"}));
     QCOMPARE(list->count(), 4);
     QCOMPARE(list->item(0)->text(), QStringLiteral("+48600100200"));
@@ -337,9 +350,9 @@ void RepliesTest::gridLayout()
             QVERIFY(cell(f, c, r).isEmpty());
     }
 
-    QCOMPARE(f.widget<QPushButton>("odswiez")->text(), QStringLiteral("Odśwież"));
+    QCOMPARE(shownCaption(f.widget<QPushButton>("odswiez")->text()), QStringLiteral("Odśwież"));
     auto *box = f.widget<QCheckBox>("AutoRefresh");
-    QCOMPARE(box->text(), QStringLiteral("Odśwież automatycznie"));
+    QCOMPARE(shownCaption(box->text()), QStringLiteral("Odśwież automatycznie"));
     QVERIFY(!box->isChecked());
     auto *timer = f.widget<QTimer>("TimerAutoRefresh");
     QCOMPARE(timer->interval(), 1000);
@@ -349,6 +362,7 @@ void RepliesTest::gridLayout()
 void RepliesTest::refreshButtonRequestsStatus()
 {
     WindowFixture f;
+    showControlPanelWithPortClosed(f);
     f.dialogs.answer(false);
     f.click("odswiez");
     QCOMPARE(f.dialogs.count(Kind::Question), 1);
@@ -394,7 +408,10 @@ void RepliesTest::pageRequests()
         QVERIFY(f.openPort());
     for (bool yes : answers)
         f.dialogs.answer(yes);
-    f.showPage(page);
+    if (page == TFormProgram::kPageScheduler) // no tab to click: only the program could show it
+        f.widget<QTabWidget>("PageControl")->setCurrentIndex(page);
+    else
+        f.showPage(page);
     QCOMPARE(f.dialogs.count(Kind::Question), questions);
     QCOMPARE(f.pty.readWritten(), written);
 
@@ -416,14 +433,14 @@ void RepliesTest::autoRefreshFollowsBoxAndClearButton()
     auto *timer = f.widget<QTimer>("TimerAutoRefresh");
     auto *clear = f.widget<QPushButton>("ClearBtn");
 
-    box->click();
+    f.click(box);
     QVERIFY(timer->isActive());
     QVERIFY(!clear->isEnabled());
     // Nothing goes out at once: the first request comes with the first tick, a second later.
     QCOMPARE(f.pty.readWritten(300), QByteArray());
     QCOMPARE(f.pty.waitForWritten(18, 4000), QByteArray("inpread\r\ninpread\r\n"));
 
-    box->click();
+    f.click(box);
     QVERIFY(!timer->isActive());
     QVERIFY(clear->isEnabled());
     QCOMPARE(f.pty.readWritten(1300), QByteArray());
@@ -433,6 +450,7 @@ void RepliesTest::autoRefreshFollowsBoxAndClearButton()
 void RepliesTest::autoRefreshDeclinedStaysOff()
 {
     WindowFixture f;
+    showControlPanelWithPortClosed(f);
     auto *box = f.widget<QCheckBox>("AutoRefresh");
     auto *timer = f.widget<QTimer>("TimerAutoRefresh");
     auto *clear = f.widget<QPushButton>("ClearBtn");
@@ -445,7 +463,7 @@ void RepliesTest::autoRefreshDeclinedStaysOff()
     QCOMPARE(f.dialogs.count(Kind::Question), 1);
 
     f.dialogs.answer(true);
-    box->click();
+    f.click(box);
     QVERIFY(f.window->isConnected());
     QVERIFY(box->isChecked() && timer->isActive() && !clear->isEnabled());
 
@@ -501,12 +519,14 @@ void RepliesTest::autoRefreshEndsInsteadOfAskingAgain()
 void RepliesTest::autoRefreshOnlyOnControlPanel()
 {
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageControlPanel));
     auto *timer = f.widget<QTimer>("TimerAutoRefresh");
-    f.widget<QCheckBox>("AutoRefresh")->click();
+    f.click("AutoRefresh");
     timer->setInterval(50);
 
     // On the console page the ticks are idle.
+    f.showPage(TFormProgram::kPageConsole);
+    f.pty.readWritten(); // ticks before the page changed
     QCOMPARE(f.pty.readWritten(400), QByteArray());
     f.showPage(TFormProgram::kPageControlPanel);
     QVERIFY(f.pty.waitForWritten(36).startsWith("setread\r\ninpread\r\ninpread\r\n"));
@@ -525,7 +545,7 @@ void RepliesTest::tickWhileDialogOpenIsSkipped()
     WindowFixture f;
     QVERIFY(f.openPort());
     f.showPage(TFormProgram::kPageControlPanel);
-    f.widget<QCheckBox>("AutoRefresh")->click();
+    f.click("AutoRefresh");
     f.widget<QTimer>("TimerAutoRefresh")->setInterval(50);
     QVERIFY(f.pty.waitForWritten(27).endsWith("inpread\r\n"));
 

@@ -86,16 +86,16 @@ void SettingsTest::startState()
     WindowFixture f;
     auto *save = f.widget<QPushButton>("ZapiszNumer");
     auto *set = f.widget<QPushButton>("Zastosuj");
-    QCOMPARE(save->text(), QStringLiteral("Zastosuj"));
+    QCOMPARE(shownCaption(save->text()), QStringLiteral("Zastosuj"));
     QVERIFY(!save->isEnabled());
-    QCOMPARE(set->text(), QStringLiteral("Ustaw"));
+    QCOMPARE(shownCaption(set->text()), QStringLiteral("Ustaw"));
     QVERIFY(!set->isEnabled());
     QCOMPARE(numbersPage(f)->call->itemIndex(), -1);
     QCOMPARE(numbersPage(f)->OUTx->checkStates(), QList<bool>(5, false));
     QCOMPARE(f.widget<QLineEdit>("EdPWD")->echoMode(), QLineEdit::Password);
     QCOMPARE(f.widget<QPushButton>("gprsstart")->toolTip(), QStringLiteral("Uruchamia GPRS"));
     QCOMPARE(f.widget<QPushButton>("gprsstop")->toolTip(), QStringLiteral("Zatrzymuje GPRS"));
-    QCOMPARE(f.widget<QPushButton>("EdytujNumer")->text(),
+    QCOMPARE(shownCaption(f.widget<QPushButton>("EdytujNumer")->text()),
              QStringLiteral("Numer porządkowy  z listy do edycji"));
     QVERIFY(f.widget<QLineEdit>("EdURL")->text().isEmpty());
 }
@@ -120,7 +120,7 @@ void SettingsTest::fixedButtonsWriteTheirCommand()
     QFETCH(QString, button);
     QFETCH(QByteArray, written);
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(f.pageOf(button)));
     f.click(button);
     QCOMPARE(f.pty.readWritten(), written);
     QVERIFY(f.dialogs.shown().isEmpty());
@@ -183,7 +183,7 @@ void SettingsTest::inputBoxesSendWhatTheyReturn()
     QFETCH(bool, masked);
     QFETCH(QByteArray, written);
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(f.pageOf(button)));
     f.dialogs.type(answer);
     f.click(button);
     QCOMPARE(f.pty.readWritten(), written);
@@ -217,7 +217,7 @@ void SettingsTest::codeBoxesMustAgree()
     QFETCH(QByteArray, written);
     QFETCH(QString, message);
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageGeneral));
     f.dialogs.type(first).type(second);
     f.click("ZmienKodAutoryzacji");
     QCOMPARE(f.pty.readWritten(), written);
@@ -262,7 +262,7 @@ void SettingsTest::cancelEndsTheCodeChange()
 void SettingsTest::codeNotReportedChangedWhenDeviceWentAway()
 {
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageGeneral));
     f.dialogs.during([&] {
         f.pty.unplug();
         QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
@@ -309,6 +309,7 @@ void SettingsTest::cancelSendsNothingOkSendsWhatWasRead()
         {"IloscNumerow", QStringLiteral("2"), "acnumber=2\r\n"},
     };
     for (const Box &box : boxes) {
+        QVERIFY(f.openOn(f.pageOf(box.button)));
         f.dialogs.type(std::nullopt);
         f.click(box.button);
         QCOMPARE(f.pty.readWritten(), QByteArray());
@@ -319,12 +320,14 @@ void SettingsTest::cancelSendsNothingOkSendsWhatWasRead()
         QCOMPARE(f.dialogs.take().size(), 1);
     }
     // An edited box sends what was typed.
+    QVERIFY(f.openOn(TFormProgram::kPageGeneral));
     f.dialogs.type(QStringLiteral("Garaż"));
     f.click("ZmienNazwe");
     QCOMPARE(f.pty.readWritten(), QStringLiteral("name=Garaż\r\n").toUtf8());
 
     // An empty value comes back from the controller as one blank, and goes out as one.
     f.receive(settingsDump({{SettingsField::PIN, ""}}));
+    QVERIFY(f.openOn(TFormProgram::kPageGsm));
     f.dialogs.type(QStringLiteral(" "));
     f.click("WprowadzPIN");
     QCOMPARE(f.pty.readWritten(), QByteArray("pin= \r\n"));
@@ -401,22 +404,23 @@ void SettingsTest::valueThatWouldBreakTheCommandIsRefused()
 void SettingsTest::fieldsGoOutAsTyped()
 {
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageGeneral));
     f.click("UstawURL");
     QCOMPARE(f.pty.readWritten(), QByteArray("httpurl=\r\n"));
-    f.widget<QLineEdit>("EdURL")->setText(QStringLiteral(" http://example.org/in?id=1&v=ż"));
+    f.type("EdURL", QStringLiteral(" http://example.org/in?id=1&v=ż"));
     f.click("UstawURL");
     QCOMPARE(f.pty.readWritten(), QStringLiteral("httpurl= http://example.org/in?id=1&v=ż\r\n").toUtf8());
 
+    QVERIFY(f.openOn(TFormProgram::kPageGsm));
     f.click("BtAPN");
     QCOMPARE(f.pty.readWritten(), QByteArray(R"(gprsapn="","","")"
                                              "\r\n"));
-    f.widget<QLineEdit>("EdAPN")->setText(QStringLiteral("internet"));
+    f.type("EdAPN", QStringLiteral("internet"));
     f.click("BtAPN");
     QCOMPARE(f.pty.readWritten(), QByteArray(R"(gprsapn="internet","","")"
                                              "\r\n"));
-    f.widget<QLineEdit>("EdPWD")->setText(QStringLiteral("secret"));
-    f.widget<QLineEdit>("EdUser")->setText(QStringLiteral("user"));
+    f.type("EdPWD", QStringLiteral("secret"));
+    f.type("EdUser", QStringLiteral("user"));
     f.click("BtAPN");
     QCOMPARE(f.pty.readWritten(), QByteArray(R"(gprsapn="internet","user","secret")"
                                              "\r\n"));
@@ -427,6 +431,7 @@ void SettingsTest::fieldsGoOutAsTyped()
     f.click("BtAPN");
     QCOMPARE(f.pty.readWritten(), QByteArray(R"(gprsapn="plus","u","p")"
                                              "\r\n"));
+    QVERIFY(f.openOn(TFormProgram::kPageGeneral));
     f.click("UstawURL");
     QCOMPARE(f.pty.readWritten(), QByteArray("httpurl=http://h/x\r\n"));
     QVERIFY(f.dialogs.shown().isEmpty());
@@ -439,13 +444,13 @@ void SettingsTest::savingNumberWritesItThenRereadsList()
     NumbersPage *page = numbersPage(f);
     f.receive(numberList({"600100200", "", "500400300", ""}));
     QCOMPARE(page->ListBoxNumRead1->count(), 4);
-    page->ListBoxNumRead1->setCurrentRow(2);
+    f.chooseRow(page->ListBoxNumRead1, 2);
     f.click("EdytujNumer");
     QCOMPARE(page->Edit1->text(), QStringLiteral("500400300"));
     QVERIFY(page->ZapiszNumer->isEnabled());
     QCOMPARE(f.pty.readWritten(), QByteArray()); // editing is local
 
-    page->Edit1->setText(QStringLiteral("+48 500 400 301"));
+    f.type(page->Edit1, QStringLiteral("+48 500 400 301"));
     f.click("ZapiszNumer");
     QCOMPARE(f.pty.readWritten(), QByteArray("number=3:+48 500 400 301\r\nnumread=1\r\n"));
     QVERIFY(page->Edit1->text().isEmpty());
@@ -479,23 +484,28 @@ void SettingsTest::enterSavesAndMovesToList()
     NumbersPage *page = numbersPage(f);
     f.receive(numberList({"600100200", "", "500400300"}));
     if (entry >= 0) {
-        page->ListBoxNumRead1->setCurrentRow(entry);
+        f.chooseRow(page->ListBoxNumRead1, entry);
         f.click("EdytujNumer");
+        QVERIFY(page->Edit1->hasFocus());
     }
     if (!typed.isEmpty())
-        page->Edit1->setText(typed);
-    QTest::keyClick(page->Edit1, Qt::Key_Return);
+        f.type(page->Edit1, typed);
+    f.press(Qt::Key_Return);
     QCOMPARE(f.pty.readWritten(), written);
     QVERIFY(page->Edit1->text().isEmpty());
     QVERIFY(!page->ZapiszNumer->isEnabled());
-    QVERIFY(page->ListBoxNumRead1->hasFocus() || !f.window->isActiveWindow());
+    QVERIFY(page->ListBoxNumRead1->hasFocus());
 }
 
 void SettingsTest::enterInEmptyNumberOnlyTells()
 {
     WindowFixture f; // port closed: the empty field is caught before the connection question
     NumbersPage *page = numbersPage(f);
-    QTest::keyClick(page->Edit1, Qt::Key_Return);
+    f.dialogs.answer(false);
+    f.showPage(TFormProgram::kPageNumbers);
+    f.dialogs.take();
+    f.click(page->Edit1);
+    f.press(Qt::Key_Return);
     QCOMPARE(f.dialogs.shown().size(), 1);
     QCOMPARE(f.dialogs.shown().first().kind, Kind::Message);
     QCOMPARE(f.dialogs.shown().first().text, QStringLiteral("Nie wprowadzono numeru."));
@@ -509,13 +519,13 @@ void SettingsTest::editWithoutSelectionChangesNothing()
     QVERIFY(openNumbersPage(f));
     NumbersPage *page = numbersPage(f);
     f.receive(numberList({"600100200", "500400300"}));
-    page->Edit1->setText(QStringLiteral("typed"));
+    f.type(page->Edit1, QStringLiteral("typed"));
     f.click("EdytujNumer");
     QCOMPARE(page->Edit1->text(), QStringLiteral("typed"));
     QVERIFY(!page->ZapiszNumer->isEnabled());
 
     // A refill drops the selection, so an entry picked before it no longer counts.
-    page->ListBoxNumRead1->setCurrentRow(1);
+    f.chooseRow(page->ListBoxNumRead1, 1);
     f.receive(numberList({"600100200", "500400300"}));
     f.click("EdytujNumer");
     QCOMPARE(page->Edit1->text(), QStringLiteral("typed"));
@@ -527,13 +537,15 @@ void SettingsTest::setButtonWaitsForAnOutputClick()
 {
     WindowFixture f;
     NumbersPage *page = numbersPage(f);
-    page->call->item(0)->click();
+    f.dialogs.answer(false);
+    f.showPage(TFormProgram::kPageNumbers);
+    f.click(page->call->item(0));
     QVERIFY(!page->Zastosuj->isEnabled());
     page->OUTx->setChecked(2, true); // not a click
     QVERIFY(!page->Zastosuj->isEnabled());
-    page->OUTx->item(3)->click();
+    f.click(page->OUTx->item(3));
     QVERIFY(page->Zastosuj->isEnabled());
-    page->OUTx->item(3)->click(); // unchecking leaves it enabled
+    f.click(page->OUTx->item(3)); // unchecking leaves it enabled
     QVERIFY(page->Zastosuj->isEnabled());
 }
 
@@ -560,21 +572,23 @@ void SettingsTest::callReactionFromWindow()
     QFETCH(QString, delay);
     QFETCH(QByteArray, written);
     WindowFixture f;
-    QVERIFY(f.openPort());
+    if (!delay.isNull()) {
+        QVERIFY(f.openOn(TFormProgram::kPageControlPanel));
+        f.type("EdTime1", delay);
+    }
+    QVERIFY(f.openOn(TFormProgram::kPageNumbers));
     NumbersPage *page = numbersPage(f);
     if (reaction >= 0)
-        page->call->item(reaction)->click();
+        f.click(page->call->item(reaction));
     for (int output : outputs)
-        page->OUTx->item(output)->click();
-    if (!delay.isNull())
-        f.widget<QLineEdit>("EdTime1")->setText(delay);
+        f.click(page->OUTx->item(output));
     f.click("Zastosuj");
     QCOMPARE(f.pty.readWritten(), written);
     QCOMPARE(page->CALLSTR + "\r\n", written.isEmpty() ? QByteArray("\r\n") : written);
 
     // Unchecking every output composes nothing, whatever the click before sent.
     for (int output : outputs)
-        page->OUTx->item(output)->click();
+        f.click(page->OUTx->item(output));
     f.click("Zastosuj");
     QCOMPARE(f.pty.readWritten(), QByteArray());
     QVERIFY(page->CALLSTR.isEmpty());
@@ -596,11 +610,17 @@ void SettingsTest::declinedConnectionWritesNothing()
     QFETCH(QString, button);
     WindowFixture f;
     NumbersPage *page = numbersPage(f);
-    page->showNumbers({"600100200"});
-    page->ListBoxNumRead1->setCurrentRow(0);
+    f.dialogs.answer(false);
+    f.showPage(TFormProgram::kPageNumbers);
+    page->showNumbers({"600100200"}); // as if the controller had sent its list
+    f.chooseRow(page->ListBoxNumRead1, 0);
     f.click("EdytujNumer");
-    page->call->item(1)->click();
-    page->OUTx->item(0)->click();
+    f.click(page->call->item(1));
+    f.click(page->OUTx->item(0));
+    const int buttonPage = f.pageOf(button);
+    if (buttonPage >= 0 && buttonPage != TFormProgram::kPageNumbers)
+        f.showPage(buttonPage); // its request declined too
+    f.dialogs.take();
 
     f.dialogs.answer(false);
     f.click(button);

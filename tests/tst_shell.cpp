@@ -5,9 +5,11 @@
 #include "shell/aboutwindow.h"
 #include "shell/consolecommands.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -15,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +48,7 @@ private slots:
     void newLogFileIsForItsOwnerOnly();
     void aboutShownTwiceIsOneWindow();
     void aboutTextsFitAndEscapeCloses();
+    void ctrlXClosesWindowOutsideTextFields();
     void unplugClosesPortAndTellsOnce();
     void dataDuringReceivePathDialogWaits();
     void unplugDuringReceivePathDialogKeepsBytes();
@@ -58,7 +62,7 @@ void ShellTest::startState()
     QCOMPARE(pages->count(), 7);
     QCOMPARE(pages->currentIndex(), TFormProgram::kPageConsole);
     QVERIFY(!pages->isTabVisible(TFormProgram::kPageScheduler));
-    QCOMPARE(pages->tabText(TFormProgram::kPageNumbers), QStringLiteral("Ustawienia Numerów"));
+    QCOMPARE(shownCaption(pages->tabText(TFormProgram::kPageNumbers)), QStringLiteral("Ustawienia Numerów"));
     auto *status = f.widget<QLabel>("Status");
     QCOMPARE(status->text(), QStringLiteral("Status: rozłączono"));
     QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -126,7 +130,7 @@ void ShellTest::unusablePathShowsErrorOnce()
     QFETCH(QString, path);
     QFETCH(QString, reason);
     WindowFixture f;
-    f.widget<QComboBox>("ComBox")->setEditText(path);
+    f.type("ComBox", path);
     f.dialogs.answer(true);
     f.click("uptime");
     QCOMPARE(f.dialogs.count(Kind::Question), 1);
@@ -146,17 +150,31 @@ void ShellTest::freeTextEndsWithCarriageReturn()
     f.click("SendBtn");
     QCOMPARE(f.pty.readWritten(), QByteArray("\r"));
     QCOMPARE(entry->count(), 0);
+    QVERIFY(entry->hasFocus());
 
-    for (int i = 0; i < 2; ++i) {
-        entry->setEditText(QStringLiteral("name?"));
-        QTest::keyClick(entry->lineEdit(), Qt::Key_Return);
+    // Return and the keypad's Enter each send once, and the entry keeps the focus for the next.
+    const QList<QPair<Qt::Key, Qt::KeyboardModifiers>> enterKeys{{Qt::Key_Return, Qt::NoModifier},
+                                                                 {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto &[key, modifiers] : enterKeys) {
+        f.typeText(QStringLiteral("name?"));
+        f.press(key, modifiers);
         QCOMPARE(f.pty.readWritten(), QByteArray("name?\r"));
         QCOMPARE(entry->currentText(), QString());
+        QVERIFY(entry->hasFocus());
     }
     QCOMPARE(entry->count(), 2);
     QCOMPARE(entry->itemText(1), QStringLiteral("name?"));
 
-    entry->setEditText(QStringLiteral("żółw"));
+    // What is typed is sent as typed: the history does not complete it.
+    f.typeText(QStringLiteral("na"));
+    f.press(Qt::Key_Return);
+    QCOMPARE(f.pty.readWritten(), QByteArray("na\r"));
+    // Up brings the last command back.
+    f.press(Qt::Key_Up);
+    f.press(Qt::Key_Return);
+    QCOMPARE(f.pty.readWritten(), QByteArray("na\r"));
+
+    f.type("ComboBox", QStringLiteral("żółw"));
     f.click("SendBtn");
     QCOMPARE(f.pty.readWritten(), QStringLiteral("żółw\r").toUtf8());
 }
@@ -183,11 +201,13 @@ void ShellTest::clearingEmptiesConsole()
     f.receive("old text\r\n");
     f.click("ClearBtn");
     QVERIFY(f.window->consoleBuffer().isEmpty());
-    QVERIFY(f.widget<QComboBox>("ComboBox")->hasFocus() || !f.window->isActiveWindow());
+    QVERIFY(f.widget<QComboBox>("ComboBox")->hasFocus());
     f.receive("new");
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("new"));
-    f.window->MenuItem7Click();
+    f.click("Memo");
+    f.chooseMenu("Tekst", "Wyczyść zawartość");
     QVERIFY(f.window->consoleBuffer().isEmpty());
+    QVERIFY(f.widget("Memo")->hasFocus()); // the menu item leaves the focus where it was
 }
 
 void ShellTest::loginCancelledWritesNothing()
@@ -234,8 +254,8 @@ void ShellTest::quickCommandsWriteTheirCommand()
     QVERIFY(widget);
     QCOMPARE(widget->text(), caption);
     QVERIFY(!widget->toolTip().isEmpty());
-    widget->click();
-    widget->click();
+    f.click(widget);
+    f.click(widget);
     QCOMPARE(f.pty.readWritten(), written + written);
     QVERIFY(f.dialogs.shown().isEmpty());
 }
@@ -299,7 +319,7 @@ void ShellTest::saveConsoleWritesReceivedBytes()
     existing.write("old contents");
     existing.close();
     f.dialogs.chooseFile(name);
-    f.window->MenuItem8Click();
+    f.chooseMenu("Tekst", "Zapisz do pliku");
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), received);
     QCOMPARE(f.dialogs.count(Kind::Error), 0);
@@ -307,7 +327,7 @@ void ShellTest::saveConsoleWritesReceivedBytes()
              QStringLiteral("Zapisano zawartość konsoli do pliku %1.").arg(name));
 
     // Cancelling writes nothing.
-    f.window->MenuItem8Click();
+    f.chooseMenu("Tekst", "Zapisz do pliku");
     QCOMPARE(f.dialogs.count(Kind::SaveFile), 2);
 }
 
@@ -347,7 +367,7 @@ void ShellTest::saveIntoMissingFolderShowsError()
     f.receive("abc");
     const QString name = QStringLiteral("/nonexistent-folder/konsola.txt");
     f.dialogs.chooseFile(name);
-    f.window->MenuItem8Click();
+    f.chooseMenu("Tekst", "Zapisz do pliku");
     QCOMPARE(f.dialogs.count(Kind::Error), 1);
     QVERIFY(f.dialogs.shown().last().text.contains(name));
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("abc"));
@@ -383,18 +403,26 @@ void ShellTest::saveSuggestsDatedNameThenLastFolder()
 void ShellTest::aboutShownTwiceIsOneWindow()
 {
     WindowFixture f;
-    f.window->MenuItem9Click();
-    f.window->MenuItem9Click();
+    f.chooseMenu("O programie");
+    f.chooseMenu("O programie");
     const auto windows = f.window->findChildren<TFormLicencje *>();
     QCOMPARE(windows.size(), 1);
-    QVERIFY(windows.first()->isVisible());
-    auto *tabs = windows.first()->findChild<QTabWidget *>("PageControl1");
-    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Company"));
-    tabs->setCurrentIndex(0);
-    windows.first()->findChild<QPushButton *>("BtnZamknijBiblioteki")->click();
-    QVERIFY(!windows.first()->isVisible());
-    f.window->MenuItem9Click();
+    TFormLicencje *about = windows.first();
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    auto *tabs = about->findChild<QTabWidget *>("PageControl1");
+    QCOMPARE(shownCaption(tabs->tabText(tabs->currentIndex())), QStringLiteral("Company"));
+    f.click(tabs->tabBar(), tabs->tabBar()->tabRect(0).center());
+    f.click(about->findChild<QPushButton *>("BtnZamknijBiblioteki"));
+    QVERIFY(!about->isVisible());
+    QVERIFY(f.window->isVisible());
+
+    // Reopened, it shows the tab it was closed on; Escape closes it too.
+    f.chooseMenu("O programie");
     QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    f.press(Qt::Key_Escape);
+    QVERIFY(!about->isVisible());
+    QVERIFY(f.window->isVisible());
     QVERIFY(TFormLicencje::licenceText().contains(QStringLiteral("Licencja: GNU LGPL")));
 }
 
@@ -427,6 +455,30 @@ void ShellTest::aboutTextsFitAndEscapeCloses()
     QVERIFY(f.window->isVisible());
 }
 
+void ShellTest::ctrlXClosesWindowOutsideTextFields()
+{
+    WindowFixture f;
+    // In the command entry Ctrl+X stays the usual Cut.
+    f.type("ComboBox", QStringLiteral("name?"));
+    f.press(Qt::Key_A, Qt::ControlModifier);
+    f.press(Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.widget<QComboBox>("ComboBox")->currentText(), QString());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("name?"));
+
+    // In the console, read-only, it cuts nothing and closes nothing.
+    f.click("Memo");
+    f.press(Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(f.window->isVisible());
+
+    // Anywhere else it closes the window, as the menu says.
+    f.click("OpenComBtn");
+    QVERIFY(f.window->isConnected());
+    f.press(Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!f.window->isVisible());
+    QVERIFY(!f.window->isConnected());
+}
+
 void ShellTest::unplugClosesPortAndTellsOnce()
 {
     WindowFixture f;
@@ -441,7 +493,7 @@ void ShellTest::unplugClosesPortAndTellsOnce()
 
     // The device is back (a new pseudo-terminal): opening works again.
     Pty again;
-    f.widget<QComboBox>("ComBox")->setEditText(again.slavePath());
+    f.type("ComBox", again.slavePath());
     f.click("OpenComBtn");
     QVERIFY(f.window->isConnected());
     f.click("uptime");

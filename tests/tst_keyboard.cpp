@@ -1,0 +1,235 @@
+// The window without a mouse: the Tab order of each page, the status grid as one stop, the
+// mnemonics, Escape in the dialogs and the About window, and a notification editor that opens only
+// for an input actually chosen.
+#include "windowfixture.h"
+
+#include "shell/checkgroup.h"
+#include "shell/consolecommands.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+// A focus stop as a test names it: its component name, or the caption of an unnamed item.
+QString stopName(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(QLatin1String("qt_")))
+        return widget->objectName();
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return shownCaption(button->text());
+    if (qobject_cast<const QTabBar *>(widget))
+        return QStringLiteral("tabs");
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
+// The stops that Tab visits from the port box until it is back there.
+QStringList tabCycle(WindowFixture &f)
+{
+    QWidget *start = f.widget(QStringLiteral("ComBox"));
+    f.click(start);
+    QStringList stops;
+    for (int i = 0; i < 200; ++i) {
+        f.press(Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (now == start)
+            return stops;
+        stops.append(stopName(now));
+    }
+    return stops; // no way back: the comparison shows where it went
+}
+
+// Presses Escape in the next modal dialog, once it is up.
+void escapeNextDialog()
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->deleteLater();
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    });
+    poll->start(20);
+}
+} // namespace
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void tabVisitsEachControlOnceInReadingOrder_data();
+    void tabVisitsEachControlOnceInReadingOrder();
+    void arrowsMoveInsideStatusGrid();
+    void mnemonics_data();
+    void mnemonics();
+    void escapeClosesDialogs();
+    void notificationEditorWaitsForAChosenInput();
+};
+
+void KeyboardTest::tabVisitsEachControlOnceInReadingOrder_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("pageStops");
+    QTest::addRow("Panel Kontroli") << int(TFormProgram::kPageControlPanel)
+                                    << QStringList{"OUT0",         "OUT1",       "OUT2",        "OUT3",
+                                                   "OUT4",         "EdTime1",    "BtReboot",    "BtINP4CON",
+                                                   "inp4conReset", "remountson", "remountsoff", "odswiez",
+                                                   "AutoRefresh",  "StringGrid1"};
+    QTest::addRow("Configuracja Zdarzeń")
+        << int(TFormProgram::kPageEvents)
+        // A group of conditions is one stop (the arrows choose inside it); a disabled editor none.
+        << QStringList{"BtVIN",    "BtHis",  "vinmonon", "vinmonoff", "ListBox1", "wzrośnie powyżej",
+                       "ListBox2", "wysoki", "INP1D",    "INP2D",     "INP3D",    "INP4D",
+                       "downinpd", "INP1D",  "INP2D",    "INP3D",     "INP4D",    "Button1"};
+    QTest::addRow("Ustawienia ogólne")
+        << int(TFormProgram::kPageGeneral)
+        << QStringList{"ZmienKodAutoryzacji", "ZmienNazwe", "httpver10", "httpver11", "EdURL", "UstawURL",
+                       "Bthttpautosend",      "reseton",    "resetoff",  "BtUpgrade"};
+    QTest::addRow("Ustawienia GSM") << int(TFormProgram::kPageGsm)
+                                    << QStringList{"WprowadzPIN", "BtConfirm", "confirmoff",
+                                                   "gprsstart",   "gprsstop",  "EdAPN",
+                                                   "EdPWD",       "EdUser",    "BtAPN"};
+    QTest::addRow("Ustawienia Numerów") << int(TFormProgram::kPageNumbers) << QStringList{"ListBoxNumRead1",
+                                                                                          "EdytujNumer",
+                                                                                          "Edit1",
+                                                                                          "IloscNumerow",
+                                                                                          "reboot",
+                                                                                          "OUT0",
+                                                                                          "OUT1",
+                                                                                          "OUT2",
+                                                                                          "OUT3",
+                                                                                          "OUT4"};
+    QStringList quickCommands; // row by row, as they are laid out
+    for (const QuickCommand &command : kQuickCommands)
+        quickCommands.append(QString::fromLatin1(command.name));
+    QTest::addRow("Konsola") << int(TFormProgram::kPageConsole) << quickCommands;
+}
+
+void KeyboardTest::tabVisitsEachControlOnceInReadingOrder()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, pageStops);
+    WindowFixture f; // port closed: the page's requests are declined
+    f.showPage(page);
+    const QStringList topBar{"OpenComBtn", "zaloguj", "cuds", "Button2", "tabs"};
+    const QStringList bottom{"Memo", "ComboBox", "SendBtn", "ClearBtn"};
+    QCOMPARE(tabCycle(f), topBar + pageStops + bottom);
+}
+
+void KeyboardTest::arrowsMoveInsideStatusGrid()
+{
+    WindowFixture f;
+    f.showPage(TFormProgram::kPageControlPanel);
+    auto *grid = f.widget<QTableWidget>("StringGrid1");
+    f.click("AutoRefresh");
+    f.click("AutoRefresh"); // declined twice: the box is as it was, and has the focus
+    f.press(Qt::Key_Tab);
+    QCOMPARE(stopName(QApplication::focusWidget()), QStringLiteral("StringGrid1"));
+    const QModelIndex start = grid->currentIndex();
+    f.press(Qt::Key_Down);
+    f.press(Qt::Key_Right);
+    QCOMPARE(grid->currentIndex().row(), start.row() + 1);
+    QCOMPARE(grid->currentIndex().column(), start.column() + 1);
+    f.press(Qt::Key_Tab);
+    QCOMPARE(stopName(QApplication::focusWidget()), QStringLiteral("Memo"));
+    f.press(Qt::Key_Backtab);
+    QCOMPARE(stopName(QApplication::focusWidget()), QStringLiteral("StringGrid1"));
+}
+
+void KeyboardTest::mnemonics_data()
+{
+    QTest::addColumn<int>("page"); // shown first
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("pageAfter");
+    QTest::addColumn<QString>("focused"); // empty: not checked
+    QTest::addRow("Alt+R: the port box") << 6 << Qt::Key_R << 6 << "ComBox";
+    QTest::addRow("Alt+G: GSM page") << 6 << Qt::Key_G << int(TFormProgram::kPageGsm) << "";
+    QTest::addRow("Alt+K: console page") << 3 << Qt::Key_K << int(TFormProgram::kPageConsole) << "";
+    QTest::addRow("Alt+H: the URL") << 3 << Qt::Key_H << 3 << "EdURL";
+    QTest::addRow("Alt+A: the APN") << 4 << Qt::Key_A << 4 << "EdAPN";
+    QTest::addRow("Alt+S: the password") << 4 << Qt::Key_S << 4 << "EdPWD";
+    QTest::addRow("Alt+M: the user") << 4 << Qt::Key_M << 4 << "EdUser";
+    QTest::addRow("Alt+A: the number list") << 5 << Qt::Key_A << 5 << "ListBoxNumRead1";
+}
+
+void KeyboardTest::mnemonics()
+{
+    QFETCH(int, page);
+    QFETCH(Qt::Key, key);
+    QFETCH(int, pageAfter);
+    QFETCH(QString, focused);
+    WindowFixture f;
+    f.showPage(page);
+    f.click("Memo"); // the console has the keyboard, as after reading in it
+    f.press(key, Qt::AltModifier);
+    QCOMPARE(f.widget<QTabWidget>("PageControl")->currentIndex(), pageAfter);
+    if (!focused.isEmpty())
+        QCOMPARE(stopName(QApplication::focusWidget()), focused);
+}
+
+void KeyboardTest::escapeClosesDialogs()
+{
+    // The program's own dialogs: Escape answers No, cancels, or closes, and nothing is chosen.
+    QtDialogs dialogs;
+    QWidget parent;
+    parent.show();
+    escapeNextDialog();
+    QVERIFY(!dialogs.question(&parent, Dialogs::Icon::Warning, QStringLiteral("Ostrzeżenie"),
+                              QStringLiteral("?")));
+    escapeNextDialog();
+    QVERIFY(!dialogs.text(&parent, QStringLiteral("Vardex"), QStringLiteral("Wprowadź kod:"), {}, true));
+    escapeNextDialog();
+    dialogs.message(&parent, QStringLiteral("Nie wprowadzono tresci."));
+    escapeNextDialog();
+    dialogs.error(&parent, QStringLiteral("Could not open device /dev/ttyACM9"));
+    escapeNextDialog();
+    QCOMPARE(dialogs.saveFileName(&parent), QString());
+    QVERIFY(!dialogs.anyOpen());
+}
+
+void KeyboardTest::notificationEditorWaitsForAChosenInput()
+{
+    WindowFixture f;
+    QVERIFY(f.openOn(TFormProgram::kPageEvents));
+    auto *inputs = f.widget<QListWidget>("ListBox2");
+    auto *memo = f.widget<QPlainTextEdit>("MemoDesinpd");
+    auto *save = f.widget<QPushButton>("BtDesinpd");
+
+    // Tab from the analog conditions into the list: a row becomes current, none is chosen.
+    f.click(f.widget<RadioGroup>("RadioGroup1")->item(1));
+    f.press(Qt::Key_Tab);
+    QVERIFY(inputs->hasFocus());
+    QVERIFY(inputs->selectedItems().isEmpty());
+    QVERIFY(!memo->isEnabled());
+    QVERIFY(!save->isEnabled());
+
+    // Down chooses the next input; Enter on the chosen one opens the editor again after a save.
+    f.press(Qt::Key_Down);
+    QCOMPARE(inputs->selectedItems().value(0), inputs->item(1));
+    QVERIFY(memo->isEnabled());
+    QVERIFY(save->isEnabled());
+    f.type(memo, QStringLiteral("Drzwi"));
+    f.click(save);
+    QCOMPARE(f.pty.readWritten(), QByteArray("desinpd=2:-1:Drzwi\r\nsetread\r\n"));
+    QVERIFY(!memo->isEnabled());
+    f.click(f.widget<RadioGroup>("RadioGroup1")->item(0));
+    f.press(Qt::Key_Tab);
+    f.press(Qt::Key_Return);
+    QVERIFY(memo->isEnabled());
+    QVERIFY(save->isEnabled());
+}
+
+QTEST_MAIN(KeyboardTest)
+#include "tst_keyboard.moc"
