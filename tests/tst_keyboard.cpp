@@ -3,7 +3,7 @@
 // for an input actually chosen.
 #include "windowfixture.h"
 
-#include "shell/checkgroup.h"
+#include "common/checkgroup.h"
 #include "shell/consolecommands.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,7 @@
 // The pages on their own against a fake session: a click asks a composer for its bytes and hands
 // them to the session, with no main window and no serial line.
 #include "fakesession.h"
+#include "windowfixture.h"
 
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
@@ -9,7 +10,6 @@
 #include "settings/numberspage.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QTest>
 
 #include <memory>
@@ -41,19 +41,10 @@ QAbstractButton *findButton(const QWidget *page, const QString &name)
     if (auto *named = page->findChild<QAbstractButton *>(name))
         return named;
     for (auto *button : page->findChildren<QAbstractButton *>()) {
-        if (button->text() == name)
+        if (shownCaption(button->text()) == name)
             return button;
     }
     return nullptr;
-}
-
-// A click where the user would make it: through the page's own window, on the button's label
-// (a check box takes clicks only on its box and text).
-void clickThroughWindow(QWidget *page, QAbstractButton *button)
-{
-    const QPoint inButton =
-        qobject_cast<QCheckBox *>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
-    QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, button->mapTo(page, inButton));
 }
 
 } // namespace
@@ -153,7 +144,7 @@ void PagesTest::clickWritesComposedCommand()
 
     auto *target = findButton(shown.page.get(), button);
     QVERIFY(target);
-    clickThroughWindow(shown.page.get(), target);
+    WindowDriver::click(target); // through the page's own window
 
     QCOMPARE(shown.session.written, written);
     QCOMPARE(shown.session.scriptedDialogs.unanswered(), 0);
@@ -170,7 +161,7 @@ void PagesTest::declinedGuardWritesNothing()
 
     auto *target = findButton(shown.page.get(), button);
     QVERIFY(target);
-    clickThroughWindow(shown.page.get(), target);
+    WindowDriver::click(target); // through the page's own window
 
     QCOMPARE(shown.session.written, QByteArray());
     // The guard comes first: no box asks for a value that could not be sent.
