@@ -215,6 +215,11 @@ def run(args):
         env.update(HOME=workdir.name, XDG_RUNTIME_DIR=runtime,
                    XDG_CONFIG_HOME=os.path.join(workdir.name, "config"),
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", LANG="C.UTF-8")
+        if "ASAN_OPTIONS" in env:
+            # libxkbcommon-x11 hands strndup a keymap name that is not NUL-terminated, which the
+            # sanitizer's strict string checks report inside Qt's X11 start-up; every other check,
+            # leaks included, stays on for the program.
+            env["ASAN_OPTIONS"] += ":strict_string_checks=0"
 
         step("virtual display, session bus, accessibility bus")
         env["DISPLAY"] = start_display(children)
