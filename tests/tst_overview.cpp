@@ -325,6 +325,9 @@ void OverviewTest::renamedControllerDiffersInNameAndUrlOnly()
     f.dialogs.chooseFile(saved);
     o.click("BtSave");
 
+    // On "Ustawienia ogólne", which reads the settings as it opens.
+    f.showPage(TFormProgram::kPageGeneral);
+    QVERIFY(f.waitForConsoleEnd("####\r\n"));
     f.dialogs.type(QStringLiteral("Pompownia Łąka"));
     f.click("ZmienNazwe");
     f.widget<QLineEdit>("EdURL")->setText(QStringLiteral("https://example.org/v.php?n=2"));

@@ -62,6 +62,11 @@ void WindowDriver::click(QWidget *target, std::optional<QPoint> at)
     QVERIFY(target);
     QVERIFY2(target->isVisible(), qPrintable(target->objectName() + QStringLiteral(" is not in sight")));
     QWidget *top = target->window();
+    // A click into another window makes it the active one, as the window manager does.
+    if (!top->isActiveWindow() && !(top->windowFlags() & Qt::Popup)) {
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top));
+    }
     const QPoint point = target->mapTo(top, at.value_or(clickPoint(target)));
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
 }
