@@ -103,16 +103,3 @@ BENCHMARK(BM_ChartSample5Minutes)->Apply(fillSizes)->Iterations(300)->Unit(bench
 BENCHMARK(BM_ChartSample24Hours)->Arg(kDay)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -17,7 +17,7 @@ namespace {
 SettingsRecord simulatorSettings()
 {
     SettingsRecord record;
-    record.storeDump(interpretTail(Controller().settingsDump()).fields);
+    record.storeDump(ReplyInterpreter().read(Controller().settingsDump()).value(0).fields);
     return record;
 }
 
@@ -66,14 +66,3 @@ void BM_WindowTakesDump(benchmark::State &state)
 }
 BENCHMARK(BM_WindowTakesDump)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -329,16 +329,3 @@ BENCHMARK(BM_WindowChunk)->Apply(consoleSizes)->Iterations(2000);
 BENCHMARK(BM_WindowDumpCompleted)->Apply(consoleSizes)->Iterations(500);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -76,7 +76,7 @@ int takeChart(const QString &fileName)
             controller.handleLine("on=2");
         if (second == 620)
             controller.handleLine("off=2");
-        chart.addStatus(interpretTail(controller.statusBlock()).fields, start.addSecs(second));
+        chart.addStatus(ReplyInterpreter().read(controller.statusBlock()).value(0).fields, start.addSecs(second));
     }
     auto *readings = chart.findChild<QListWidget *>(QStringLiteral("ReadingList"));
     readings->findItems(QStringLiteral("OUT2"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);

@@ -305,6 +305,8 @@ void ConsoleToolsTest::sentCommandsShownWhereSent()
     f.dialogs.type(QStringLiteral("12345"));
     f.click("zaloguj");
     QCOMPARE(f.pty.readWritten(), QByteArray("12345\r\n"));
+    f.showPage(TFormProgram::kPageGsm);
+    QCOMPARE(f.pty.readWritten(), QByteArray("setread\r\n"));
     f.widget<QLineEdit>("EdAPN")->setText(QStringLiteral("internet"));
     f.widget<QLineEdit>("EdUser")->setText(QStringLiteral("jan"));
     f.widget<QLineEdit>("EdPWD")->setText(QStringLiteral("tajne"));
@@ -313,12 +315,13 @@ void ConsoleToolsTest::sentCommandsShownWhereSent()
     // The free-text line is a raw terminal: shown as typed.
     f.entry->setEditText(QStringLiteral("code?"));
     f.click("SendBtn");
-    QTRY_COMPARE(f.view->visibleSent().size(), 4);
+    QTRY_COMPARE(f.view->visibleSent().size(), 5);
     const QStringList sent = f.view->visibleSent();
     QCOMPARE(sent.at(1), QStringLiteral("→ ••••"));
-    QVERIFY2(!sent.at(2).contains(QStringLiteral("tajne")) && sent.at(2).contains(QStringLiteral("••••")),
-             qPrintable(sent.at(2)));
-    QCOMPARE(sent.at(3), QStringLiteral("→ code?"));
+    QCOMPARE(sent.at(2), QStringLiteral("→ setread"));
+    QVERIFY2(!sent.at(3).contains(QStringLiteral("tajne")) && sent.at(3).contains(QStringLiteral("••••")),
+             qPrintable(sent.at(3)));
+    QCOMPARE(sent.at(4), QStringLiteral("→ code?"));
 
     // Hidden, and in no case part of the console's bytes.
     f.clickOn(f.widget<QToolButton>("HideSentBtn"));

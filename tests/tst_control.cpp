@@ -418,7 +418,7 @@ void ControlTest::saveSendsTextClearsAndRereads_data()
 void ControlTest::valueThatWouldBreakTheCommandIsRefused()
 {
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageControlPanel));
     const auto refused = [&](const char *field, const char *character) {
         QCOMPARE(f.pty.readWritten(), QByteArray());
         const auto shown = f.dialogs.take();
@@ -433,6 +433,9 @@ void ControlTest::valueThatWouldBreakTheCommandIsRefused()
     f.widget<QLineEdit>("EdTime1")->setText(QStringLiteral("3,1"));
     f.click("BtReboot");
     refused("Opóźnienie", "przecinek (,)");
+
+    f.showPage(TFormProgram::kPageEvents);
+    f.pty.readWritten();
 
     f.dialogs.type(QStringLiteral("12\nvinmon=0"));
     f.click("BtVIN");

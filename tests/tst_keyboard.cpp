@@ -86,7 +86,7 @@ void KeyboardTest::tabVisitsEachControlOnceInReadingOrder_data()
                                     << QStringList{"OUT0",         "OUT1",       "OUT2",        "OUT3",
                                                    "OUT4",         "EdTime1",    "BtReboot",    "BtINP4CON",
                                                    "inp4conReset", "remountson", "remountsoff", "odswiez",
-                                                   "AutoRefresh",  "StringGrid1"};
+                                                   "AutoRefresh",  "BtWykres",   "StringGrid1"};
     QTest::addRow("Configuracja Zdarzeń")
         << int(TFormProgram::kPageEvents)
         // A group of conditions is one stop (the arrows choose inside it); a disabled editor none.
@@ -124,7 +124,8 @@ void KeyboardTest::tabVisitsEachControlOnceInReadingOrder()
     WindowFixture f; // port closed: the page's requests are declined
     f.showPage(page);
     const QStringList topBar{"OpenComBtn", "zaloguj", "cuds", "Button2", "tabs"};
-    const QStringList bottom{"Memo", "ComboBox", "SendBtn", "ClearBtn"};
+    const QStringList bottom{"Memo",           "ComboBox",     "SendBtn",    "ClearBtn",
+                             "PauseFollowBtn", "ShowTimesBtn", "HideSentBtn"};
     QCOMPARE(tabCycle(f), topBar + pageStops + bottom);
 }
 
@@ -135,6 +136,7 @@ void KeyboardTest::arrowsMoveInsideStatusGrid()
     auto *grid = f.widget<QTableWidget>("StringGrid1");
     f.click("AutoRefresh");
     f.click("AutoRefresh"); // declined twice: the box is as it was, and has the focus
+    f.press(Qt::Key_Tab);   // the chart's button
     f.press(Qt::Key_Tab);
     QCOMPARE(stopName(QApplication::focusWidget()), QStringLiteral("StringGrid1"));
     const QModelIndex start = grid->currentIndex();

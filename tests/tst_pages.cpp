@@ -10,6 +10,7 @@
 #include "settings/numberspage.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QTest>
 
 #include <memory>
@@ -190,7 +191,7 @@ void PagesTest::outputSwitchNotWrittenGoesBack()
     QVERIFY(check);
     for (const bool before : {false, true}) {
         check->setChecked(before);
-        clickThroughWindow(shown.page.get(), check);
+        WindowDriver::click(check);
         QCOMPARE(check->isChecked(), before);
     }
     QCOMPARE(shown.session.guards, 2);

@@ -251,7 +251,7 @@ void SettingsTest::cancelEndsTheCodeChange()
     QFETCH(Answer, second);
     QFETCH(int, boxes);
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageGeneral));
     f.dialogs.type(first).type(second);
     f.click("ZmienKodAutoryzacji");
     QCOMPARE(f.pty.readWritten(), QByteArray());
@@ -279,7 +279,7 @@ void SettingsTest::codeNotReportedChangedWhenDeviceWentAway()
 void SettingsTest::writeThatFailsIsReported()
 {
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(TFormProgram::kPageGeneral));
     f.dialogs.during([&] {
         f.pty.unplug();
         QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
@@ -383,7 +383,7 @@ void SettingsTest::valueThatWouldBreakTheCommandIsRefused()
     QFETCH(QString, button);
     QFETCH(QString, message);
     WindowFixture f;
-    QVERIFY(f.openPort());
+    QVERIFY(f.openOn(f.pageOf(button)));
     if (!dump.isEmpty())
         f.receive(dump);
     if (!field.isEmpty())

@@ -19,10 +19,13 @@ namespace {
 // The settings as the simulated controller reports them, through the reply interpreter.
 SettingsRecord simulatorSettings()
 {
-    const Reply reply = interpretTail(Controller().settingsDump());
-    EXPECT_EQ(reply.kind, Reply::Kind::SettingsDump);
+    const QList<Reply> replies = ReplyInterpreter().read(Controller().settingsDump());
     SettingsRecord record;
-    record.storeDump(reply.fields);
+    EXPECT_EQ(replies.size(), 1);
+    if (replies.isEmpty())
+        return record;
+    EXPECT_EQ(replies.first().kind, Reply::Kind::SettingsDump);
+    record.storeDump(replies.first().fields);
     return record;
 }
 
