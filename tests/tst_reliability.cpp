@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -503,6 +504,7 @@ void ReliabilityTest::autoRefreshTenMinutesGrowsOnlyTheConsole()
         f.receive(controller.feed(request) + controller.advance(std::chrono::seconds(1)));
     };
     tickAndAnswer(); // whatever a first answer creates exists from here on
+    f.window->statusBar()->clearMessage(); // the notice of the opening ends on a timer of its own
     const Footprint before = footprint(f);
     const qsizetype consoleBefore = f.window->consoleBuffer().size();
     for (int tick = 1; tick < kTenMinutesOfTicks && !QTest::currentTestFailed(); ++tick)

@@ -4,6 +4,7 @@
 
 #include "shell/aboutwindow.h"
 #include "shell/consolecommands.h"
+#include "shell/seriallink.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -53,6 +54,7 @@ private slots:
     void dataDuringReceivePathDialogWaits();
     void unplugDuringReceivePathDialogKeepsBytes();
     void dataDuringHandlerDialogKeepsArriving();
+    void trickleIsTakenInBatches();
 };
 
 void ShellTest::startState()
@@ -549,6 +551,35 @@ void ShellTest::dataDuringHandlerDialogKeepsArriving()
     f.dialogs.answer(false);
     f.click("settingsreset");
     QCOMPARE(sizeWhileOpen, 9);
+}
+
+void ShellTest::trickleIsTakenInBatches()
+{
+    // Bytes at the controller's pace, a few every couple of milliseconds, reach the console in
+    // far fewer reads than pieces, in order, none lost; a command written meanwhile is answered.
+    Pty pty;
+    SerialLink link;
+    QVERIFY(!link.open(pty.slavePath()));
+    QByteArray received;
+    int reads = 0;
+    connect(&link, &SerialLink::dataReceived, this, [&](const QByteArray &bytes) {
+        received += bytes;
+        ++reads;
+    });
+    QByteArray sent;
+    constexpr int kPieces = 60;
+    for (int piece = 0; piece < kPieces; ++piece) {
+        const QByteArray bytes = QByteArray::number(piece).rightJustified(4, '0') + ";";
+        pty.write(bytes);
+        sent += bytes;
+        QTest::qWait(2);
+    }
+    QVERIFY(link.write("inpread\r\n"));
+    QCOMPARE(pty.waitForWritten(9), QByteArray("inpread\r\n"));
+    pty.write("ok\r\n");
+    sent += "ok\r\n";
+    QTRY_COMPARE(received, sent);
+    QVERIFY2(reads <= kPieces / 2, qPrintable(QString::number(reads)));
 }
 
 QTEST_MAIN(ShellTest)

@@ -32,7 +32,12 @@ int clampedInt(qsizetype value)
 }
 // What comes is shown at most this often: at the controller's pace a new line every few
 // milliseconds, and still well within what the eye takes for at once.
+// A steady stream is shown about 30 times a second.
 constexpr std::chrono::milliseconds kRefreshInterval{33};
+// Bytes that come after a quiet moment this long are shown at once, unless the last refresh was
+// less than kMinRefreshGap ago.
+constexpr std::chrono::milliseconds kPause{15};
+constexpr std::chrono::milliseconds kMinRefreshGap{15};
 constexpr std::chrono::milliseconds kScrollBarInterval{250};
 
 } // namespace
@@ -78,12 +83,13 @@ ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
     setAccessibleName(QStringLiteral("Konsola"));
     verticalScrollBar()->setSingleStep(1);
+    updateTextFont();
 
-    m_refreshTimer.setInterval(kRefreshInterval);
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ConsoleTextView::refresh);
     m_scrollBarTimer.setSingleShot(true);
-    connect(&m_scrollBarTimer, &QTimer::timeout, this, &ConsoleTextView::refresh);
+    // Only the scroll bar was behind; the lines in sight are already drawn.
+    connect(&m_scrollBarTimer, &QTimer::timeout, this, &ConsoleTextView::updateScrollRange);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_settingRange)
             return;
@@ -259,7 +265,12 @@ void ConsoleTextView::appended(QByteArrayView)
     } else if (m_anchor == m_caret) {
         m_anchor = m_caret = m_buffer.size();
     }
-    scheduleRefresh();
+    // Bytes after a pause (an answer, or the next batch of a trickle) are shown at once; within
+    // a steady stream refreshes keep to the frame.
+    const bool afterPause =
+        !m_lastAppend.isValid() || std::chrono::milliseconds(m_lastAppend.elapsed()) >= kPause;
+    m_lastAppend.start();
+    scheduleRefresh(afterPause);
 }
 
 void ConsoleTextView::aboutToClear()
@@ -296,15 +307,22 @@ void ConsoleTextView::scrollToEnd()
     scheduleRefresh();
 }
 
-void ConsoleTextView::scheduleRefresh()
+void ConsoleTextView::scheduleRefresh(bool afterPause)
 {
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    using std::chrono::milliseconds;
+    const milliseconds sinceLast =
+        m_lastRefresh.isValid() ? milliseconds(m_lastRefresh.elapsed()) : kRefreshInterval;
+    const milliseconds wait = afterPause ? kMinRefreshGap - sinceLast : kRefreshInterval - sinceLast;
+    // The next turn of the event loop, so that everything that came in this one is shown at once.
+    const milliseconds due = std::max(wait, milliseconds(0));
+    if (!m_refreshTimer.isActive() || m_refreshTimer.remainingTimeAsDuration() > due)
+        m_refreshTimer.start(due);
 }
 
 void ConsoleTextView::refresh()
 {
     m_refreshTimer.stop();
+    m_lastRefresh.start();
     if (isFollowingEnd()) {
         m_pinnedLast = -1;
         showNewLinesIndicator(false);
@@ -440,7 +458,7 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
     const QString text = m_buffer.shownText(line);
     entry->byteOfChar = byteOffsetsOfShown(text, m_buffer.lineText(line));
     entry->layout.setText(text);
-    entry->layout.setFont(font());
+    entry->layout.setFont(m_textFont);
     entry->layout.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -464,6 +482,15 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
 qreal ConsoleTextView::lineHeight(qsizetype line)
 {
     return layoutOf(line).height;
+}
+
+// The console's text is plain: Latin and Polish letters need no typographic shaping, and
+// skipping it (and kerning) takes most of the cost of laying out each arriving line.
+void ConsoleTextView::updateTextFont()
+{
+    m_textFont = font();
+    m_textFont.setStyleStrategy(QFont::StyleStrategy(m_textFont.styleStrategy() | QFont::PreferNoShaping));
+    m_textFont.setKerning(false);
 }
 
 void ConsoleTextView::forgetLayouts()
@@ -921,6 +948,7 @@ void ConsoleTextView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        updateTextFont();
         forgetLayouts();
         m_repaintAll = true;
         refresh();

@@ -77,6 +77,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void updateTextFont();
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -103,7 +104,7 @@ private:
     void refresh();
     bool isScrolledToEnd() const;
     void repaintChanges(bool wasAtEnd);
-    void scheduleRefresh();
+    void scheduleRefresh(bool afterPause = false);
     void updateScrollRange();
     void forgetLayouts();
     qreal wrapWidth() const;
@@ -122,9 +123,12 @@ private:
 
     const ConsoleBuffer &m_buffer;
     QCache<qsizetype, Line> m_layouts{2000};
+    QFont m_textFont;
     QTimer m_refreshTimer;
     QTimer m_scrollBarTimer; // brings the scroll bar up to date after lines stop coming
     QElapsedTimer m_scrollBarUpdated;
+    QElapsedTimer m_lastRefresh;
+    QElapsedTimer m_lastAppend;
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
     qsizetype m_laidOutLines = 1; // line count when the layouts were last brought up to date

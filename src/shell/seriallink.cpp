@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
 #include <poll.h>
 
@@ -18,13 +19,23 @@ SerialLink::SerialLink(QObject *parent)
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
     // Queued: the port must not be closed from inside its own notification.
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError, Qt::QueuedConnection);
+    m_restTimer.setSingleShot(true);
+    m_restTimer.setInterval(kTrickleRest);
+    connect(&m_restTimer, &QTimer::timeout, this, &SerialLink::resumeReading);
 }
 
 std::optional<QString> SerialLink::open(const QString &path)
 {
     m_port.setPortName(path);
-    if (m_port.open(QIODevice::ReadWrite))
+    m_restTimer.stop();
+    if (m_port.open(QIODevice::ReadWrite)) {
+        m_readNotifier = nullptr;
+        for (QSocketNotifier *notifier : m_port.findChildren<QSocketNotifier *>()) {
+            if (notifier->type() == QSocketNotifier::Read && notifier->socket() == m_port.handle())
+                m_readNotifier = notifier;
+        }
         return std::nullopt;
+    }
     const auto error = m_port.error();
     const QString reason = openFailureReason(path, error, m_port.errorString());
     m_port.clearError();
@@ -39,6 +50,7 @@ void SerialLink::close()
     const QDeadlineTimer deadline(kDrainTimeout);
     while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(int(deadline.remainingTime()))) {
     }
+    m_restTimer.stop();
     m_port.clear(QSerialPort::Input);
     m_port.close();
 }
@@ -48,12 +60,50 @@ void SerialLink::onReadyRead()
     // A receiver that opens a dialog runs a nested event loop, in which the port takes in new
     // bytes without announcing them again (it never nests readyRead): they are passed on here
     // once the receiver has returned, or they would wait for the next byte to arrive.
-    while (m_port.isOpen() && m_port.bytesAvailable() > 0)
-        emit dataReceived(m_port.readAll());
+    // read() with the count allocates what arrived; readAll() would reserve a 16 KB block for
+    // every few bytes that trickle in.
+    qint64 taken = 0;
+    while (m_port.isOpen() && m_port.bytesAvailable() > 0) {
+        const QByteArray bytes = m_port.read(m_port.bytesAvailable());
+        taken += bytes.size();
+        emit dataReceived(bytes);
+    }
+    if (m_port.isOpen() && taken < kTrickleBytes && !bytesWaiting())
+        restReading();
+}
+
+// At the controller's pace a line comes in several pieces a few milliseconds apart, and each
+// would wake the program and go through the console on its own. After a small read the port's
+// notifier rests for a moment and what came meanwhile is read at once. The bytes wait in the
+// kernel's buffer, which holds far more than the line can bring in that time; a flood, where
+// reads are large or more is already waiting, never rests.
+void SerialLink::restReading()
+{
+    if (!m_readNotifier || !m_readNotifier->isEnabled())
+        return;
+    m_readNotifier->setEnabled(false);
+    m_restTimer.start();
+}
+
+// Polling the terminal hands it what the driver has received but not passed on yet, so the
+// answer counts every byte that has arrived; a hang-up counts too, so that it is noticed at once.
+void SerialLink::resumeReading()
+{
+    m_restTimer.stop();
+    if (m_readNotifier && m_port.isOpen())
+        m_readNotifier->setEnabled(true);
+}
+
+bool SerialLink::bytesWaiting() const
+{
+    pollfd probe{int(m_port.handle()), POLLIN, 0};
+    return ::poll(&probe, 1, 0) > 0;
 }
 
 bool SerialLink::write(const QByteArray &bytes)
 {
+    // A command is answered at once: its answer is not kept waiting by a rest.
+    resumeReading();
     return m_port.isOpen() && m_port.write(bytes) == bytes.size();
 }
 

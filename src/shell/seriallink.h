@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <chrono>
 #include <optional>
@@ -19,6 +22,10 @@ public:
     bool isOpen() const { return m_port.isOpen(); }
     // How long closing waits for what was written to go out.
     static constexpr std::chrono::milliseconds kDrainTimeout{500};
+    // While bytes trickle in, reading rests this long after each read, so that a line arriving
+    // in several pieces is taken in at once; a read of at least kTrickleBytes is no trickle.
+    static constexpr std::chrono::milliseconds kTrickleRest{30};
+    static constexpr qint64 kTrickleBytes = 1024;
 
     // Hands the bytes to the port; false when it is closed or takes them not all. The port writes
     // them out as the line allows; a failure then comes as writeFailed.
@@ -37,8 +44,14 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     bool hungUp() const;
+    bool bytesWaiting() const;
+    void restReading();
+    void resumeReading();
 
     QSerialPort m_port;
+    // The port's own notifier of incoming bytes, switched off while reading rests.
+    QPointer<QSocketNotifier> m_readNotifier;
+    QTimer m_restTimer;
 };
 
 // Why a device could not be opened, in words for the user (without the first line).
