@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <iterator>
+
 class ConsoleTest : public QObject {
     Q_OBJECT
 private slots:
@@ -24,6 +26,7 @@ private slots:
     void lineIndex();
     void longLineIsCutBetweenCharacters();
     void sparseIndexFindsEveryLine();
+    void shownRangesReadAsTheLines();
     void indexStaysSmallForAnyStream_data();
     void indexStaysSmallForAnyStream();
     void shownAndCopiedText_data();
@@ -190,6 +193,39 @@ void ConsoleTest::sparseIndexFindsEveryLine()
             QCOMPARE(buffer.lineAt(offset), line);
             const qsizetype some = random.bounded(starts.size());
             QCOMPARE(buffer.lineStart(some), starts.at(some));
+        }
+    }
+}
+
+void ConsoleTest::shownRangesReadAsTheLines()
+{
+    // Any range of the shown text, read in one pass over the bytes, is that range of the lines
+    // shown one by one: across line ends of every kind, cut long lines, broken and unfinished
+    // letters, and a console that goes on growing between reads.
+    QRandomGenerator random(14);
+    const QByteArray pieces[] = {
+        "\r", "\n", "\r\n", "ab", "\xc5\xbc", "\xe2\x82", "\xac", "\xff", "\xf0\x9f\x98\x80"};
+    for (int round = 0; round < 20; ++round) {
+        ConsoleBuffer buffer;
+        for (int chunk = 0; chunk < 30; ++chunk) {
+            for (int n = random.bounded(1, 60); n > 0; --n) {
+                const int kind = random.bounded(int(std::size(pieces)) + 1);
+                buffer.append(kind < int(std::size(pieces)) ? pieces[kind]
+                                                            : QByteArray(random.bounded(1, 1500), 'L'));
+            }
+            QString shown;
+            for (qsizetype line = 0; line < buffer.lineCount(); ++line) {
+                shown += buffer.shownText(line);
+                if (buffer.endsWithLineEnd(line))
+                    shown += u'\n';
+            }
+            QCOMPARE(buffer.shownLength(), shown.size());
+            QCOMPARE(buffer.shownTextBetween(0, shown.size()), shown);
+            for (int probe = 0; probe < 20; ++probe) {
+                const qsizetype from = random.bounded(shown.size() + 1);
+                const qsizetype to = from + random.bounded(shown.size() - from + 1);
+                QCOMPARE(buffer.shownTextBetween(from, to), shown.mid(from, to - from));
+            }
         }
     }
 }
@@ -624,6 +660,16 @@ void ConsoleTest::announcesAppendedTextOncePerFrame()
     QCOMPARE(recorder.told.last(), (Told{QAccessible::TextInserted, 250, QStringLiteral("ż!")}));
     QTest::qWait(100);
     QCOMPARE(recorder.told.size(), 2); // nothing while nothing arrives
+
+    // Within one frame: a CR LF split across chunks is one line end, a line ending in half a
+    // letter shows it replaced, and a letter still incomplete at the end waits for the next frame.
+    for (const char *chunk : {"x\r", "\ny\xc5", "\r\n", "z\xe2\x82"})
+        receive(chunk);
+    QTRY_COMPARE(recorder.told.size(), 3);
+    QCOMPARE(recorder.told.last(), (Told{QAccessible::TextInserted, 252, QStringLiteral("x\ny\uFFFD\nz")}));
+    receive("\xac");
+    QTRY_COMPARE(recorder.told.size(), 4);
+    QCOMPARE(recorder.told.last(), (Told{QAccessible::TextInserted, 258, QStringLiteral("€")}));
 }
 
 void ConsoleTest::announcesClearedText()

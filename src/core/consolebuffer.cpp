@@ -161,19 +161,27 @@ qsizetype ConsoleBuffer::nextLineStart(qsizetype start) const
     return end;
 }
 
-// The line after at, with where it starts in bytes and in the shown text.
-ConsoleBuffer::Mark ConsoleBuffer::advance(Mark at) const
+// Where the text of the line starting at start ends, and where the next line starts; not for the
+// last line.
+ConsoleBuffer::Span ConsoleBuffer::spanOf(qsizetype start) const
 {
-    const qsizetype next = nextLineStart(at.start);
+    const qsizetype next = nextLineStart(start);
     const char last = m_bytes.at(next - 1);
     const bool lineEnd = last == '\r' || last == '\n';
     const qsizetype textEnd = !lineEnd ? next
-                              : (last == '\n' && next - 2 >= at.start && m_bytes.at(next - 2) == '\r')
+                              : (last == '\n' && next - 2 >= start && m_bytes.at(next - 2) == '\r')
                                   ? next - 2
                                   : next - 1;
-    at.shown +=
-        shownLengthOf(QByteArrayView(m_bytes).sliced(at.start, textEnd - at.start)) + (lineEnd ? 1 : 0);
-    at.start = next;
+    return {textEnd, next, lineEnd};
+}
+
+// The line after at, with where it starts in bytes and in the shown text.
+ConsoleBuffer::Mark ConsoleBuffer::advance(Mark at) const
+{
+    const Span span = spanOf(at.start);
+    at.shown += shownLengthOf(QByteArrayView(m_bytes).sliced(at.start, span.textEnd - at.start)) +
+                (span.lineEnd ? 1 : 0);
+    at.start = span.next;
     ++at.line;
     return at;
 }
@@ -269,31 +277,54 @@ qsizetype ConsoleBuffer::shownStart(qsizetype line) const
     return m_recent.shown;
 }
 
-qsizetype ConsoleBuffer::lineAtShown(qsizetype position) const
+ConsoleBuffer::Mark ConsoleBuffer::markAtShown(qsizetype position) const
 {
     if (position >= m_shownBeforeLast)
-        return m_lineCount - 1;
+        return {m_lineCount - 1, m_lastStart, m_shownBeforeLast};
     Mark at = markAtOrBeforeShown(std::max<qsizetype>(0, position));
     for (Mark next = advance(at); next.shown <= position; next = advance(at))
         at = next;
     m_recent = at;
-    return at.line;
+    return at;
 }
 
+qsizetype ConsoleBuffer::lineAtShown(qsizetype position) const
+{
+    return markAtShown(position).line;
+}
+
+// One pass over the bytes of the range: each line is found and decoded once. A refresh of the
+// console tells assistive technology of all that came since the last, which may be megabytes.
 QString ConsoleBuffer::shownTextBetween(qsizetype from, qsizetype to) const
 {
-    from = std::clamp<qsizetype>(from, 0, shownLength());
-    to = std::clamp<qsizetype>(to, from, shownLength());
+    const qsizetype length = shownLength();
+    from = std::clamp<qsizetype>(from, 0, length);
+    to = std::clamp<qsizetype>(to, from, length);
     QString text;
+    if (from == to)
+        return text;
     text.reserve(to - from);
-    qsizetype line = lineAtShown(from);
-    for (qsizetype at = shownStart(line); at < to && line < m_lineCount; ++line) {
-        QString piece = shownText(line);
-        if (endsWithLineEnd(line))
-            piece += u'\n';
-        const qsizetype skip = std::max<qsizetype>(0, from - at);
-        text += QStringView(piece).sliced(skip, std::min(piece.size(), to - at) - skip);
-        at += piece.size();
+    QChar decoded[kMaxLineBytes + 4]; // a line decodes to no more UTF-16 units than it has bytes
+    QStringDecoder decoder = lineDecoder();
+    const QByteArrayView bytes(m_bytes);
+    for (Mark at = markAtShown(from); at.shown < to;) {
+        const bool last = at.line == m_lineCount - 1;
+        const Span span = last ? Span{m_bytes.size(), m_bytes.size(), false} : spanOf(at.start);
+        QByteArrayView line = bytes.sliced(at.start, span.textEnd - at.start);
+        if (last)
+            line.chop(incompleteTail(line));
+        const qsizetype size = decoder.appendToBuffer(decoded, line) - decoded;
+        const qsizetype skip = std::max<qsizetype>(0, from - at.shown);
+        const qsizetype end = std::min(to - at.shown, size);
+        if (end > skip)
+            text.append(decoded + skip, end - skip);
+        if (span.lineEnd && at.shown + size >= from && at.shown + size < to)
+            text.append(u'\n');
+        if (last)
+            break;
+        if (at.line > m_recent.line)
+            m_recent = at;
+        at = {at.line + 1, span.next, at.shown + size + (span.lineEnd ? 1 : 0)};
     }
     return text;
 }

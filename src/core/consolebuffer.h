@@ -82,10 +82,19 @@ private:
         qsizetype shown = 0; // shown characters before the line
     };
 
+    struct Span {
+        qsizetype textEnd = 0; // where the line's text ends
+        qsizetype next = 0;    // where the next line starts
+        bool lineEnd = false;  // a line end, rather than a cut for length, lies between
+    };
+
     void index(qsizetype from);
     // A new line starts at start; the one before ended its text at textEnd, with a line end or not.
     void startLine(qsizetype start, qsizetype textEnd, bool lineEnd);
+    Span spanOf(qsizetype start) const;
     Mark advance(Mark at) const;
+    // The line holding the shown character at position.
+    Mark markAtShown(qsizetype position) const;
     qsizetype nextLineStart(qsizetype start) const;
     Mark markBefore(qsizetype line) const;
     Mark markAtOrBeforeOffset(qsizetype offset) const;
