@@ -483,7 +483,7 @@ void ReliabilityTest::autoRefreshWithPortClosedAsksOneQuestionAtATime()
 
     // Ticked again and Yes: the port opens, and the first tick's request goes out, once.
     f.dialogs.answer(true);
-    panel->AutoRefresh->click();
+    f.click(panel->AutoRefresh);
     QVERIFY(f.window->isConnected());
     panel->TimerAutoRefreshTimer();
     QCOMPARE(f.pty.readWritten(), QByteArray("inpread\r\n"));

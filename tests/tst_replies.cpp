@@ -458,7 +458,7 @@ void RepliesTest::autoRefreshDeclinedStaysOff()
 
     // Ticking still offers to connect; declining leaves the box, the timer and the button off.
     f.dialogs.answer(false);
-    box->click();
+    f.click(box);
     QVERIFY(isOff());
     QCOMPARE(f.dialogs.count(Kind::Question), 1);
 
@@ -469,7 +469,7 @@ void RepliesTest::autoRefreshDeclinedStaysOff()
 
     // Stopping needs no device: unticking with the port closed asks nothing.
     f.click("OpenComBtn");
-    box->click();
+    f.click(box);
     QVERIFY(isOff());
     QCOMPARE(f.dialogs.count(Kind::Question), 2);
 }
@@ -491,7 +491,7 @@ void RepliesTest::autoRefreshEndsInsteadOfAskingAgain()
     f.showPage(TFormProgram::kPageControlPanel);
     auto *box = f.widget<QCheckBox>("AutoRefresh");
     auto *timer = f.widget<QTimer>("TimerAutoRefresh");
-    box->click();
+    f.click(box);
     timer->setInterval(50);
     QVERIFY(f.pty.waitForWritten(27).endsWith("inpread\r\n"));
 
