@@ -203,6 +203,10 @@ QWidget *TFormProgram::buildCommandBar()
     // A raw terminal line: what is typed is sent as typed, never completed from the history
     // (Up and Down still bring earlier commands back).
     m_commandEntry->setCompleter(nullptr);
+    // The entry has no caption beside it. Its text field, which a screen reader meets on focus,
+    // is named as well: on Linux Qt names an editable combo box by the text it holds.
+    m_commandEntry->setAccessibleName(QStringLiteral("Polecenie"));
+    m_commandEntry->lineEdit()->setAccessibleName(QStringLiteral("Polecenie"));
     row->addWidget(m_commandEntry, 1);
     m_sendBtn = named(new QPushButton(QStringLiteral("&Wyślij"), bar), "SendBtn");
     row->addWidget(m_sendBtn);

@@ -246,6 +246,12 @@ def run(args):
         send = program.wait_find("the button \"Wyślij\"", roles.ROLE_PUSH_BUTTON, "Wyślij")
         entry = program.wait_find("the command entry", roles.ROLE_COMBO_BOX, root=send.parent)
         screen.click(entry)
+        # What a screen reader says as the entry takes the keyboard: its text field's name (Qt
+        # names the combo box itself by the text it holds).
+        field = wait_for("the command entry's text field to take the keyboard", lambda: program.find(
+            roles.ROLE_TEXT, root=entry) if entry.getState().contains(roles.STATE_FOCUSED) else None)
+        if field.name != "Polecenie" or not field.getState().contains(roles.STATE_FOCUSED):
+            raise Failure(f"the focused command entry reads as {describe(field)}, not \"Polecenie\"")
         screen.type("name?")
         screen.key("Return")
 
