@@ -68,6 +68,7 @@ void SerialLink::onReadyRead()
         taken += bytes.size();
         emit dataReceived(bytes);
     }
+    m_takenSinceRest += taken;
     if (m_port.isOpen() && taken < kTrickleBytes && !bytesWaiting())
         restReading();
 }
@@ -75,11 +76,14 @@ void SerialLink::onReadyRead()
 // At the controller's pace a line comes in several pieces a few milliseconds apart, and each
 // would wake the program and go through the console on its own. After a small read the port's
 // notifier rests for a moment and what came meanwhile is read at once. The bytes wait in the
-// kernel's buffer, which holds far more than the line can bring in that time; a flood, where
-// reads are large or more is already waiting, never rests.
+// kernel's buffer, which holds far more than the line can bring in that time. A source faster
+// than the line (more than kTrickleBytes since the last rest began) is read without rests, as is
+// a flood, where reads are large or more is already waiting.
 void SerialLink::restReading()
 {
-    if (!m_readNotifier || !m_readNotifier->isEnabled())
+    const bool trickle = m_takenSinceRest < kTrickleBytes;
+    m_takenSinceRest = 0;
+    if (!trickle || !m_readNotifier || !m_readNotifier->isEnabled())
         return;
     m_readNotifier->setEnabled(false);
     m_restTimer.start();

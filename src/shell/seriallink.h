@@ -52,6 +52,7 @@ private:
     // The port's own notifier of incoming bytes, switched off while reading rests.
     QPointer<QSocketNotifier> m_readNotifier;
     QTimer m_restTimer;
+    qint64 m_takenSinceRest = 0;
 };
 
 // Why a device could not be opened, in words for the user (without the first line).
