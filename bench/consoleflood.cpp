@@ -18,8 +18,9 @@
 // --accessible floods with assistive technology listening (every change announced).
 // --line-ends floods 64 MB-like streams of bare LF, bare CR and one-character CR LF lines and
 // reports memory against what was received.
-// Either with --notes: arrival times shown and a command sent five times a second, each marked in
-// the console, to compare with the figures without.
+// Either with --commands: a command sent five times a second, its marks hidden ("Ukryj wysłane");
+// with --notes: the same commands marked in the console and arrival times shown. The cost of the
+// marks and times is --notes against --commands.
 //
 // Google Benchmark repeats a function; a flood through the event loop is one long run whose cost
 // has to be watched as it goes, so this is a plain program.
@@ -65,7 +66,8 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-bool g_notes = false;
+bool g_commands = false; // a command sent five times a second
+bool g_notes = false;    // ...marked in the console, and arrival times shown
 constexpr qint64 kMB = 1000 * 1000;
 constexpr qint64 kSegment = 10 * kMB;
 constexpr int kLineBytes = 60;
@@ -266,8 +268,9 @@ public:
         m_window.OpenComBtnClick();
         m_view = dynamic_cast<ConsoleTextView *>(m_window.findChild<QWidget *>(QStringLiteral("Memo")));
         countChunks(m_window.findChild<SerialLink *>(), &SerialLink::dataReceived);
-        if (g_notes) {
-            m_view->setTimesShown(true);
+        if (g_commands) {
+            m_view->setTimesShown(g_notes);
+            m_view->setSentHidden(!g_notes);
             m_commands.setInterval(200);
             QObject::connect(&m_commands, &QTimer::timeout, &m_window, [this] {
                 m_window.findChild<QComboBox *>(QStringLiteral("ComboBox"))
@@ -804,12 +807,15 @@ int main(int argc, char *argv[])
                                             QStringLiteral("MB"));
     const QCommandLineOption accessibleOption(QStringLiteral("accessible"),
                                               QStringLiteral("Flood with assistive technology listening."));
-    const QCommandLineOption notesOption(QStringLiteral("notes"),
-                                         QStringLiteral("Arrival times shown and commands sent meanwhile."));
+    const QCommandLineOption commandsOption(QStringLiteral("commands"),
+                                            QStringLiteral("Commands sent meanwhile, their marks hidden."));
+    const QCommandLineOption notesOption(
+        QStringLiteral("notes"), QStringLiteral("Commands sent meanwhile and marked, arrival times shown."));
     parser.addOptions({floodOption, viewOption, lineRateOption, preloadOption, compareOption, lineEndsOption,
-                       accessibleOption, notesOption});
+                       accessibleOption, commandsOption, notesOption});
     parser.process(app);
     g_notes = parser.isSet(notesOption);
+    g_commands = g_notes || parser.isSet(commandsOption);
     if (parser.isSet(accessibleOption))
         listenAsAssistiveTechnology();
     if (parser.isSet(compareOption))

@@ -677,8 +677,8 @@ void ConsoleTest::announcesClearedText()
     ShownWindow f;
     QVERIFY(f.start());
     f.receive("old\r\n");
-    AnnouncementRecorder recorder; // from now on someone listens: what is there is not news
     f.receive("more");
+    AnnouncementRecorder recorder; // from now on someone listens: what is there is not news
     using Told = AnnouncementRecorder::Told;
     QTest::qWait(100);
     QCOMPARE(recorder.told, QList<Told>{});

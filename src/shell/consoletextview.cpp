@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -57,6 +58,7 @@ struct ConsoleTextView::Line {
     QTextLayout layout;
     QStringList sent;            // commands sent while this line was the last, drawn above it
     qint64 time = -1;            // when its first byte came, while times are shown
+    QStaticText timeLabel;       // that time as drawn
     QList<qsizetype> byteOfChar; // byte offset within the line of each UTF-16 position
     qreal height = 0;
 
@@ -193,9 +195,11 @@ void ConsoleTextView::notesShownChanged()
 
 void ConsoleTextView::notesChanged()
 {
-    // A command goes above the line the console is on: the last one.
+    if (m_sentHidden)
+        return;
+    // A command goes above the line the console is on: the last one. It grows by a row, which
+    // the refresh shows as it shows a new line.
     m_layouts.remove(m_buffer.lineCount() - 1);
-    m_repaintAll = true;
     scheduleRefresh();
 }
 
@@ -203,7 +207,7 @@ qreal ConsoleTextView::textLeft() const
 {
     if (!m_timesShown || !m_notes)
         return kMargin;
-    return kMargin + QFontMetricsF(font()).horizontalAdvance(QStringLiteral("00:00:00.000  "));
+    return kMargin + m_timesWidth;
 }
 
 void ConsoleTextView::setFollowPaused(bool paused)
@@ -428,7 +432,7 @@ void ConsoleTextView::updateScrollRange()
     m_scrollBarUpdated.start();
     m_settingRange = true;
     bar->setRange(0, int(std::min<qsizetype>(top, INT_MAX)));
-    bar->setPageStep(std::max(1, int(room / QFontMetricsF(font()).lineSpacing())));
+    bar->setPageStep(std::max(1, int(room / m_pitch)));
     if (follow)
         bar->setValue(bar->maximum());
     m_settingRange = false;
@@ -464,7 +468,7 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     entry->layout.setTextOption(option);
     // Whole pixels, so that moving drawn lines up keeps them on the pixel grid.
-    const int pitch = QFontMetrics(font()).lineSpacing();
+    const int pitch = m_pitch;
     const qreal textTop = entry->sent.size() * pitch;
     qreal y = textTop;
     entry->layout.beginLayout();
@@ -491,6 +495,10 @@ void ConsoleTextView::updateTextFont()
     m_textFont = font();
     m_textFont.setStyleStrategy(QFont::StyleStrategy(m_textFont.styleStrategy() | QFont::PreferNoShaping));
     m_textFont.setKerning(false);
+    const QFontMetricsF metrics(m_textFont);
+    m_pitch = QFontMetrics(m_textFont).lineSpacing();
+    m_ascent = QFontMetrics(m_textFont).ascent();
+    m_timesWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00.000  "));
 }
 
 void ConsoleTextView::forgetLayouts()
@@ -543,6 +551,7 @@ bool ConsoleTextView::event(QEvent *event)
 void ConsoleTextView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
+    painter.setFont(m_textFont);
     painter.setPen(palette().color(QPalette::Text));
     const qsizetype selectionStart = std::min(m_anchor, m_caret);
     const qsizetype selectionEnd = std::max(m_anchor, m_caret);
@@ -603,22 +612,26 @@ QList<QTextLayout::FormatRange> ConsoleTextView::matchesIn(qsizetype line, const
 }
 
 // The sent commands above the line's text and its time in the gutter.
-void ConsoleTextView::drawNotes(QPainter &painter, const Line &line, qreal top)
+void ConsoleTextView::drawNotes(QPainter &painter, Line &line, qreal top)
 {
     if (line.sent.isEmpty() && line.time < 0)
         return;
     const QPen textPen = painter.pen();
-    const int pitch = QFontMetrics(font()).lineSpacing();
-    const int ascent = QFontMetrics(font()).ascent();
     painter.setPen(kSentColour);
     qreal y = top;
     for (const QString &sent : line.sent) {
-        painter.drawText(QPointF(textLeft(), y + ascent), sent);
-        y += pitch;
+        painter.drawText(QPointF(textLeft(), y + m_ascent), sent);
+        y += m_pitch;
     }
     if (line.time >= 0) {
+        // Laid out once per line, not at every paint.
+        if (line.timeLabel.text().isEmpty()) {
+            line.timeLabel.setText(timeText(line.time));
+            line.timeLabel.setTextFormat(Qt::PlainText);
+            line.timeLabel.prepare(QTransform(), m_textFont);
+        }
         painter.setPen(kTimeColour);
-        painter.drawText(QPointF(kMargin, y + ascent), timeText(line.time));
+        painter.drawStaticText(QPointF(kMargin, y), line.timeLabel);
     }
     painter.setPen(textPen);
 }

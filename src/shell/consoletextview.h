@@ -109,7 +109,7 @@ private:
     void forgetLayouts();
     qreal wrapWidth() const;
     qreal textLeft() const;
-    void drawNotes(QPainter &painter, const Line &line, qreal top);
+    void drawNotes(QPainter &painter, Line &line, qreal top);
     void notesShownChanged();
     void copyToSelectionClipboard() const;
     void announceText();
@@ -124,6 +124,9 @@ private:
     const ConsoleBuffer &m_buffer;
     QCache<qsizetype, Line> m_layouts{2000};
     QFont m_textFont;
+    int m_pitch = 1; // whole pixels, so that moving drawn lines up keeps them on the grid
+    int m_ascent = 0;
+    qreal m_timesWidth = 0; // the gutter of arrival times
     QTimer m_refreshTimer;
     QTimer m_scrollBarTimer; // brings the scroll bar up to date after lines stop coming
     QElapsedTimer m_scrollBarUpdated;
