@@ -191,6 +191,29 @@ QByteArray hostileConsole(const Hostile &hostile, qsizetype size)
 // One hostile chunk on a console of 1 KB or 64 MB: the cost must not depend on the console. Each
 // iteration starts again from the console alone, so every chunk is the first after it (the
 // console is refilled outside the measured time). field_bytes counts what the replies copied.
+//
+// Refilling 64 MB pushes everything else out of the processor's caches, which no chunk meets in the
+// program: there the console grows a few KB at a time, and the code that takes a chunk in stays
+// warm. So before the measured chunk the same chunk goes through a console made of the last
+// kWarmUpBytes of this one (as far as the interpreter ever looks back, the same console, so the
+// same code runs), the clocks are read once (the kernel's side of the processor clock goes cold
+// too), and one plain line goes through this console, bringing back its end and the index.
+// Counting instructions (callgrind) shows the measured part the same for both sizes, and a 1 KB
+// console after a 64 MB sweep of other memory costs what the 64 MB one does: without the warm-up
+// the 64 MB case paid some 20 us of cache misses that the 1 KB case did not.
+constexpr qsizetype kWarmUpBytes = 2 * ReplyInterpreter::kMaxBlockBytes;
+
+void warmUp(const QByteArray &base, const QByteArray &chunk)
+{
+    ConsoleBuffer console(2 * kWarmUpBytes);
+    ReplyInterpreter interpreter;
+    console.append(base.last(std::min(base.size(), kWarmUpBytes)));
+    interpreter.read(console.bytes());
+    console.append(chunk);
+    benchmark::DoNotOptimize(interpreter.read(console.bytes()));
+    [[maybe_unused]] const Stopwatch clocks;
+}
+
 void BM_CoreHostileChunk(benchmark::State &state)
 {
     const Hostile &hostile = kHostile[std::size_t(state.range(1))];
@@ -199,12 +222,11 @@ void BM_CoreHostileChunk(benchmark::State &state)
     ConsoleBuffer console;
     ReplyInterpreter interpreter;
     qsizetype fieldBytes = 0;
-    const QByteArray warmUp = consoleLine();
+    const QByteArray plainLine = consoleLine();
     for (auto _ : state) {
         refill(console, interpreter, base);
-        // Refilling 64 MB leaves every cache cold; one plain line through the same path first, so
-        // that what is measured is the chunk, not the refill.
-        console.append(warmUp);
+        warmUp(base, hostile.chunk);
+        console.append(plainLine);
         interpreter.read(console.bytes());
         const Stopwatch stopwatch;
         console.append(hostile.chunk);
