@@ -30,6 +30,7 @@ class ShellTest : public QObject {
 private slots:
     void startState();
     void openCloseTogglesStatus();
+    void closingLetsPendingOutputGoOut();
     void guardDeclinedWritesNothing();
     void unusablePathShowsErrorOnce_data();
     void unusablePathShowsErrorOnce();
@@ -95,6 +96,36 @@ void ShellTest::openCloseTogglesStatus()
     QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::red));
     QVERIFY(f.dialogs.shown().isEmpty());
     QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+void ShellTest::closingLetsPendingOutputGoOut()
+{
+    // Two long commands pasted into the free-text line: together four times what the
+    // pseudo-terminal holds, so that most of them still wait in the port when the user closes it
+    // (the controller takes nothing until then). Closing waits for them to go out.
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    QByteArray expected;
+    for (const char letter : {'a', 'b'}) {
+        QString command;
+        for (int i = 0; command.size() < 32767; ++i) // as much as a one-line field takes
+            command += QString::number(i) + QChar::fromLatin1(letter);
+        command.truncate(32767);
+        QGuiApplication::clipboard()->setText(command);
+        f.click("ComboBox");
+        f.press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.widget<QComboBox>("ComboBox")->currentText(), command);
+        f.press(Qt::Key_Return);
+        expected += command.toLatin1() + '\r';
+    }
+    f.pty.readInBackground();
+    f.click("OpenComBtn");
+    QVERIFY(!f.window->isConnected());
+    const QByteArray received = f.pty.waitForWritten(expected.size(), 10000);
+    QCOMPARE(received.size(), expected.size());
+    QVERIFY(received == expected);
+    QCOMPARE(f.pty.readWritten(), QByteArray());
+    QVERIFY(f.dialogs.shown().isEmpty());
 }
 
 void ShellTest::guardDeclinedWritesNothing()

@@ -4,10 +4,14 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <utility>
 
 Pty::Pty()
 {
@@ -45,6 +49,14 @@ void Pty::write(const QByteArray &bytes)
 }
 
 QByteArray Pty::drain()
+{
+    if (!m_reader.joinable())
+        return readAvailable();
+    const std::lock_guard lock(m_readMutex);
+    return std::exchange(m_readInBackground, {});
+}
+
+QByteArray Pty::readAvailable()
 {
     QByteArray out;
     char buffer[65536];
@@ -84,8 +96,35 @@ QByteArray Pty::waitForWritten(qsizetype count, int timeoutMs)
     return out;
 }
 
+void Pty::readInBackground()
+{
+    if (isValid() && !m_reader.joinable())
+        m_reader = std::jthread([this](std::stop_token stop) { readUntilStopped(stop); });
+}
+
+void Pty::readUntilStopped(std::stop_token stop)
+{
+    using namespace std::chrono_literals;
+    constexpr auto kPollInterval = 10ms;
+    while (!stop.stop_requested()) {
+        pollfd master{m_master, POLLIN, 0};
+        if (::poll(&master, 1, int(kPollInterval.count())) <= 0)
+            continue;
+        const QByteArray bytes = readAvailable();
+        if (bytes.isEmpty()) {
+            // A hang-up or an error wakes poll at once: wait as if nothing had come.
+            std::this_thread::sleep_for(kPollInterval);
+            continue;
+        }
+        const std::lock_guard lock(m_readMutex);
+        m_readInBackground += bytes;
+    }
+}
+
 void Pty::unplug()
 {
+    // The reader stops before the descriptor it reads goes.
+    m_reader = {};
     if (m_slaveKeepAlive >= 0)
         ::close(m_slaveKeepAlive);
     if (m_master >= 0)

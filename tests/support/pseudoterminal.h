@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <mutex>
+#include <thread>
+
 // A pseudo-terminal standing in for the controller: the program opens slavePath() with its real
 // QSerialPort; the test holds the master side, writes the controller's bytes and reads what the
 // program wrote.
@@ -25,14 +28,25 @@ public:
     // Waits, with the event loop running, until at least count bytes have come; returns them.
     QByteArray waitForWritten(qsizetype count, int timeoutMs = 3000);
 
+    // From now on the controller side is read on a thread of its own, as a device takes bytes off
+    // the line whatever the program does, even while the program blocks in a call that writes.
+    // readWritten and waitForWritten then return what that thread has read.
+    void readInBackground();
+
     // The device goes away, as an unplugged adapter would.
     void unplug();
 
 private:
     QByteArray drain();
+    QByteArray readAvailable();
+    void readUntilStopped(std::stop_token stop);
 
     int m_master = -1;
     int m_slaveKeepAlive = -1; // keeps the slave side usable between opens by the program
     QString m_slavePath;
     QByteArray m_pending;
+
+    std::jthread m_reader;
+    std::mutex m_readMutex;
+    QByteArray m_readInBackground; // guarded by m_readMutex
 };
