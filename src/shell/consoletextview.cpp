@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -22,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -48,9 +48,15 @@ const QColor kSentColour(0x40, 0xc0, 0xff);
 const QColor kTimeColour(0xa0, 0xa0, 0xa0);
 const QString kSentMarker = QStringLiteral("→ ");
 
+// The C library's local time: QDateTime looks the time zone up again for every conversion,
+// which costs more than the rest of drawing a line's time.
 QString timeText(qint64 msecs)
 {
-    return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("HH:mm:ss.zzz"));
+    const time_t seconds = time_t(msecs / 1000);
+    tm local{};
+    localtime_r(&seconds, &local);
+    return QString::asprintf("%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                             int(msecs % 1000));
 }
 } // namespace
 
