@@ -345,12 +345,13 @@ private:
     QString m_pending;
 };
 
-// Watches the event loop while bytes come in: a precise timer whose longest interval is the
-// longest time the loop was busy, and the thread's CPU at each 10 MB.
+// Watches the event loop while bytes come in: a precise timer whose longest lateness (its interval
+// beyond the tick) is the longest time the loop was busy, and the thread's CPU at each 10 MB.
 class Watch : public QObject {
 public:
     Watch(const Receiver &receiver, std::chrono::milliseconds tick)
         : m_receiver(receiver)
+        , m_tick(tick)
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(tick);
@@ -381,7 +382,7 @@ public:
     // Each paint with the end in view: when it came and how many bytes the console held.
     const QList<std::pair<Clock::time_point, qint64>> &paints() const { return m_paints; }
     double cpu() const { return m_cpuAtEnd - m_cpuAtStart; }
-    double longestGapMs() const { return seconds(m_longestGap) * 1000; }
+    double longestGapMs() const { return std::max(0.0, seconds(m_longestGap - m_tick) * 1000); }
     double longestGapAtMB() const { return double(m_longestGapAt) / kMB; }
     const QList<double> &segmentCpu() const { return m_segmentCpu; }
 
@@ -422,6 +423,7 @@ private:
     }
 
     const Receiver &m_receiver;
+    std::chrono::milliseconds m_tick;
     QTimer m_timer;
     qint64 m_expected = 0;
     Clock::time_point m_start;
@@ -510,7 +512,7 @@ FloodResult flood(qint64 megabytes, const QString &kind, bool quiet = false)
         std::printf("  last / first 10 MB  %.2f\n", result.lastToFirst);
     std::printf("  chunks              %lld, %.0f bytes each on average\n", receiver->chunks(),
                 double(total) / double(std::max<qint64>(1, receiver->chunks())));
-    std::printf("  longest loop gap    %.1f ms, ending at %.1f MB\n", watch.longestGapMs(),
+    std::printf("  longest loop busy  %.1f ms, ending at %.1f MB\n", watch.longestGapMs(),
                 watch.longestGapAtMB());
     std::printf("  memory              idle %.0f MB, peak %.0f MB: %.2f x received above idle\n", baseline,
                 result.peakMB, (result.peakMB - baseline) / (double(total) / kMB));
@@ -591,7 +593,7 @@ int lineRate(int durationSeconds, qint64 preloadMB)
     std::printf(
         "  latency to screen   median %.1f ms, 99th percentile %.1f ms, longest %.1f ms (%lld pieces)\n",
         percentile(0.5), percentile(0.99), percentile(1), qint64(latencies.size()));
-    std::printf("  longest loop gap    %.1f ms\n", watch.longestGapMs());
+    std::printf("  longest loop busy  %.1f ms\n", watch.longestGapMs());
     std::printf("  memory peak         %.0f MB\n", statusMB("VmHWM:"));
     return 0;
 }
