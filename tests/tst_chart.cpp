@@ -143,9 +143,9 @@ void ChartTest::statusBlocksBecomeSamplesWithGaps()
 
     const auto t = [&](int i) { return double(history.at(i).msecsSinceEpoch); };
     const QList<QList<QPointF>> vin{{{t(0), 12.3f}}, {{t(2), 12.5}}};
-    QTRY_COMPARE(f.chart()->pane(ReadingAxis::Analog)->drawnPieces(kVin), vin);
+    QTRY_COMPARE(f.chart()->pane(ReadingKind::Analog)->drawnPieces(kVin), vin);
     const QList<QList<QPointF>> ds1{{{t(0), 21.5}, {t(1), 21.6f}}};
-    QCOMPARE(f.chart()->pane(ReadingAxis::Temperature)->drawnPieces(kDs1), ds1);
+    QCOMPARE(f.chart()->pane(ReadingKind::Temperature)->drawnPieces(kDs1), ds1);
     QVERIFY(f.dialogs.shown().isEmpty());
     QCOMPARE(f.pty.readWritten(), QByteArray()); // the chart sends nothing
 }
@@ -153,7 +153,8 @@ void ChartTest::statusBlocksBecomeSamplesWithGaps()
 void ChartTest::readingsAreNamedAsInTheGrid()
 {
     ChartFixture f;
-    // The grid's labels, down column 0, then 2, then 4, skipping "--" and the header row.
+    // The grid's labels as shown, down column 0, then 2, then 4, skipping "--" and the header row:
+    // the fields in order, named as the chart names them.
     const auto *grid = f.widget<QTableWidget>("StringGrid1");
     QStringList gridLabels;
     for (int column : {0, 2, 4}) {
@@ -222,7 +223,7 @@ void ChartTest::keyboardTicksReadingsAndMovesTheTimeWindow()
     press(f.chart(), Qt::Key_Down);
     press(f.chart(), Qt::Key_Space);
     QCOMPARE(itemOf("DS3")->checkState(), Qt::Checked);
-    ReadingChartView *temperatures = f.chart()->pane(ReadingAxis::Temperature);
+    ReadingChartView *temperatures = f.chart()->pane(ReadingKind::Temperature);
     QVERIFY(temperatures->readings().contains(kDs3));
 
     // Every reading unticked: no pane, a hint instead.
@@ -233,11 +234,11 @@ void ChartTest::keyboardTicksReadingsAndMovesTheTimeWindow()
     QVERIFY(f.chartWidget("ChartHint")->isVisible());
     QVERIFY(!temperatures->isVisible());
     itemOf("OUT2")->setCheckState(Qt::Checked);
-    QVERIFY(f.chart()->pane(ReadingAxis::State)->isVisible());
+    QVERIFY(f.chart()->pane(ReadingKind::State)->isVisible());
     QVERIFY(!f.chartWidget("ChartHint")->isVisible());
 
     // The pane's keys: + zooms in, Left pans back and pauses, End follows the newest sample again.
-    ReadingChartView *states = f.chart()->pane(ReadingAxis::State);
+    ReadingChartView *states = f.chart()->pane(ReadingKind::State);
     states->setFocus();
     const qint64 span = f.chart()->timeWindow().span();
     press(f.chart(), Qt::Key_Plus);

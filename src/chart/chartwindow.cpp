@@ -93,14 +93,14 @@ QWidget *ChartWindow::buildReadingList()
     m_readingList->setObjectName(QStringLiteral("ReadingList"));
     m_readingList->setAccessibleName(QStringLiteral("Odczyty na wykresie"));
     m_readingList->setFixedWidth(kReadingListWidth);
-    for (ReadingAxis axis : kReadingAxes) {
+    for (ReadingKind axis : kReadingAxes) {
         auto *heading = new QListWidgetItem(axisTitle(axis), m_readingList);
         heading->setFlags(Qt::ItemIsEnabled);
         QFont bold = heading->font();
         bold.setBold(true);
         heading->setFont(bold);
         for (int reading = 0; reading < kReadingCount; ++reading) {
-            if (kReadings[reading].axis != axis)
+            if (kReadings[reading].kind != axis)
                 continue;
             auto *item = new QListWidgetItem(readingLabel(reading), m_readingList);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -151,7 +151,7 @@ QWidget *ChartWindow::buildPanes()
     m_placeholder->setObjectName(QStringLiteral("ChartHint"));
     m_placeholder->setAlignment(Qt::AlignCenter);
     column->addWidget(m_placeholder, 1);
-    for (ReadingAxis axis : kReadingAxes) {
+    for (ReadingKind axis : kReadingAxes) {
         auto *pane = new ReadingChartView(axis, m_paneArea);
         column->addWidget(pane, 1);
         m_panes.append(pane);
@@ -186,7 +186,7 @@ void ChartWindow::wire()
     }
 }
 
-ReadingChartView *ChartWindow::pane(ReadingAxis axis) const
+ReadingChartView *ChartWindow::pane(ReadingKind axis) const
 {
     for (ReadingChartView *pane : m_panes) {
         if (pane->axis() == axis)
@@ -207,7 +207,7 @@ void ChartWindow::readingsTicked()
     for (ReadingChartView *pane : std::as_const(m_panes)) {
         QList<int> readings;
         std::copy_if(ticked.begin(), ticked.end(), std::back_inserter(readings),
-                     [pane](int r) { return kReadings[r].axis == pane->axis(); });
+                     [pane](int r) { return kReadings[r].kind == pane->axis(); });
         pane->setReadings(readings);
         pane->setVisible(!readings.isEmpty());
     }

@@ -38,7 +38,7 @@ public:
     const ReadingHistory &history() const { return m_history; }
     const CsvRecorder &recorder() const { return m_recorder; }
     const TimeWindow &timeWindow() const { return m_window; }
-    ReadingChartView *pane(ReadingAxis axis) const;
+    ReadingChartView *pane(ReadingKind axis) const;
 
 protected:
     void showEvent(QShowEvent *event) override;

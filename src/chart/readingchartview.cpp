@@ -33,15 +33,15 @@ constexpr int kPanStepsPerWindow = 10;
 
 QColor lineColour(int reading)
 {
-    const ReadingAxis axis = kReadings[reading].axis;
+    const ReadingKind axis = kReadings[reading].kind;
     const auto place = std::count_if(kReadings.begin(), kReadings.begin() + reading,
-                                     [axis](const Reading &r) { return r.axis == axis; });
+                                     [axis](const Reading &r) { return r.kind == axis; });
     return kLineColours[std::size_t(place) % kLineColours.size()];
 }
 
 } // namespace
 
-ReadingChartView::ReadingChartView(ReadingAxis axis, QWidget *parent)
+ReadingChartView::ReadingChartView(ReadingKind axis, QWidget *parent)
     : QChartView(parent)
     , m_axis(axis)
 {

@@ -22,9 +22,9 @@ public:
     // Points a line may have before it is thinned: about two a pixel of a wide window.
     static constexpr int kMaxPointsPerLine = 4000;
 
-    explicit ReadingChartView(ReadingAxis axis, QWidget *parent = nullptr);
+    explicit ReadingChartView(ReadingKind axis, QWidget *parent = nullptr);
 
-    ReadingAxis axis() const { return m_axis; }
+    ReadingKind axis() const { return m_axis; }
     // The readings drawn here, in field order.
     void setReadings(const QList<int> &readings);
     const QList<int> &readings() const { return m_readings; }
@@ -53,9 +53,9 @@ private:
     void fitValueAxis(double low, double high);
     void buildStateLanes();
     qint64 timeAt(double x) const;
-    bool isStates() const { return m_axis == ReadingAxis::State; }
+    bool isStates() const { return m_axis == ReadingKind::State; }
 
-    ReadingAxis m_axis;
+    ReadingKind m_axis;
     QDateTimeAxis *m_timeAxis = nullptr;
     QAbstractAxis *m_valueAxis = nullptr;
     QList<int> m_readings;

@@ -3,40 +3,35 @@
 #include <charconv>
 #include <cmath>
 
-QString readingLabel(int reading)
-{
-    return QString::fromLatin1(kReadings[reading].label);
-}
-
-QString axisTitle(ReadingAxis axis)
+QString axisTitle(ReadingKind axis)
 {
     switch (axis) {
-    case ReadingAxis::Adc:
+    case ReadingKind::Adc:
         return QStringLiteral("Przetwornik (ADC)");
-    case ReadingAxis::Analog:
+    case ReadingKind::Analog:
         return QStringLiteral("Wartości analogowe");
-    case ReadingAxis::Temperature:
+    case ReadingKind::Temperature:
         return QStringLiteral("Temperatura [°C]");
-    case ReadingAxis::Humidity:
+    case ReadingKind::Humidity:
         return QStringLiteral("Wilgotność [%]");
-    case ReadingAxis::State:
+    case ReadingKind::State:
         return QStringLiteral("Stany 0/1");
     }
     return {};
 }
 
-QString axisUnit(ReadingAxis axis)
+QString axisUnit(ReadingKind axis)
 {
     switch (axis) {
-    case ReadingAxis::Adc:
+    case ReadingKind::Adc:
         return QStringLiteral("ADC");
-    case ReadingAxis::Analog:
+    case ReadingKind::Analog:
         return QStringLiteral("Wartość");
-    case ReadingAxis::Temperature:
+    case ReadingKind::Temperature:
         return QStringLiteral("°C");
-    case ReadingAxis::Humidity:
+    case ReadingKind::Humidity:
         return QStringLiteral("%");
-    case ReadingAxis::State:
+    case ReadingKind::State:
         break;
     }
     return {};

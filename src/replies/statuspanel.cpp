@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/session.h"
+#include "core/statusfields.h"
 #include "replies/pagerequests.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <numeric>
 
 namespace {
 
@@ -25,15 +27,22 @@ constexpr QSize kGridPanelSize{429, 246};
 
 constexpr const char *kUnused = "--";
 
-// The sensor names of the three label columns (0, 2, 4), rows 1 to 12. Each named row shows the
-// next field of the status block in the column to its right; "--" rows show nothing. So the
-// fields run down column 1, then column 3, then column 5.
-constexpr std::array<std::array<const char *, kGridRows - 1>, 3> kSensorLabels{{
-    {"Vin (ADC)", "PT1000 (ADC)", "INP1A (ADC)", "INP2A (ADC)", "INP3A (ADC)", "Vin", "PT100", "INP1A",
-     "INP2A", "INP3A", "DTH t", "DTH w"},
-    {"DS1", "DS2", "DS3", "DS4", "DS5", "DS6", "DS7", "DS8", kUnused, kUnused, kUnused, kUnused},
-    {"INP1D", "INP2D", "INP3D", "INP4D", kUnused, "OUT0", "OUT1", "OUT2", "OUT3", "OUT4", kUnused, kUnused},
+// The fields run down the label columns 0, 2 and 4, each value in the column to the right of its
+// label: a run places the next count fields from a row down; label cells left over read "--".
+struct GridRun {
+    int labelColumn;
+    int firstRow;
+    int count;
+};
+constexpr std::array<GridRun, 4> kGridRuns{{
+    {0, 1, 12}, // "Vin (ADC)" to "DTH w"
+    {2, 1, 8},  // "DS1" to "DS8"
+    {4, 1, 4},  // "INP1D" to "INP4D"
+    {4, 6, 5},  // "OUT0" to "OUT4"
 }};
+static_assert(std::accumulate(kGridRuns.begin(), kGridRuns.end(), 0, [](int fields, const GridRun &run) {
+                  return fields + run.count;
+              }) == kReadingCount);
 
 QTableWidgetItem *headerCell(const QString &text, const QPalette &palette)
 {
@@ -116,16 +125,16 @@ void StatusPanel::buildGrid()
     for (int r = 1; r < kGridRows; ++r)
         for (int c = 1; c < kGridColumns; ++c)
             StringGrid1->setItem(r, c, valueCell());
-    for (int labelColumn = 0; labelColumn < int(kSensorLabels.size()); ++labelColumn) {
-        const int c = 2 * labelColumn;
-        for (int r = 1; r < kGridRows; ++r) {
-            const QString label = QString::fromUtf8(kSensorLabels[labelColumn][r - 1]);
-            if (c == 0)
-                StringGrid1->setItem(r, c, headerCell(label, palette));
-            else
-                StringGrid1->item(r, c)->setText(label);
-            if (label != QLatin1String(kUnused))
-                m_valueCells.append(StringGrid1->item(r, c + 1));
+    for (int r = 1; r < kGridRows; ++r) {
+        StringGrid1->setItem(r, 0, headerCell(QString::fromLatin1(kUnused), palette));
+        for (int c : {2, 4})
+            StringGrid1->item(r, c)->setText(QString::fromLatin1(kUnused));
+    }
+    int field = 0;
+    for (const GridRun &run : kGridRuns) {
+        for (int r = run.firstRow; r < run.firstRow + run.count; ++r, ++field) {
+            StringGrid1->item(r, run.labelColumn)->setText(readingLabel(field));
+            m_valueCells.append(StringGrid1->item(r, run.labelColumn + 1));
         }
     }
 }
