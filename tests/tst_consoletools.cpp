@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 class ConsoleToolsTest : public QObject {
     Q_OBJECT
@@ -270,16 +271,21 @@ void ConsoleToolsTest::findBarFromTheContextMenu()
     QVERIFY(f.start());
     f.receive("OK\r\n");
     QStringList entries;
+    // The menu is a window of its own: the arrows walk down to "Znajdź…" and Return takes it, the
+    // keys going to the popup as the window system sends them.
     QTimer::singleShot(0, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!menu || !QTest::qWaitForWindowExposed(menu))
             return;
-        for (QAction *action : menu->actions()) {
+        for (QAction *action : menu->actions())
             entries.append(action->text());
-            if (action->text() == QStringLiteral("Znajdź…"))
-                menu->setActiveAction(action);
-        }
-        QTest::keyClick(menu, Qt::Key_Return);
+        QWindow *popup = menu->windowHandle();
+        const auto onFind = [menu] {
+            return menu->activeAction() && menu->activeAction()->text() == QStringLiteral("Znajdź…");
+        };
+        for (qsizetype i = 0; i < entries.size() && !onFind(); ++i)
+            QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, onFind() ? Qt::Key_Return : Qt::Key_Escape);
     });
     QTest::mouseClick(f.window->windowHandle(), Qt::RightButton, {}, f.rowPoint(0, 10));
     QTRY_VERIFY(entries.contains(QStringLiteral("Wstrzymaj przewijanie")));
