@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -70,6 +71,9 @@ ReadingChartView::ReadingChartView(ReadingKind axis, QWidget *parent)
         m_valueAxis->setTitleText(axisUnit(axis));
     }
     chart->addAxis(m_valueAxis, Qt::AlignLeft);
+    // Set once the chart is dressed, so the view takes its size from the axes. The view was
+    // built with a default chart, which setChart() lets go of but does not delete.
+    std::unique_ptr<QChart> builtIn(this->chart());
     setChart(chart);
 }
 
