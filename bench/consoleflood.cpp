@@ -39,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QScrollBar>
 #include <QSerialPort>
@@ -628,6 +629,46 @@ struct Peer {
     QList<std::pair<QString, QByteArray>> files; // in its home folder, before it starts
 };
 
+// GTKTerm on a pseudo-terminal opens a message box beside its window at start; it stops reading
+// until the box is answered. Return is pressed in every window of the program but the largest.
+void dismissDialogs(pid_t pid)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return;
+    const auto xdotool = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        process.waitForFinished(5000);
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--pid"), QString::number(pid)});
+    QString largest;
+    qint64 largestArea = -1;
+    for (const QString &window : windows) {
+        qint64 area = 0;
+        for (const QString &line :
+             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})) {
+            if (line.startsWith(QLatin1String("WIDTH=")))
+                area = line.mid(6).toLongLong();
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                area *= line.mid(7).toLongLong();
+        }
+        if (area > largestArea) {
+            largestArea = area;
+            largest = window;
+        }
+    }
+    for (const QString &window : windows) {
+        if (window == largest)
+            continue;
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+    if (windows.size() > 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 std::optional<FloodResult> floodPeer(const Peer &peer, qint64 total)
 {
     Pty pty;
@@ -683,6 +724,7 @@ std::optional<FloodResult> floodPeer(const Peer &peer, qint64 total)
     while (!holdsPort() && waiting.elapsed() < 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    dismissDialogs(pid);
     std::optional<FloodResult> result;
     if (!holdsPort())
         std::fprintf(stderr, "%s did not open the port\n", qPrintable(peer.name));
