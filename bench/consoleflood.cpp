@@ -556,7 +556,8 @@ int lineRate(int durationSeconds, qint64 preloadMB)
     constexpr int kPiece = 64;
     const qint64 total = qint64(kLineRate * durationSeconds) / kPiece * kPiece;
     const qint64 before = receiver.received();
-    Watch watch(receiver, std::chrono::milliseconds(100));
+    // A slow tick: the watch's own wake-ups would count as the program's.
+    Watch watch(receiver, std::chrono::seconds(1));
     Writer writer(pty.master);
     const double processCpuBefore = processCpuSeconds();
     const double xCpuBefore = cpuSecondsOf(xServerPid());
