@@ -186,31 +186,14 @@ ConsoleBuffer::Mark ConsoleBuffer::advance(Mark at) const
     return at;
 }
 
-ConsoleBuffer::Mark ConsoleBuffer::markBefore(qsizetype line) const
+// The last mark (the sparse index's or the most recent one) whose field is at most value.
+ConsoleBuffer::Mark ConsoleBuffer::markAtOrBefore(qsizetype Mark::*field, qsizetype value) const
 {
     const auto after =
-        std::upper_bound(m_marks.cbegin(), m_marks.cend(), line,
-                         [](qsizetype wanted, const Mark &mark) { return wanted < mark.line; });
+        std::upper_bound(m_marks.cbegin(), m_marks.cend(), value,
+                         [field](qsizetype wanted, const Mark &mark) { return wanted < mark.*field; });
     const Mark mark = *(after - 1);
-    return (m_recent.line <= line && m_recent.line > mark.line) ? m_recent : mark;
-}
-
-ConsoleBuffer::Mark ConsoleBuffer::markAtOrBeforeOffset(qsizetype offset) const
-{
-    const auto after =
-        std::upper_bound(m_marks.cbegin(), m_marks.cend(), offset,
-                         [](qsizetype wanted, const Mark &mark) { return wanted < mark.start; });
-    const Mark mark = *(after - 1);
-    return (m_recent.start <= offset && m_recent.start > mark.start) ? m_recent : mark;
-}
-
-ConsoleBuffer::Mark ConsoleBuffer::markAtOrBeforeShown(qsizetype position) const
-{
-    const auto after =
-        std::upper_bound(m_marks.cbegin(), m_marks.cend(), position,
-                         [](qsizetype wanted, const Mark &mark) { return wanted < mark.shown; });
-    const Mark mark = *(after - 1);
-    return (m_recent.shown <= position && m_recent.shown > mark.shown) ? m_recent : mark;
+    return (m_recent.*field <= value && m_recent.*field > mark.*field) ? m_recent : mark;
 }
 
 qsizetype ConsoleBuffer::lineStart(qsizetype line) const
@@ -218,7 +201,7 @@ qsizetype ConsoleBuffer::lineStart(qsizetype line) const
     Q_ASSERT(line >= 0 && line < m_lineCount);
     if (line >= m_lineCount - 1)
         return m_lastStart;
-    Mark at = markBefore(line);
+    Mark at = markAtOrBefore(&Mark::line, line);
     while (at.line < line)
         at = advance(at);
     m_recent = at;
@@ -254,7 +237,7 @@ qsizetype ConsoleBuffer::lineAt(qsizetype offset) const
 {
     if (offset >= m_lastStart)
         return m_lineCount - 1;
-    Mark at = markAtOrBeforeOffset(std::max<qsizetype>(0, offset));
+    Mark at = markAtOrBefore(&Mark::start, std::max<qsizetype>(0, offset));
     while (nextLineStart(at.start) <= offset)
         at = advance(at);
     m_recent = at;
@@ -281,7 +264,7 @@ ConsoleBuffer::Mark ConsoleBuffer::markAtShown(qsizetype position) const
 {
     if (position >= m_shownBeforeLast)
         return {m_lineCount - 1, m_lastStart, m_shownBeforeLast};
-    Mark at = markAtOrBeforeShown(std::max<qsizetype>(0, position));
+    Mark at = markAtOrBefore(&Mark::shown, std::max<qsizetype>(0, position));
     for (Mark next = advance(at); next.shown <= position; next = advance(at))
         at = next;
     m_recent = at;

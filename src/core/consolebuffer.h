@@ -96,9 +96,7 @@ private:
     // The line holding the shown character at position.
     Mark markAtShown(qsizetype position) const;
     qsizetype nextLineStart(qsizetype start) const;
-    Mark markBefore(qsizetype line) const;
-    Mark markAtOrBeforeOffset(qsizetype offset) const;
-    Mark markAtOrBeforeShown(qsizetype position) const;
+    Mark markAtOrBefore(qsizetype Mark::*field, qsizetype value) const;
     void reserveAddressSpace();
 
     qsizetype columnOf(qsizetype line, qsizetype offset) const;

@@ -107,23 +107,17 @@ ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
             showNewLinesIndicator(false);
     });
 
-    m_pauseAction = new QAction(QStringLiteral("Wstrzymaj przewijanie"), this);
-    m_pauseAction->setObjectName(QStringLiteral("PauseFollow"));
-    m_pauseAction->setCheckable(true);
-    m_pauseAction->setToolTip(QStringLiteral("Nowe dane nie przewijają konsoli; zaznaczenie zostaje"));
+    m_pauseAction = addToggle(QStringLiteral("Wstrzymaj przewijanie"), QStringLiteral("PauseFollow"),
+                              QStringLiteral("Nowe dane nie przewijają konsoli; zaznaczenie zostaje"));
     connect(m_pauseAction, &QAction::toggled, this, &ConsoleTextView::setFollowPaused);
-    m_timesAction = new QAction(QStringLiteral("Czas odbioru"), this);
-    m_timesAction->setObjectName(QStringLiteral("ShowTimes"));
-    m_timesAction->setCheckable(true);
-    m_timesAction->setToolTip(QStringLiteral("Pokazuje przy każdej linii czas jej odebrania"));
+    m_timesAction = addToggle(QStringLiteral("Czas odbioru"), QStringLiteral("ShowTimes"),
+                              QStringLiteral("Pokazuje przy każdej linii czas jej odebrania"));
     connect(m_timesAction, &QAction::toggled, this, [this](bool shown) {
         if (shown != m_timesShown)
             setTimesShown(shown);
     });
-    m_hideSentAction = new QAction(QStringLiteral("Ukryj wysłane"), this);
-    m_hideSentAction->setObjectName(QStringLiteral("HideSent"));
-    m_hideSentAction->setCheckable(true);
-    m_hideSentAction->setToolTip(QStringLiteral("Ukrywa wysłane komendy pokazane w konsoli"));
+    m_hideSentAction = addToggle(QStringLiteral("Ukryj wysłane"), QStringLiteral("HideSent"),
+                                 QStringLiteral("Ukrywa wysłane komendy pokazane w konsoli"));
     connect(m_hideSentAction, &QAction::toggled, this, [this](bool hidden) {
         if (hidden != m_sentHidden)
             setSentHidden(hidden);
@@ -473,18 +467,16 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     entry->layout.setTextOption(option);
-    // Whole pixels, so that moving drawn lines up keeps them on the pixel grid.
-    const int pitch = m_pitch;
-    const qreal textTop = entry->sent.size() * pitch;
+    const qreal textTop = entry->sent.size() * m_pitch;
     qreal y = textTop;
     entry->layout.beginLayout();
     for (QTextLine row = entry->layout.createLine(); row.isValid(); row = entry->layout.createLine()) {
         row.setLineWidth(wrapWidth());
         row.setPosition(QPointF(0, y));
-        y += pitch;
+        y += m_pitch;
     }
     entry->layout.endLayout();
-    entry->height = std::max<qreal>(y, textTop + pitch);
+    entry->height = std::max<qreal>(y, textTop + m_pitch);
     m_layouts.insert(line, entry);
     return *entry;
 }
@@ -494,6 +486,16 @@ qreal ConsoleTextView::lineHeight(qsizetype line)
     return layoutOf(line).height;
 }
 
+// One of the console's on/off choices in its context menu.
+QAction *ConsoleTextView::addToggle(const QString &text, const QString &name, const QString &toolTip)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setCheckable(true);
+    action->setToolTip(toolTip);
+    return action;
+}
+
 // The console's text is plain: Latin and Polish letters need no typographic shaping, and
 // skipping it (and kerning) takes most of the cost of laying out each arriving line.
 void ConsoleTextView::updateTextFont()
@@ -501,10 +503,10 @@ void ConsoleTextView::updateTextFont()
     m_textFont = font();
     m_textFont.setStyleStrategy(QFont::StyleStrategy(m_textFont.styleStrategy() | QFont::PreferNoShaping));
     m_textFont.setKerning(false);
-    const QFontMetricsF metrics(m_textFont);
-    m_pitch = QFontMetrics(m_textFont).lineSpacing();
-    m_ascent = QFontMetrics(m_textFont).ascent();
-    m_timesWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00.000  "));
+    const QFontMetrics metrics(m_textFont);
+    m_pitch = metrics.lineSpacing();
+    m_ascent = metrics.ascent();
+    m_timesWidth = QFontMetricsF(m_textFont).horizontalAdvance(QStringLiteral("00:00:00.000  "));
 }
 
 void ConsoleTextView::forgetLayouts()

@@ -100,8 +100,14 @@ void SerialLink::resumeReading()
 
 bool SerialLink::bytesWaiting() const
 {
+    return readiness() != 0;
+}
+
+// What the port's descriptor has to report now, without waiting: POLLIN, a hang-up, or nothing.
+short SerialLink::readiness() const
+{
     pollfd probe{int(m_port.handle()), POLLIN, 0};
-    return ::poll(&probe, 1, 0) > 0;
+    return ::poll(&probe, 1, 0) > 0 ? probe.revents : 0;
 }
 
 bool SerialLink::write(const QByteArray &bytes)
@@ -140,8 +146,7 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
 // comes without ResourceError; the descriptor's hang-up tells.
 bool SerialLink::hungUp() const
 {
-    pollfd probe{int(m_port.handle()), POLLIN, 0};
-    return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL));
+    return readiness() & (POLLHUP | POLLERR | POLLNVAL);
 }
 
 QString openFailureReason(const QString &path, QSerialPort::SerialPortError error, const QString &qtMessage)

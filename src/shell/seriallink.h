@@ -45,6 +45,7 @@ private:
     void onError(QSerialPort::SerialPortError error);
     bool hungUp() const;
     bool bytesWaiting() const;
+    short readiness() const;
     void restReading();
     void resumeReading();
 
