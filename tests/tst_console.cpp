@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -35,6 +36,7 @@ private slots:
     void mouseSelectionCopiesShownText();
     void keyboardSelectionMovesByCharacter();
     void followsTheEnd();
+    void scrollBarShowsWhereTheViewIs();
     void clearingEmptiesView();
     void hugeLineWithoutLineEnd();
     void idleOpenPortLeavesEventLoopIdle();
@@ -398,6 +400,60 @@ void ConsoleTest::followsTheEnd()
                                 .arg(bar->maximum())));
     QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(!f.view->newLinesIndicator()->isVisible());
+}
+
+namespace {
+// The scroll bar as it is on the screen, and as it should look for where the view is now.
+bool scrollBarIsUpToDate(QScrollBar *bar)
+{
+    const QRect onWindow(bar->mapTo(bar->window(), QPoint(0, 0)), bar->size());
+    const QImage shown = bar->screen()
+                             ->grabWindow(bar->window()->winId())
+                             .copy(onWindow)
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    return shown == bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
+
+void ConsoleTest::scrollBarShowsWhereTheViewIs()
+{
+    // Following the end, the handle shrinks and stays at the bottom as lines come; a line that
+    // does not change how the handle looks does not repaint the scroll bar.
+    ShownWindow f;
+    QVERIFY(f.start());
+    QScrollBar *bar = f.view->verticalScrollBar();
+    int sent = 0;
+    const auto receiveLines = [&](int count) {
+        QByteArray lines;
+        for (const int end = sent + count; sent < end;)
+            lines += "line " + QByteArray::number(++sent) + "\r\n";
+        f.receive(lines);
+        const QString last = QStringLiteral("line %1\n\n").arg(sent);
+        QTRY_VERIFY(f.view->visibleText().endsWith(last));
+        QTest::qWait(300); // the scroll bar follows a few times a second
+    };
+    for (const int count : {40, 60, 200, 1000}) {
+        receiveLines(count);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY2(scrollBarIsUpToDate(bar), qPrintable(QString::number(sent)));
+    }
+    receiveLines(20000);
+    PaintCounter counter;
+    bar->installEventFilter(&counter);
+    for (int line = 0; line < 3; ++line)
+        receiveLines(1);
+    QCOMPARE(counter.paints, 0);
+    QVERIFY(scrollBarIsUpToDate(bar));
 }
 
 void ConsoleTest::clearingEmptiesView()

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,12 +17,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using Kind = ScriptedDialogs::Kind;
 
@@ -56,6 +59,7 @@ private slots:
     void unplugDuringReceivePathDialogKeepsBytes();
     void dataDuringHandlerDialogKeepsArriving();
     void trickleIsTakenInBatches();
+    void trickleNeverNestsItsReceivers();
 };
 
 void ShellTest::startState()
@@ -135,7 +139,8 @@ void ShellTest::guardDeclinedWritesNothing()
     f.click("uptime");
     QCOMPARE(f.dialogs.count(Kind::Question), 1);
     const auto asked = f.dialogs.shown().first();
-    QCOMPARE(asked.text, QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?"));
+    QCOMPARE(asked.text,
+             QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?"));
     QCOMPARE(asked.icon, Dialogs::Icon::Warning);
     QVERIFY(!f.window->isConnected());
 
@@ -266,14 +271,17 @@ void ShellTest::quickCommandsWriteTheirCommand_data()
     QTest::addColumn<QByteArray>("written");
     for (const QuickCommand &command : kQuickCommands) {
         if (!command.confirm)
-            QTest::addRow("%s", command.name) << QString::fromLatin1(command.name)
-                                              << QString::fromUtf8(command.caption)
-                                              << QByteArray(command.command) + "\r\n";
+            QTest::addRow("%s", command.name)
+                << QString::fromLatin1(command.name) << QString::fromUtf8(command.caption)
+                << QByteArray(command.command) + "\r\n";
     }
     // Where caption and command differ, the command is the one written.
-    QTest::addRow("caption acdprint=0") << "adcprint0" << "acdprint=0" << QByteArray("adcprint=0\r\n");
-    QTest::addRow("caption signal?") << "signal" << "signal?" << QByteArray("signal\r\n");
-    QTest::addRow("caption ptread") << "ptread" << "ptread" << QByteArray("ptread?\r\n");
+    QTest::addRow("caption acdprint=0") << "adcprint0"
+                                        << "acdprint=0" << QByteArray("adcprint=0\r\n");
+    QTest::addRow("caption signal?") << "signal"
+                                     << "signal?" << QByteArray("signal\r\n");
+    QTest::addRow("caption ptread") << "ptread"
+                                    << "ptread" << QByteArray("ptread?\r\n");
 }
 
 void ShellTest::quickCommandsWriteTheirCommand()
@@ -313,7 +321,8 @@ void ShellTest::factoryResetAsksFirst()
     const auto asked = f.dialogs.shown();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].title, QStringLiteral("Reset ustawień"));
-    QCOMPARE(asked[0].text, QStringLiteral("Czy na pewno chcesz przywrócić ustawienia fabryczne urządzenia?"));
+    QCOMPARE(asked[0].text,
+             QStringLiteral("Czy na pewno chcesz przywrócić ustawienia fabryczne urządzenia?"));
     QCOMPARE(asked[0].icon, Dialogs::Icon::Question);
 }
 
@@ -611,6 +620,56 @@ void ShellTest::trickleIsTakenInBatches()
     sent += "ok\r\n";
     QTRY_COMPARE(received, sent);
     QVERIFY2(reads <= kPieces / 2, qPrintable(QString::number(reads)));
+}
+
+void ShellTest::trickleNeverNestsItsReceivers()
+{
+    // A receiver that opens a dialog (a nested event loop) while the line trickles is handed
+    // nothing more until it returns; then everything comes in order, as does a burst far faster
+    // than the line that follows.
+    Pty pty;
+    SerialLink link;
+    QVERIFY(!link.open(pty.slavePath()));
+    QByteArray sent;
+    QByteArray received;
+    int depth = 0;
+    int deepest = 0;
+    bool dialogShown = false;
+    qint64 takenInDuringDialog = 0;
+    connect(&link, &SerialLink::dataReceived, this, [&](const QByteArray &bytes) {
+        deepest = std::max(deepest, ++depth);
+        received += bytes;
+        if (!dialogShown && received.size() > 40) {
+            dialogShown = true;
+            QEventLoop dialog;
+            QTimer::singleShot(200, &dialog, &QEventLoop::quit);
+            dialog.exec();
+            // Taken off the line meanwhile, not left to the kernel: a real adapter without flow
+            // control would drop what overflows its buffer.
+            takenInDuringDialog = link.findChild<QSerialPort *>()->bytesAvailable();
+        }
+        --depth;
+    });
+    QTimer line;
+    int piece = 0;
+    connect(&line, &QTimer::timeout, this, [&] {
+        const QByteArray bytes = QByteArray::number(piece++).rightJustified(4, '0') + ";";
+        pty.write(bytes);
+        sent += bytes;
+        if (piece == 100)
+            line.stop();
+    });
+    line.start(3);
+    QTRY_VERIFY(!line.isActive());
+    QByteArray burst;
+    for (int n = 0; burst.size() < 3000; ++n)
+        burst += "burst " + QByteArray::number(n) + "\r\n";
+    pty.write(burst);
+    sent += burst;
+    QTRY_COMPARE(received, sent);
+    QVERIFY(dialogShown);
+    QVERIFY(takenInDuringDialog > 0);
+    QCOMPARE(deepest, 1);
 }
 
 QTEST_MAIN(ShellTest)

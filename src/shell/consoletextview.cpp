@@ -4,6 +4,7 @@
 #include "core/consolenotes.h"
 #include "shell/consoleaccessible.h"
 #include "shell/consolefindbar.h"
+#include "shell/consolescrollbar.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -79,6 +80,8 @@ ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
     , m_buffer(buffer)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollBar = new ConsoleScrollBar(Qt::Vertical, this);
+    setVerticalScrollBar(m_scrollBar);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -431,10 +434,13 @@ void ConsoleTextView::updateScrollRange()
     m_scrollBarTimer.stop();
     m_scrollBarUpdated.start();
     m_settingRange = true;
-    bar->setRange(0, int(std::min<qsizetype>(top, INT_MAX)));
-    bar->setPageStep(std::max(1, int(room / m_pitch)));
-    if (follow)
-        bar->setValue(bar->maximum());
+    {
+        const ConsoleScrollBar::Changes changes(m_scrollBar);
+        bar->setRange(0, int(std::min<qsizetype>(top, INT_MAX)));
+        bar->setPageStep(std::max(1, int(room / m_pitch)));
+        if (follow)
+            bar->setValue(bar->maximum());
+    }
     m_settingRange = false;
     // Paused at the end, the end stays where following is to pick it up again.
     m_followEnd = m_followEnd || bar->value() == bar->maximum();

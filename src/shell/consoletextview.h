@@ -11,6 +11,7 @@
 
 class ConsoleBuffer;
 class ConsoleFindBar;
+class ConsoleScrollBar;
 class ConsoleNotes;
 class QPainter;
 class QToolButton;
@@ -129,6 +130,7 @@ private:
     int m_ascent = 0;
     qreal m_timesWidth = 0; // the gutter of arrival times
     QTimer m_refreshTimer;
+    ConsoleScrollBar *m_scrollBar = nullptr;
     QTimer m_scrollBarTimer; // brings the scroll bar up to date after lines stop coming
     QElapsedTimer m_scrollBarUpdated;
     QElapsedTimer m_lastRefresh;

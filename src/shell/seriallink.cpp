@@ -1,7 +1,9 @@
 #include "shell/seriallink.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 
 #include <poll.h>
@@ -19,15 +21,25 @@ SerialLink::SerialLink(QObject *parent)
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
     // Queued: the port must not be closed from inside its own notification.
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError, Qt::QueuedConnection);
-    m_restTimer.setSingleShot(true);
-    m_restTimer.setInterval(kTrickleRest);
-    connect(&m_restTimer, &QTimer::timeout, this, &SerialLink::resumeReading);
+    m_trickleTimer.setTimerType(Qt::PreciseTimer);
+    m_trickleTimer.setInterval(kTrickleRest);
+    connect(&m_trickleTimer, &QTimer::timeout, this, &SerialLink::takeTrickle);
+    // A receiver of a take that opens a dialog runs a nested event loop, in which the clock that
+    // is still inside the take does not tick again: the port's notifier takes over before that
+    // loop waits, so that the port keeps taking bytes in while the dialog is up.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_passingOn && isTrickling())
+                stopTrickle();
+        });
+    }
 }
 
 std::optional<QString> SerialLink::open(const QString &path)
 {
     m_port.setPortName(path);
-    m_restTimer.stop();
+    m_trickleTimer.stop();
+    m_sinceTake = 0;
     if (m_port.open(QIODevice::ReadWrite)) {
         m_readNotifier = nullptr;
         for (QSocketNotifier *notifier : m_port.findChildren<QSocketNotifier *>()) {
@@ -50,50 +62,78 @@ void SerialLink::close()
     const QDeadlineTimer deadline(kDrainTimeout);
     while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(int(deadline.remainingTime()))) {
     }
-    m_restTimer.stop();
+    m_trickleTimer.stop();
     m_port.clear(QSerialPort::Input);
     m_port.close();
 }
 
 void SerialLink::onReadyRead()
 {
-    // A receiver that opens a dialog runs a nested event loop, in which the port takes in new
-    // bytes without announcing them again (it never nests readyRead): they are passed on here
-    // once the receiver has returned, or they would wait for the next byte to arrive.
-    // read() with the count allocates what arrived; readAll() would reserve a 16 KB block for
-    // every few bytes that trickle in.
+    // Bytes that come while a receiver of an earlier piece runs a nested event loop (a dialog)
+    // stay in the port's buffer; the outer pass hands them on once the receiver has returned.
+    if (m_passingOn)
+        return;
+    const qint64 taken = passOnWhatArrived();
+    if (m_port.isOpen() && taken < kTrickleBytes && !bytesWaiting())
+        startTrickle(taken);
+}
+
+// read() with the count allocates what arrived; readAll() would reserve a 16 KB block for every
+// few bytes that trickle in.
+qint64 SerialLink::passOnWhatArrived()
+{
+    const QScopedValueRollback passing(m_passingOn, true);
     qint64 taken = 0;
     while (m_port.isOpen() && m_port.bytesAvailable() > 0) {
         const QByteArray bytes = m_port.read(m_port.bytesAvailable());
         taken += bytes.size();
         emit dataReceived(bytes);
     }
-    m_takenSinceRest += taken;
-    if (m_port.isOpen() && taken < kTrickleBytes && !bytesWaiting())
-        restReading();
+    return taken;
 }
 
 // At the controller's pace a line comes in several pieces a few milliseconds apart, and each
 // would wake the program and go through the console on its own. After a small read the port's
-// notifier rests for a moment and what came meanwhile is read at once. The bytes wait in the
-// kernel's buffer, which holds far more than the line can bring in that time. A source faster
-// than the line (more than kTrickleBytes since the last rest began) is read without rests, as is
-// a flood, where reads are large or more is already waiting.
-void SerialLink::restReading()
+// notifier is switched off and what came is taken in every kTrickleRest instead, in one read of
+// the descriptor (through the port it would switch its notifier on again with every read). The
+// bytes wait in the kernel's buffer, which holds far more than the line can bring in that time.
+// The notifier takes over again as soon as the line is quiet, so that the first byte of an
+// answer is read at once, and for a source faster than the line (kTrickleBytes or more in one
+// take, or since the last one), which is read without waits, as is a flood.
+void SerialLink::startTrickle(qint64 taken)
 {
-    const bool trickle = m_takenSinceRest < kTrickleBytes;
-    m_takenSinceRest = 0;
-    if (!trickle || !m_readNotifier || !m_readNotifier->isEnabled())
+    m_sinceTake += taken;
+    const bool slow = m_sinceTake < kTrickleBytes;
+    m_sinceTake = 0;
+    if (!slow || !m_readNotifier || !m_readNotifier->isEnabled())
         return;
     m_readNotifier->setEnabled(false);
-    m_restTimer.start();
+    m_trickleTimer.start();
 }
 
-// Polling the terminal hands it what the driver has received but not passed on yet, so the
-// answer counts every byte that has arrived; a hang-up counts too, so that it is noticed at once.
-void SerialLink::resumeReading()
+void SerialLink::takeTrickle()
 {
-    m_restTimer.stop();
+    char bytes[kTrickleBytes];
+    const ssize_t count = ::read(int(m_port.handle()), bytes, sizeof bytes);
+    if (count <= 0) {
+        // Quiet; or the end of the line, which the port reports once its notifier is on.
+        stopTrickle();
+        return;
+    }
+    {
+        const QScopedValueRollback passing(m_passingOn, true);
+        emit dataReceived(QByteArray(bytes, count));
+    }
+    passOnWhatArrived();
+    if (count == kTrickleBytes && isTrickling()) {
+        m_sinceTake = count;
+        stopTrickle();
+    }
+}
+
+void SerialLink::stopTrickle()
+{
+    m_trickleTimer.stop();
     if (m_readNotifier && m_port.isOpen())
         m_readNotifier->setEnabled(true);
 }
@@ -112,8 +152,9 @@ short SerialLink::readiness() const
 
 bool SerialLink::write(const QByteArray &bytes)
 {
-    // A command is answered at once: its answer is not kept waiting by a rest.
-    resumeReading();
+    // A command is answered at once: its answer is not kept waiting for the clock.
+    if (isTrickling())
+        stopTrickle();
     return m_port.isOpen() && m_port.write(bytes) == bytes.size();
 }
 

@@ -22,10 +22,11 @@ public:
     bool isOpen() const { return m_port.isOpen(); }
     // How long closing waits for what was written to go out.
     static constexpr std::chrono::milliseconds kDrainTimeout{500};
-    // While bytes trickle in, reading rests this long after each read, so that a line arriving
-    // in several pieces is taken in at once; a read of at least kTrickleBytes is no trickle.
+    // While bytes trickle in, they are taken in this often rather than piece by piece, so that a
+    // line arriving in several pieces is taken in at once; a read of at least kTrickleBytes is no
+    // trickle.
     static constexpr std::chrono::milliseconds kTrickleRest{30};
-    static constexpr qint64 kTrickleBytes = 1024;
+    static constexpr int kTrickleBytes = 1024;
 
     // Hands the bytes to the port; false when it is closed or takes them not all. The port writes
     // them out as the line allows; a failure then comes as writeFailed.
@@ -42,18 +43,22 @@ signals:
 
 private:
     void onReadyRead();
+    qint64 passOnWhatArrived();
     void onError(QSerialPort::SerialPortError error);
     bool hungUp() const;
     bool bytesWaiting() const;
     short readiness() const;
-    void restReading();
-    void resumeReading();
+    void startTrickle(qint64 taken);
+    void takeTrickle();
+    void stopTrickle();
+    bool isTrickling() const { return m_trickleTimer.isActive(); }
 
-    QSerialPort m_port;
-    // The port's own notifier of incoming bytes, switched off while reading rests.
+    QSerialPort m_port{this};
+    // The port's own notifier of incoming bytes, off while a trickle is taken in on the clock.
     QPointer<QSocketNotifier> m_readNotifier;
-    QTimer m_restTimer;
-    qint64 m_takenSinceRest = 0;
+    QTimer m_trickleTimer;
+    qint64 m_sinceTake = 0; // read through the notifier since the last take of a trickle
+    bool m_passingOn = false;
 };
 
 // Why a device could not be opened, in words for the user (without the first line).
