@@ -37,6 +37,7 @@ private slots:
     void keyboardSelectionMovesByCharacter();
     void followsTheEnd();
     void scrollBarShowsWhereTheViewIs();
+    void followingShowsWhatAFreshDrawingShows();
     void clearingEmptiesView();
     void hugeLineWithoutLineEnd();
     void idleOpenPortLeavesEventLoopIdle();
@@ -403,16 +404,16 @@ void ConsoleTest::followsTheEnd()
 }
 
 namespace {
-// The scroll bar as it is on the screen, and as it should look for where the view is now.
-bool scrollBarIsUpToDate(QScrollBar *bar)
+// A widget as it is on the screen, and as it should look now.
+bool isUpToDate(QWidget *widget)
 {
-    const QRect onWindow(bar->mapTo(bar->window(), QPoint(0, 0)), bar->size());
-    const QImage shown = bar->screen()
-                             ->grabWindow(bar->window()->winId())
+    const QRect onWindow(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    const QImage shown = widget->screen()
+                             ->grabWindow(widget->window()->winId())
                              .copy(onWindow)
                              .toImage()
                              .convertToFormat(QImage::Format_RGB32);
-    return shown == bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return shown == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 struct PaintCounter : QObject {
@@ -445,7 +446,7 @@ void ConsoleTest::scrollBarShowsWhereTheViewIs()
     for (const int count : {40, 60, 200, 1000}) {
         receiveLines(count);
         QCOMPARE(bar->value(), bar->maximum());
-        QVERIFY2(scrollBarIsUpToDate(bar), qPrintable(QString::number(sent)));
+        QVERIFY2(isUpToDate(bar), qPrintable(QString::number(sent)));
     }
     receiveLines(20000);
     PaintCounter counter;
@@ -453,7 +454,30 @@ void ConsoleTest::scrollBarShowsWhereTheViewIs()
     for (int line = 0; line < 3; ++line)
         receiveLines(1);
     QCOMPARE(counter.paints, 0);
-    QVERIFY(scrollBarIsUpToDate(bar));
+    QVERIFY(isUpToDate(bar));
+}
+
+void ConsoleTest::followingShowsWhatAFreshDrawingShows()
+{
+    // Following the end, only the new lines are drawn and the rest is moved up: a long line
+    // going up and out of sight, and the unfinished line at the bottom growing, leave nothing
+    // behind.
+    ShownWindow f;
+    QVERIFY(f.start());
+    int sent = 0;
+    const auto receive = [&](const QByteArray &text) {
+        const QByteArray tag = " " + QByteArray::number(++sent);
+        f.receive("\r\n" + text + tag);
+        QTRY_VERIFY(f.view->visibleText().endsWith(QString::fromLatin1(tag + "\n")));
+        QTest::qWait(50);
+    };
+    for (int line = 0; line < 30; ++line)
+        receive("short");
+    receive(QByteArray(150, 'W'));
+    for (int line = 0; line < 40; ++line) {
+        receive(line % 7 == 0 ? QByteArray(60, 'M') : QByteArray("short"));
+        QVERIFY2(isUpToDate(f.view->viewport()), qPrintable(QString::number(sent)));
+    }
 }
 
 void ConsoleTest::clearingEmptiesView()

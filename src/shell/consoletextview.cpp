@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <ctime>
 #include <functional>
 
@@ -68,6 +69,7 @@ struct ConsoleTextView::Line {
     QStaticText timeLabel;       // that time as drawn
     QList<qsizetype> byteOfChar; // byte offset within the line of each UTF-16 position
     qreal height = 0;
+    int inkWidth = -1; // how far right of the text's left edge it draws, once known
 
     int charAt(qsizetype byte) const
     {
@@ -360,11 +362,18 @@ void ConsoleTextView::repaintChanges(bool wasAtEnd)
         changed += int(lineHeight(line));
     const int shift = changed - m_paintedLastHeight;
     if (!m_repaintAll && wasAtEnd && isScrolledToEnd() && shift >= 0 && changed + 2 * int(kMargin) < height) {
+        // Right of everything drawn so far the view is bare background: only as wide as the
+        // widest of that and the new lines needs moving, drawing and sending to the screen.
+        int inkRight = m_inkRight;
+        for (qsizetype line = count - 1; line >= formerLast && line >= 0; --line)
+            inkRight = std::max(inkRight, inkRightOf(layoutOf(line)));
+        const int width = std::min(inkRight, viewport()->width());
         if (shift > 0)
-            viewport()->scroll(0, -shift);
-        viewport()->update(0, height - int(kMargin) - changed, viewport()->width(), changed + int(kMargin));
+            viewport()->scroll(0, -shift, QRect(0, 0, width, height));
+        viewport()->update(0, height - int(kMargin) - changed, width, changed + int(kMargin));
     } else {
         viewport()->update();
+        m_inkRight = 0; // what it draws is all there will be
     }
     m_repaintAll = false;
     m_paintedLineCount = count;
@@ -422,13 +431,13 @@ void ConsoleTextView::updateScrollRange()
     const bool follow = isFollowingEnd();
     // Following the end as lines trickle in, the handle would move by a pixel or so with each
     // refresh and the scroll bar be repainted every time: it is brought up to date a few times a
-    // second instead. The lines shown do not depend on it while the view follows the end.
+    // second instead, by the first refresh after its time is due (the timer only catches up once
+    // lines stop coming, so that it wakes nobody while they come). The lines shown do not depend
+    // on it while the view follows the end.
     const bool onlyGrown = isScrolledToEnd() && top > bar->maximum();
     if (onlyGrown && m_scrollBarUpdated.isValid() &&
         m_scrollBarUpdated.elapsed() < kScrollBarInterval.count()) {
-        if (!m_scrollBarTimer.isActive())
-            m_scrollBarTimer.start(kScrollBarInterval -
-                                   std::chrono::milliseconds(m_scrollBarUpdated.elapsed()));
+        m_scrollBarTimer.start(kScrollBarInterval);
         return;
     }
     m_scrollBarTimer.stop();
@@ -585,10 +594,12 @@ void ConsoleTextView::paintEvent(QPaintEvent *event)
             search.matchesBetween(m_buffer.lineStart(placedInSight.first().line) - search.patternSize() + 1,
                                   m_buffer.lineEnd(placedInSight.last().line));
     }
+    int inkRight = m_inkRight;
     for (const Placed &placed : placedInSight) {
         Line &line = layoutOf(placed.line);
         if (placed.top > dirty.bottom() + 1 || placed.top + line.height < dirty.top())
             continue;
+        inkRight = std::max(inkRight, inkRightOf(line));
         QList<QTextLayout::FormatRange> selections = matchesIn(placed.line, matches);
         const qsizetype start = m_buffer.lineStart(placed.line);
         if (selectionStart < selectionEnd && selectionEnd > start &&
@@ -600,6 +611,21 @@ void ConsoleTextView::paintEvent(QPaintEvent *event)
         drawNotes(painter, line, placed.top);
         line.layout.draw(&painter, QPointF(textLeft(), placed.top), selections);
     }
+    m_inkRight = inkRight;
+}
+
+// How far right a line draws: its text, the commands sent above it, and room for what marks a
+// selection at its end.
+int ConsoleTextView::inkRightOf(Line &line)
+{
+    if (line.inkWidth < 0) {
+        qreal widest = line.layout.maximumWidth();
+        const QFontMetricsF metrics(m_textFont);
+        for (const QString &sent : line.sent)
+            widest = std::max(widest, metrics.horizontalAdvance(sent));
+        line.inkWidth = int(std::ceil(widest)) + m_pitch;
+    }
+    return int(std::ceil(textLeft())) + line.inkWidth;
 }
 
 // The matches of the find bar that show on the line; the current one is also the selection.

@@ -97,6 +97,7 @@ private:
 
     Line &layoutOf(qsizetype line);
     qreal lineHeight(qsizetype line);
+    int inkRightOf(Line &line);
     QList<Placed> placedLines();
     qsizetype nextCharacter(qsizetype offset) const;
     qsizetype previousCharacter(qsizetype offset) const;
@@ -155,6 +156,7 @@ private:
     bool m_repaintAll = true;    // more than the lines at the end has changed since the last paint
     qsizetype m_paintedLineCount = 1;
     int m_paintedLastHeight = 0;
+    int m_inkRight = 0; // right of this the view shows only background
     // What assistive technology was last told, in positions of the shown text; -1 while none listens.
     qsizetype m_announcedLength = -1;
     qsizetype m_announcedCaret = -1;
