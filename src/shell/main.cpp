@@ -2,6 +2,7 @@
 #include "shell/commandline.h"
 #include "shell/formprogram.h"
 #include "shell/qttranslation.h"
+#include "shell/windowsystem.h"
 
 #include <QApplication>
 
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
         break;
     }
 
+    prepareWindowSystem();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vardextools"));
     QApplication::setApplicationDisplayName(QStringLiteral("VardexTools"));
