@@ -29,8 +29,8 @@
 #include "shell/consoleaccessible.h"
 #include "shell/consoletextview.h"
 #include "shell/formprogram.h"
+#include "shell/processsetup.h"
 #include "shell/seriallink.h"
-#include "shell/windowsystem.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -830,7 +830,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    prepareWindowSystem(); // as the program does
+    prepareProcess(); // as the program does
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is known
     QCommandLineParser parser;

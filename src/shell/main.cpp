@@ -1,8 +1,8 @@
 #include "common/dialogs.h"
 #include "shell/commandline.h"
 #include "shell/formprogram.h"
+#include "shell/processsetup.h"
 #include "shell/qttranslation.h"
-#include "shell/windowsystem.h"
 
 #include <QApplication>
 
@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
         break;
     }
 
-    prepareWindowSystem();
+    prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vardextools"));
     QApplication::setApplicationDisplayName(QStringLiteral("VardexTools"));
