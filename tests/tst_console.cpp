@@ -441,7 +441,7 @@ void ConsoleTest::scrollBarShowsWhereTheViewIs()
         f.receive(lines);
         const QString last = QStringLiteral("line %1\n\n").arg(sent);
         QTRY_VERIFY(f.view->visibleText().endsWith(last));
-        QTest::qWait(300); // the scroll bar follows a few times a second
+        QTest::qWait(600); // the scroll bar follows twice a second
     };
     for (const int count : {40, 60, 200, 1000}) {
         receiveLines(count);

@@ -41,7 +41,7 @@ constexpr std::chrono::milliseconds kRefreshInterval{33};
 // less than kMinRefreshGap ago.
 constexpr std::chrono::milliseconds kPause{15};
 constexpr std::chrono::milliseconds kMinRefreshGap{15};
-constexpr std::chrono::milliseconds kScrollBarInterval{250};
+constexpr std::chrono::milliseconds kScrollBarInterval{500};
 
 } // namespace
 
@@ -430,7 +430,7 @@ void ConsoleTextView::updateScrollRange()
     QScrollBar *bar = verticalScrollBar();
     const bool follow = isFollowingEnd();
     // Following the end as lines trickle in, the handle would move by a pixel or so with each
-    // refresh and the scroll bar be repainted every time: it is brought up to date a few times a
+    // refresh and the scroll bar be repainted every time: it is brought up to date twice a
     // second instead, by the first refresh after its time is due (the timer only catches up once
     // lines stop coming, so that it wakes nobody while they come). The lines shown do not depend
     // on it while the view follows the end.

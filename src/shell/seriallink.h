@@ -25,7 +25,7 @@ public:
     // While bytes trickle in, they are taken in this often rather than piece by piece, so that a
     // line arriving in several pieces is taken in at once; a read of at least kTrickleBytes is no
     // trickle.
-    static constexpr std::chrono::milliseconds kTrickleRest{35};
+    static constexpr std::chrono::milliseconds kTrickleRest{40};
     static constexpr int kTrickleBytes = 1024;
 
     // Hands the bytes to the port; false when it is closed or takes them not all. The port writes
