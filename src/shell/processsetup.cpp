@@ -19,8 +19,12 @@ void drawThroughTheConnection()
 // Every batch of bytes from the line allocates and frees a little. By default the allocator gives
 // freed memory at the top of the heap back to the system as soon as 128 KB gather there, and takes
 // it again (page by page, each page a fault) a moment later; a few megabytes are kept instead.
+// Setting that fixes the size from which blocks are mapped on their own, which the allocator would
+// otherwise raise as it sees large blocks freed: the text told to a screen reader for each frame
+// of a flood is such a block, and is taken from the heap as before.
 void keepFreedMemoryAtHand()
 {
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TOP_PAD, 1024 * 1024);
 }
