@@ -1,5 +1,6 @@
 // What reading the console costs: a screen reader's query of a few lines, a look-up of a line by
-// number, by byte offset and by position in the shown text, with a console of 1 KB and of 100 MB.
+// number, by byte offset and by position in the shown text, the look-ups of laying out lines as
+// they come, with a console of 1 KB and of 100 MB.
 // Each should cost the same in both: proportional to what is asked, not to the console.
 #include "core/consolebuffer.h"
 
@@ -51,6 +52,22 @@ void Console_LineByNumber(benchmark::State &state)
         benchmark::DoNotOptimize(buffer.lineStart(random.bounded(buffer.lineCount())));
 }
 
+// What the view asks of each line that came since it last looked, as it lays them out: where the
+// line starts, where the next one starts, and its text.
+void Console_NewLinesLaidOut(benchmark::State &state)
+{
+    const ConsoleBuffer &buffer = console(state.range(0));
+    const qsizetype first = buffer.lineCount() - 200;
+    qsizetype line = first;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(buffer.lineStart(line));
+        benchmark::DoNotOptimize(buffer.lineStart(line + 1));
+        benchmark::DoNotOptimize(buffer.shownText(line));
+        benchmark::DoNotOptimize(buffer.lineText(line));
+        line = line + 2 < buffer.lineCount() ? line + 1 : first;
+    }
+}
+
 void Console_LineByOffset(benchmark::State &state)
 {
     const ConsoleBuffer &buffer = console(state.range(0));
@@ -75,6 +92,7 @@ void sizes(benchmark::internal::Benchmark *benchmark)
 
 BENCHMARK(Console_TextOfThreeLines)->Apply(sizes);
 BENCHMARK(Console_LineByNumber)->Apply(sizes);
+BENCHMARK(Console_NewLinesLaidOut)->Apply(sizes);
 BENCHMARK(Console_LineByOffset)->Apply(sizes);
 BENCHMARK(Console_CaretPosition)->Apply(sizes);
 BENCHMARK_MAIN();

@@ -164,7 +164,8 @@ QList<qsizetype> allLineStarts(const QByteArray &bytes)
 void ConsoleTest::sparseIndexFindsEveryLine()
 {
     // Random streams of line ends, letters, broken UTF-8 and long runs, in random chunks; the
-    // lines are looked up in order, backwards and at random, by number and by offset.
+    // lines are looked up in order, backwards and at random, by number, by offset and by position
+    // in the shown text.
     QRandomGenerator random(16);
     const QByteArray pieces[] = {"\r", "\n", "\r\n", "a", "xyz", "\xc5\xbc", "\x80", "\xc5"};
     for (int round = 0; round < 40; ++round) {
@@ -189,6 +190,10 @@ void ConsoleTest::sparseIndexFindsEveryLine()
             QCOMPARE(buffer.lineStart(line), starts.at(line));
         for (qsizetype line = starts.size() - 1; line >= 0; line -= random.bounded(1, 90))
             QCOMPARE(buffer.lineStart(line), starts.at(line));
+        QList<qsizetype> shownStarts{0};
+        for (qsizetype line = 0; line + 1 < starts.size(); ++line)
+            shownStarts.append(shownStarts.last() + buffer.shownText(line).size() +
+                               (buffer.endsWithLineEnd(line) ? 1 : 0));
         for (int probe = 0; probe < 2000; ++probe) {
             const qsizetype offset = random.bounded(all.size() + 1);
             const qsizetype line =
@@ -196,6 +201,11 @@ void ConsoleTest::sparseIndexFindsEveryLine()
             QCOMPARE(buffer.lineAt(offset), line);
             const qsizetype some = random.bounded(starts.size());
             QCOMPARE(buffer.lineStart(some), starts.at(some));
+            // A view asks for a line and then the one after it, in turn.
+            const qsizetype next = std::min(some + 1, starts.size() - 1);
+            QCOMPARE(buffer.lineStart(next), starts.at(next));
+            QCOMPARE(buffer.shownStart(some), shownStarts.at(some));
+            QCOMPARE(buffer.lineAtShown(shownStarts.at(next)), next);
         }
     }
 }

@@ -192,8 +192,18 @@ ConsoleBuffer::Mark ConsoleBuffer::markAtOrBefore(qsizetype Mark::*field, qsizet
     const auto after =
         std::upper_bound(m_marks.cbegin(), m_marks.cend(), value,
                          [field](qsizetype wanted, const Mark &mark) { return wanted < mark.*field; });
-    const Mark mark = *(after - 1);
-    return (m_recent.*field <= value && m_recent.*field > mark.*field) ? m_recent : mark;
+    Mark best = *(after - 1);
+    for (const Mark &recent : m_recent) {
+        if (recent.*field <= value && recent.*field > best.*field)
+            best = recent;
+    }
+    return best;
+}
+
+void ConsoleBuffer::remember(const Mark &found) const
+{
+    if (found.line != m_recent[0].line)
+        m_recent = {found, m_recent[0]};
 }
 
 qsizetype ConsoleBuffer::lineStart(qsizetype line) const
@@ -204,7 +214,7 @@ qsizetype ConsoleBuffer::lineStart(qsizetype line) const
     Mark at = markAtOrBefore(&Mark::line, line);
     while (at.line < line)
         at = advance(at);
-    m_recent = at;
+    remember(at);
     return at.start;
 }
 
@@ -240,7 +250,7 @@ qsizetype ConsoleBuffer::lineAt(qsizetype offset) const
     Mark at = markAtOrBefore(&Mark::start, std::max<qsizetype>(0, offset));
     while (nextLineStart(at.start) <= offset)
         at = advance(at);
-    m_recent = at;
+    remember(at);
     return at.line;
 }
 
@@ -257,7 +267,7 @@ qsizetype ConsoleBuffer::shownStart(qsizetype line) const
     if (line >= m_lineCount - 1)
         return m_shownBeforeLast;
     lineStart(line);
-    return m_recent.shown;
+    return m_recent[0].shown;
 }
 
 ConsoleBuffer::Mark ConsoleBuffer::markAtShown(qsizetype position) const
@@ -267,7 +277,7 @@ ConsoleBuffer::Mark ConsoleBuffer::markAtShown(qsizetype position) const
     Mark at = markAtOrBefore(&Mark::shown, std::max<qsizetype>(0, position));
     for (Mark next = advance(at); next.shown <= position; next = advance(at))
         at = next;
-    m_recent = at;
+    remember(at);
     return at;
 }
 
@@ -305,8 +315,8 @@ QString ConsoleBuffer::shownTextBetween(qsizetype from, qsizetype to) const
             text.append(u'\n');
         if (last)
             break;
-        if (at.line > m_recent.line)
-            m_recent = at;
+        if (at.line > m_recent[0].line)
+            m_recent[0] = at;
         at = {at.line + 1, span.next, at.shown + size + (span.lineEnd ? 1 : 0)};
     }
     return text;

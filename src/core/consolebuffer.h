@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+
 // Every byte received since the console was last cleared, exactly as received. This is what
 // "Zapisz do pliku" writes and what the reply interpreter reads.
 //
@@ -107,8 +109,12 @@ private:
     qsizetype m_lineCount = 1;
     qsizetype m_lastStart = 0;       // where the last (open) line starts
     qsizetype m_shownBeforeLast = 0; // shown characters before it
-    // The line last found, never the open last line (whose start a later LF may still move).
-    mutable Mark m_recent;
+    // Keeps a found line among the recent ones, from which the next look-ups start.
+    void remember(const Mark &found) const;
+
+    // The two lines last found, latest first, never the open last line (whose start a later LF
+    // may still move). Two, because a view asks for a line and the one after it in turn.
+    mutable std::array<Mark, 2> m_recent{};
 };
 
 // For each UTF-16 position of a line's shown text, the offset in its bytes of the character there;
