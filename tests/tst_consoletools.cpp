@@ -4,6 +4,7 @@
 #include "windowfixture.h"
 
 #include "shell/consoletextview.h"
+#include "shell/consoletimelabels.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -31,6 +33,8 @@ private slots:
     void findBarFromTheContextMenu();
     void sentCommandsShownWhereSent();
     void arrivalTimesInAGutter();
+    void arrivalTimesDrawAsOneText_data();
+    void arrivalTimesDrawAsOneText();
 };
 
 namespace {
@@ -366,6 +370,55 @@ void ConsoleToolsTest::arrivalTimesInAGutter()
     f.clickOn(times);
     QCOMPARE(f.view->visibleTimes(), QStringList());
     QCOMPARE(f.view->characterRect(0).left(), textLeft);
+}
+
+void ConsoleToolsTest::arrivalTimesDrawAsOneText_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QPointF>("topLeft");
+    const QFont plain = QApplication::font();
+    QFont fractional = plain;
+    fractional.setPixelSize(13);
+    fractional.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    QFont large = QFont(QStringLiteral("Monospace"));
+    large.setPointSizeF(15.5);
+    QTest::addRow("application font") << plain << QPointF(4, 0);
+    QTest::addRow("advances in fractions of a pixel") << fractional << QPointF(4.5, 2);
+    QTest::addRow("large monospace") << large << QPointF(4, 7.25);
+}
+
+void ConsoleToolsTest::arrivalTimesDrawAsOneText()
+{
+    // The time is drawn in pieces that are kept between lines; on screen it must be exactly the
+    // whole time drawn at once, in any font.
+    QFETCH(QFont, font);
+    QFETCH(QPointF, topLeft);
+    ConsoleTimeLabels labels;
+    labels.setFont(font);
+    // Three times a row apart, as lines come.
+    const auto drawn = [&](const std::function<void(QPainter &, QPointF, qint64)> &draw) {
+        QImage image(240, 90, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        QPointF at = topLeft;
+        for (const qint64 msecs : {qint64(0), qint64(1'700'000'123'456), qint64(1'700'000'123'999)}) {
+            draw(painter, at, msecs);
+            at.ry() += 27;
+        }
+        return image;
+    };
+    for (const qint64 shift : {qint64(0), qint64(7), qint64(1'001)}) {
+        const QImage pieces = drawn(
+            [&](QPainter &painter, QPointF at, qint64 msecs) { labels.draw(painter, at, msecs + shift); });
+        const QImage whole = drawn([&](QPainter &painter, QPointF at, qint64 msecs) {
+            QStaticText text(ConsoleTimeLabels::text(msecs + shift));
+            text.setTextFormat(Qt::PlainText);
+            painter.drawStaticText(at, text);
+        });
+        QCOMPARE(pieces, whole);
+    }
+    QCOMPARE(ConsoleTimeLabels::text(1'700'000'123'005).right(4), QStringLiteral(".005"));
 }
 
 QTEST_MAIN(ConsoleToolsTest)

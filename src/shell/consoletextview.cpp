@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStaticText>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -23,7 +22,6 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -49,24 +47,12 @@ namespace {
 const QColor kSentColour(0x40, 0xc0, 0xff);
 const QColor kTimeColour(0xa0, 0xa0, 0xa0);
 const QString kSentMarker = QStringLiteral("→ ");
-
-// The C library's local time: QDateTime looks the time zone up again for every conversion,
-// which costs more than the rest of drawing a line's time.
-QString timeText(qint64 msecs)
-{
-    const time_t seconds = time_t(msecs / 1000);
-    tm local{};
-    localtime_r(&seconds, &local);
-    return QString::asprintf("%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                             int(msecs % 1000));
-}
 } // namespace
 
 struct ConsoleTextView::Line {
     QTextLayout layout;
     QStringList sent;            // commands sent while this line was the last, drawn above it
     qint64 time = -1;            // when its first byte came, while times are shown
-    QStaticText timeLabel;       // that time as drawn
     QList<qsizetype> byteOfChar; // byte offset within the line of each UTF-16 position
     qreal height = 0;
     int inkWidth = -1; // how far right of the text's left edge it draws, once known
@@ -522,6 +508,7 @@ void ConsoleTextView::updateTextFont()
     m_pitch = metrics.lineSpacing();
     m_ascent = metrics.ascent();
     m_timesWidth = QFontMetricsF(m_textFont).horizontalAdvance(QStringLiteral("00:00:00.000  "));
+    m_timeLabels.setFont(m_textFont);
 }
 
 void ConsoleTextView::forgetLayouts()
@@ -664,14 +651,8 @@ void ConsoleTextView::drawNotes(QPainter &painter, Line &line, qreal top)
         y += m_pitch;
     }
     if (line.time >= 0) {
-        // Laid out once per line, not at every paint.
-        if (line.timeLabel.text().isEmpty()) {
-            line.timeLabel.setText(timeText(line.time));
-            line.timeLabel.setTextFormat(Qt::PlainText);
-            line.timeLabel.prepare(QTransform(), m_textFont);
-        }
         painter.setPen(kTimeColour);
-        painter.drawStaticText(QPointF(kMargin, y), line.timeLabel);
+        m_timeLabels.draw(painter, QPointF(kMargin, y), line.time);
     }
     painter.setPen(textPen);
 }
@@ -692,7 +673,7 @@ QStringList ConsoleTextView::visibleTimes()
     for (const Placed &placed : placedLines()) {
         const Line &line = layoutOf(placed.line);
         if (line.time >= 0 && placed.top >= 0 && placed.top + line.height <= viewport()->height())
-            times.append(timeText(line.time));
+            times.append(ConsoleTimeLabels::text(line.time));
     }
     return times;
 }

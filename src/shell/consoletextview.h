@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/consoletimelabels.h"
 #include "shell/consoleview.h"
 
 #include <QAbstractScrollArea>
@@ -130,6 +131,7 @@ private:
     int m_pitch = 1; // whole pixels, so that moving drawn lines up keeps them on the grid
     int m_ascent = 0;
     qreal m_timesWidth = 0; // the gutter of arrival times
+    ConsoleTimeLabels m_timeLabels;
     QTimer m_refreshTimer;
     ConsoleScrollBar *m_scrollBar = nullptr;
     QTimer m_scrollBarTimer; // brings the scroll bar up to date after lines stop coming

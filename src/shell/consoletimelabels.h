@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCache>
+#include <QFont>
+#include <QStaticText>
+#include <QString>
+
+class QPainter;
+class QPointF;
+
+// The arrival times in the console's gutter, "hh:mm:ss.zzz" in local time. At the controller's
+// pace nearly every line brings a new time, and laying a text out costs far more than drawing it:
+// a time is drawn as the clock to the second, new once a second, and the milliseconds, one of a
+// thousand, each laid out once and kept. The pieces meet where the whole would have put them.
+class ConsoleTimeLabels {
+public:
+    static QString text(qint64 msecs);
+
+    // The font they are drawn in: the painter's when they are drawn.
+    void setFont(const QFont &font);
+    void draw(QPainter &painter, const QPointF &topLeft, qint64 msecs);
+
+private:
+    const QStaticText &secondsLabel(qint64 msecs);
+    const QStaticText &millisecondsLabel(qint64 msecs);
+    QStaticText prepared(const QString &text) const;
+
+    QFont m_font;
+    QCache<qint64, QStaticText> m_seconds{16};
+    QCache<int, QStaticText> m_milliseconds{1000};
+};
