@@ -99,6 +99,8 @@ private:
     Mark markAtShown(qsizetype position) const;
     qsizetype nextLineStart(qsizetype start) const;
     Mark markAtOrBefore(qsizetype Mark::*field, qsizetype value) const;
+    // Keeps a found line among the recent ones, from which the next look-ups start.
+    void remember(const Mark &found) const;
     void reserveAddressSpace();
 
     qsizetype columnOf(qsizetype line, qsizetype offset) const;
@@ -109,9 +111,6 @@ private:
     qsizetype m_lineCount = 1;
     qsizetype m_lastStart = 0;       // where the last (open) line starts
     qsizetype m_shownBeforeLast = 0; // shown characters before it
-    // Keeps a found line among the recent ones, from which the next look-ups start.
-    void remember(const Mark &found) const;
-
     // The two lines last found, latest first, never the open last line (whose start a later LF
     // may still move). Two, because a view asks for a line and the one after it in turn.
     mutable std::array<Mark, 2> m_recent{};

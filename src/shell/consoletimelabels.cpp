@@ -47,35 +47,19 @@ void ConsoleTimeLabels::setFont(const QFont &font)
 
 void ConsoleTimeLabels::draw(QPainter &painter, const QPointF &topLeft, qint64 msecs)
 {
-    const QStaticText &seconds = secondsLabel(msecs);
+    const QStaticText &seconds = kept(m_seconds, msecs / 1000, clockText, msecs);
     painter.drawStaticText(topLeft, seconds);
-    painter.drawStaticText(topLeft + QPointF(seconds.size().width(), 0), millisecondsLabel(msecs));
+    painter.drawStaticText(topLeft + QPointF(seconds.size().width(), 0),
+                           kept(m_milliseconds, msecs % 1000, millisecondsText, msecs));
 }
 
-const QStaticText &ConsoleTimeLabels::secondsLabel(qint64 msecs)
+const QStaticText &ConsoleTimeLabels::kept(Labels &labels, qint64 key, QString (*text)(qint64), qint64 msecs)
 {
-    const qint64 second = msecs / 1000;
-    if (QStaticText *known = m_seconds.object(second))
+    if (QStaticText *known = labels.object(key))
         return *known;
-    auto *label = new QStaticText(prepared(clockText(msecs)));
-    m_seconds.insert(second, label);
+    auto *label = new QStaticText(text(msecs));
+    label->setTextFormat(Qt::PlainText);
+    label->prepare(QTransform(), m_font);
+    labels.insert(key, label);
     return *label;
-}
-
-const QStaticText &ConsoleTimeLabels::millisecondsLabel(qint64 msecs)
-{
-    const int millis = int(msecs % 1000);
-    if (QStaticText *known = m_milliseconds.object(millis))
-        return *known;
-    auto *label = new QStaticText(prepared(millisecondsText(msecs)));
-    m_milliseconds.insert(millis, label);
-    return *label;
-}
-
-QStaticText ConsoleTimeLabels::prepared(const QString &text) const
-{
-    QStaticText label(text);
-    label.setTextFormat(Qt::PlainText);
-    label.prepare(QTransform(), m_font);
-    return label;
 }

@@ -21,11 +21,11 @@ public:
     void draw(QPainter &painter, const QPointF &topLeft, qint64 msecs);
 
 private:
-    const QStaticText &secondsLabel(qint64 msecs);
-    const QStaticText &millisecondsLabel(qint64 msecs);
-    QStaticText prepared(const QString &text) const;
+    using Labels = QCache<qint64, QStaticText>;
+    // The label kept under key, laid out from text(msecs) the first time.
+    const QStaticText &kept(Labels &labels, qint64 key, QString (*text)(qint64), qint64 msecs);
 
     QFont m_font;
-    QCache<qint64, QStaticText> m_seconds{16};
-    QCache<int, QStaticText> m_milliseconds{1000};
+    Labels m_seconds{16};        // by the second
+    Labels m_milliseconds{1000}; // by the millisecond within it
 };
