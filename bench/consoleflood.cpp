@@ -30,7 +30,7 @@
 #include "shell/consoletextview.h"
 #include "shell/formprogram.h"
 #include "shell/processsetup.h"
-#include "shell/seriallink.h"
+#include "link/seriallink.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "core/consolebuffer.h"
 #include "shell/consoleaccessible.h"
 #include "shell/consoletextview.h"
-#include "shell/seriallink.h"
+#include "link/seriallink.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -5,9 +5,9 @@
 
 #include "controller.h"
 #include "core/replyinterpreter.h"
-#include "replies/statuspanel.h"
+#include "control/statuspanel.h"
 #include "shell/consoletextview.h"
-#include "shell/seriallink.h"
+#include "link/seriallink.h"
 
 #include <QApplication>
 #include <QCheckBox>

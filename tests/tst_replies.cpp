@@ -6,7 +6,7 @@
 #include "control/outputspanel.h"
 #include "core/blocks.h"
 #include "core/settingsrecord.h"
-#include "replies/statuspanel.h"
+#include "control/statuspanel.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 
 #include "shell/aboutwindow.h"
 #include "shell/consolecommands.h"
-#include "shell/seriallink.h"
+#include "link/seriallink.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "common/named.h"
 #include "common/session.h"
 #include "core/controlcommands.h"
-#include "replies/pagerequests.h"
+#include "common/pagerequests.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

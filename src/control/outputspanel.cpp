@@ -6,7 +6,7 @@
 #include "common/session.h"
 #include "core/controlcommands.h"
 #include "core/settingsrecord.h"
-#include "replies/pagerequests.h"
+#include "common/pagerequests.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "common/named.h"
 #include "common/session.h"
 #include "overview/settingsfieldnames.h"
-#include "replies/pagerequests.h"
+#include "common/pagerequests.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "shell/connection.h"
 
 #include "common/dialogs.h"
-#include "shell/seriallink.h"
+#include "link/seriallink.h"
 
 #include <QWidget>
 

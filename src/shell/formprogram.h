@@ -6,7 +6,7 @@
 #include "core/consolebuffer.h"
 #include "core/consolenotes.h"
 #include "core/settingsrecord.h"
-#include "replies/pagerequests.h"
+#include "common/pagerequests.h"
 #include "shell/devicesession.h"
 
 class ChartWindow;

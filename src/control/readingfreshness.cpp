@@ -1,4 +1,4 @@
-#include "replies/readingfreshness.h"
+#include "control/readingfreshness.h"
 
 #include <QWidget>
 

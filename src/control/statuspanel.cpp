@@ -1,9 +1,9 @@
-#include "replies/statuspanel.h"
+#include "control/statuspanel.h"
 
 #include "common/dialogs.h"
 #include "common/session.h"
 #include "core/statusfields.h"
-#include "replies/pagerequests.h"
+#include "common/pagerequests.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

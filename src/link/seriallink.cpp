@@ -1,4 +1,4 @@
-#include "shell/seriallink.h"
+#include "link/seriallink.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "replies/pagerequests.h"
+#include "common/pagerequests.h"
 
 #include "common/session.h"
 #include "core/commands.h"
