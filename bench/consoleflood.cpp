@@ -29,7 +29,6 @@
 #include "shell/consoleaccessible.h"
 #include "shell/consoletextview.h"
 #include "shell/formprogram.h"
-#include "shell/processsetup.h"
 #include "link/seriallink.h"
 
 #include <QAccessible>
@@ -830,7 +829,6 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    prepareProcess(); // as the program does
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is known
     QCommandLineParser parser;

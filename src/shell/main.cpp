@@ -1,7 +1,6 @@
 #include "common/dialogs.h"
 #include "shell/commandline.h"
 #include "shell/formprogram.h"
-#include "shell/processsetup.h"
 #include "shell/qttranslation.h"
 
 #include <QApplication>
@@ -35,7 +34,6 @@ int main(int argc, char *argv[])
         break;
     }
 
-    prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vardextools"));
     QApplication::setApplicationDisplayName(QStringLiteral("VardexTools"));
