@@ -154,6 +154,11 @@ protected:
         return {};
     }
     QString showOpenFileName(QWidget *, const QString &, const QString &) override { return {}; }
+    std::unique_ptr<ProgressBox> showProgress(QWidget *, const QString &, const QString &,
+                                              std::function<void()>) override
+    {
+        return nullptr;
+    }
 };
 
 // The controller's end of a raw pseudo-terminal; writes block while the program has not read.

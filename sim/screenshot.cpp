@@ -46,6 +46,11 @@ protected:
         return m_fileName;
     }
     QString showOpenFileName(QWidget *, const QString &, const QString &) override { return m_fileName; }
+    std::unique_ptr<ProgressBox> showProgress(QWidget *, const QString &, const QString &,
+                                              std::function<void()>) override
+    {
+        return nullptr;
+    }
 
 private:
     QString m_fileName;

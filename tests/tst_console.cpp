@@ -5,7 +5,6 @@
 #include "core/consolebuffer.h"
 #include "shell/consoleaccessible.h"
 #include "shell/consoletextview.h"
-#include "link/seriallink.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -40,7 +39,6 @@ private slots:
     void followingShowsWhatAFreshDrawingShows();
     void clearingEmptiesView();
     void hugeLineWithoutLineEnd();
-    void idleOpenPortLeavesEventLoopIdle();
     void accessibleConsoleReadsAsShown();
     void accessibleTextAtOffset_data();
     void accessibleTextAtOffset();
@@ -521,36 +519,6 @@ void ConsoleTest::hugeLineWithoutLineEnd()
     QCOMPARE(f.view->verticalScrollBar()->value(), f.view->verticalScrollBar()->maximum());
     // Copied whole, without breaks where it was continued on a new line.
     QCOMPARE(f.copyAll().toLatin1(), huge);
-}
-
-namespace {
-// Counts the queued calls delivered to an object.
-class QueuedCallCounter : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MetaCall)
-            ++count;
-        return false;
-    }
-};
-} // namespace
-
-void ConsoleTest::idleOpenPortLeavesEventLoopIdle()
-{
-    // With the port open and nothing arriving, the window has nothing to do: no stream of
-    // queued calls (once seen as a link answering its own "no error" report forever).
-    ShownWindow f;
-    QVERIFY(f.start());
-    f.receive("some output\r\n");
-    QueuedCallCounter counter;
-    f.window->findChild<SerialLink *>()->installEventFilter(&counter);
-    QTest::qWait(300);
-    QVERIFY2(counter.count < 5, qPrintable(QString::number(counter.count)));
-    QVERIFY(f.window->isConnected());
 }
 
 namespace {

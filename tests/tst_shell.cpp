@@ -5,6 +5,7 @@
 #include "shell/aboutwindow.h"
 #include "shell/consolecommands.h"
 #include "link/seriallink.h"
+#include "shell/connection.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -33,7 +34,10 @@ class ShellTest : public QObject {
 private slots:
     void startState();
     void openCloseTogglesStatus();
-    void closingLetsPendingOutputGoOut();
+    void closingLetsQueuedCommandsGoOut_data();
+    void closingLetsQueuedCommandsGoOut();
+    void closingCutShortTellsWhatWasNotSent_data();
+    void closingCutShortTellsWhatWasNotSent();
     void guardDeclinedWritesNothing();
     void unusablePathShowsErrorOnce_data();
     void unusablePathShowsErrorOnce();
@@ -55,11 +59,12 @@ private slots:
     void aboutTextsFitAndEscapeCloses();
     void ctrlXClosesWindowOutsideTextFields();
     void unplugClosesPortAndTellsOnce();
+    void hangUpKeepsWhatCameBefore();
     void dataDuringReceivePathDialogWaits();
     void unplugDuringReceivePathDialogKeepsBytes();
     void dataDuringHandlerDialogKeepsArriving();
-    void trickleIsTakenInBatches();
-    void trickleNeverNestsItsReceivers();
+    void receiversNeverNest();
+    void harmlessErrorIsAnsweredOnce();
 };
 
 void ShellTest::startState()
@@ -102,15 +107,14 @@ void ShellTest::openCloseTogglesStatus()
     QCOMPARE(f.pty.readWritten(), QByteArray());
 }
 
-void ShellTest::closingLetsPendingOutputGoOut()
+namespace {
+// Long commands pasted into the free-text line, then a short one typed: together several times
+// what the pseudo-terminal holds, so that most of them still wait in the port while the
+// controller takes nothing. Returns the commands as they go out on the line.
+QList<QByteArray> queueLongCommands(WindowFixture &f)
 {
-    // Two long commands pasted into the free-text line: together four times what the
-    // pseudo-terminal holds, so that most of them still wait in the port when the user closes it
-    // (the controller takes nothing until then). Closing waits for them to go out.
-    WindowFixture f;
-    QVERIFY(f.openPort());
-    QByteArray expected;
-    for (const char letter : {'a', 'b'}) {
+    QList<QByteArray> commands;
+    for (const char letter : {'a', 'b', 'c'}) {
         QString command;
         for (int i = 0; command.size() < 32767; ++i) // as much as a one-line field takes
             command += QString::number(i) + QChar::fromLatin1(letter);
@@ -118,18 +122,133 @@ void ShellTest::closingLetsPendingOutputGoOut()
         QGuiApplication::clipboard()->setText(command);
         f.click("ComboBox");
         f.press(Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.widget<QComboBox>("ComboBox")->currentText(), command);
+        if (f.widget<QComboBox>("ComboBox")->currentText() != command)
+            return {};
         f.press(Qt::Key_Return);
-        expected += command.toLatin1() + '\r';
+        commands.append(command.toLatin1() + '\r');
     }
-    f.pty.readInBackground();
-    f.click("OpenComBtn");
+    f.type("ComboBox", QStringLiteral("name?\n"));
+    commands.append("name?\r");
+    return commands;
+}
+
+// How many of the commands did not reach the line whole, given what did.
+int notWhole(const QList<QByteArray> &commands, qsizetype received)
+{
+    int notSent = 0;
+    for (const QByteArray &command : commands) {
+        if (received < command.size())
+            ++notSent;
+        received = std::max<qsizetype>(0, received - command.size());
+    }
+    return notSent;
+}
+
+const QString kProgressTitle = QStringLiteral("Zamykanie portu");
+} // namespace
+
+void ShellTest::closingLetsQueuedCommandsGoOut_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("deviceLate");
+    // A device that reads at once: closing waits without a word.
+    QTest::newRow("button, device reading") << "button" << false;
+    // A device that takes nothing for more than half a second: the progress shows, then goes.
+    QTest::newRow("button, device late") << "button" << true;
+    QTest::newRow("menu Wyjdź, device late") << "menu" << true;
+    QTest::newRow("window closed, device late") << "window" << true;
+}
+
+void ShellTest::closingLetsQueuedCommandsGoOut()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, deviceLate);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    const QList<QByteArray> commands = queueLongCommands(f);
+    QVERIFY(!commands.isEmpty());
+    if (deviceLate)
+        f.dialogs.during([&] { f.pty.readInBackground(); });
+    else
+        f.pty.readInBackground();
+    if (way == u"button")
+        f.click("OpenComBtn");
+    else if (way == u"menu")
+        f.chooseMenu(QStringLiteral("Plik"), QStringLiteral("Wyjdź"));
+    else
+        f.window->windowHandle()->close();
     QVERIFY(!f.window->isConnected());
+    QCOMPARE(f.window->isVisible(), way == u"button");
+    const QByteArray expected = commands.join();
     const QByteArray received = f.pty.waitForWritten(expected.size(), 10000);
     QCOMPARE(received.size(), expected.size());
     QVERIFY(received == expected);
     QCOMPARE(f.pty.readWritten(), QByteArray());
-    QVERIFY(f.dialogs.shown().isEmpty());
+    QCOMPARE(f.dialogs.count(Kind::Progress), deviceLate ? 1 : 0);
+    QCOMPARE(f.dialogs.shown().size(), f.dialogs.count(Kind::Progress));
+    if (deviceLate)
+        QCOMPARE(f.dialogs.shown().first().title, kProgressTitle);
+}
+
+void ShellTest::closingCutShortTellsWhatWasNotSent_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("the user cancels") << true;
+    QTest::newRow("the device stops taking bytes") << false;
+}
+
+void ShellTest::closingCutShortTellsWhatWasNotSent()
+{
+    // The controller takes nothing; closing ends with part of the commands on the line, the
+    // last of them cut where the line stopped, and never completed with a line end.
+    QFETCH(bool, cancelled);
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    if (cancelled)
+        f.dialogs.answer(true); // Cancel in the progress box
+    else
+        f.window->findChild<Connection *>()->setStallLimit(std::chrono::milliseconds(200));
+    const QList<QByteArray> commands = queueLongCommands(f);
+    QVERIFY(!commands.isEmpty());
+    f.click("OpenComBtn");
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(f.widget<QLabel>("Status")->text(), QStringLiteral("Status: rozłączono"));
+
+    // What reached the line is where the commands begin, the last of them not ended for it.
+    const QByteArray onLine = f.pty.readWritten();
+    const QByteArray all = commands.join();
+    QVERIFY(onLine.size() < all.size());
+    QVERIFY(all.startsWith(onLine));
+    QVERIFY(!onLine.endsWith('\r'));
+    // The message counts the commands that did not go out. From a stalled device what the
+    // system held for it is dropped too, so more may be missing than the program knew of.
+    const QList<ScriptedDialogs::Shown> shown = f.dialogs.take();
+    QCOMPARE(shown.last().kind, Kind::Error);
+    const QString start = cancelled ? QStringLiteral("Port %1 zamknięto przed końcem wysyłania; nie wysłano ")
+                                    : QStringLiteral("Urządzenie %1 przestało przyjmować polecenia; nie "
+                                                     "wysłano co najmniej ");
+    const QRegularExpression form(
+        u'^' + QRegularExpression::escape(start.arg(f.pty.slavePath())) +
+        QStringLiteral("(\\d+) polece(nia|ń)\\. Urządzenie może trzymać niedokończony wiersz, do którego "
+                       "zostanie doklejone następne polecenie\\.$"));
+    const QRegularExpressionMatch told = form.match(shown.last().text);
+    QVERIFY2(told.hasMatch(), qPrintable(shown.last().text));
+    const int notSent = told.captured(1).toInt();
+    if (cancelled)
+        QCOMPARE(notSent, notWhole(commands, onLine.size()));
+    else
+        QVERIFY(notSent >= 1 && notSent <= notWhole(commands, onLine.size()));
+
+    // Opened again, the first command asks first (No sends nothing); it asks once.
+    f.pty.readInBackground();
+    QVERIFY(f.openPort());
+    f.dialogs.answer(false);
+    f.click("uptime");
+    QCOMPARE(f.dialogs.count(Kind::Question), 1);
+    QVERIFY(f.dialogs.shown().first().text.contains(QStringLiteral("niedokończony wiersz")));
+    f.click("uptime");
+    QCOMPARE(f.pty.readWritten(), QByteArray("uptime\r\n"));
+    QCOMPARE(f.dialogs.shown().size(), 1);
 }
 
 void ShellTest::guardDeclinedWritesNothing()
@@ -542,6 +661,40 @@ void ShellTest::unplugClosesPortAndTellsOnce()
     QCOMPARE(again.readWritten(), QByteArray("uptime\r\n"));
 }
 
+void ShellTest::hangUpKeepsWhatCameBefore()
+{
+    // A device writes its last words and hangs up a few milliseconds later, as an unplugged
+    // adapter does. The hang-up discards whatever the program has not read by then, so the words
+    // must have been read as they came, not left waiting in the kernel. A few devices in a row,
+    // each after some output at the line's pace.
+    WindowFixture f;
+    auto again = std::make_unique<Pty>();
+    Pty *device = &f.pty;
+    QByteArray console;
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(f.openPort());
+        for (int piece = 0; piece < 5; ++piece) {
+            const QByteArray line = "reading " + QByteArray::number(piece) + "\r\n";
+            device->write(line);
+            console += line;
+            QVERIFY(f.waitForConsole(console.size()));
+        }
+        const QByteArray marker = "last words " + QByteArray::number(round) + "\r\n";
+        device->write(marker);
+        console += marker;
+        // Waiting in the event loop, as the program does between bytes.
+        QEventLoop gap;
+        QTimer::singleShot(15, &gap, &QEventLoop::quit);
+        gap.exec();
+        device->unplug();
+        QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
+        QCOMPARE(f.window->consoleBuffer().bytes(), console);
+        again = std::make_unique<Pty>();
+        device = again.get();
+        f.type("ComBox", device->slavePath());
+    }
+}
+
 void ShellTest::dataDuringReceivePathDialogWaits()
 {
     // The login prompt opens the code box from the receive path; what arrives while it is up is
@@ -593,40 +746,11 @@ void ShellTest::dataDuringHandlerDialogKeepsArriving()
     QCOMPARE(sizeWhileOpen, 9);
 }
 
-void ShellTest::trickleIsTakenInBatches()
+void ShellTest::receiversNeverNest()
 {
-    // Bytes at the controller's pace, a few every couple of milliseconds, reach the console in
-    // far fewer reads than pieces, in order, none lost; a command written meanwhile is answered.
-    Pty pty;
-    SerialLink link;
-    QVERIFY(!link.open(pty.slavePath()));
-    QByteArray received;
-    int reads = 0;
-    connect(&link, &SerialLink::dataReceived, this, [&](const QByteArray &bytes) {
-        received += bytes;
-        ++reads;
-    });
-    QByteArray sent;
-    constexpr int kPieces = 60;
-    for (int piece = 0; piece < kPieces; ++piece) {
-        const QByteArray bytes = QByteArray::number(piece).rightJustified(4, '0') + ";";
-        pty.write(bytes);
-        sent += bytes;
-        QTest::qWait(2);
-    }
-    QVERIFY(link.write("inpread\r\n"));
-    QCOMPARE(pty.waitForWritten(9), QByteArray("inpread\r\n"));
-    pty.write("ok\r\n");
-    sent += "ok\r\n";
-    QTRY_COMPARE(received, sent);
-    QVERIFY2(reads <= kPieces / 2, qPrintable(QString::number(reads)));
-}
-
-void ShellTest::trickleNeverNestsItsReceivers()
-{
-    // A receiver that opens a dialog (a nested event loop) while the line trickles is handed
-    // nothing more until it returns; then everything comes in order, as does a burst far faster
-    // than the line that follows.
+    // A receiver that opens a dialog (a nested event loop) while bytes come at the line's pace
+    // is handed nothing more until it returns; then everything comes in order, as does a burst
+    // far faster than the line that follows.
     Pty pty;
     SerialLink link;
     QVERIFY(!link.open(pty.slavePath()));
@@ -670,6 +794,50 @@ void ShellTest::trickleNeverNestsItsReceivers()
     QVERIFY(dialogShown);
     QVERIFY(takenInDuringDialog > 0);
     QCOMPARE(deepest, 1);
+}
+
+namespace {
+// Counts the queued calls delivered to an object.
+class QueuedCallCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+} // namespace
+
+void ShellTest::harmlessErrorIsAnsweredOnce()
+{
+    // A pseudo-terminal refuses the modem-line calls of a serial port. Such an error leaves the
+    // link open and is answered once: clearing it, which the port reports as "no error", must
+    // not be answered again and again (a link once kept the event loop busy that way forever).
+    Pty pty;
+    SerialLink link;
+    QVERIFY(!link.open(pty.slavePath()));
+    auto *port = link.findChild<QSerialPort *>();
+    QueuedCallCounter counter;
+    link.installEventFilter(&counter);
+    QVERIFY(!port->setDataTerminalReady(true));
+    const auto deliverPosted = [&] {
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::sendPostedEvents(&link);
+        return counter.count;
+    };
+    const int answered = deliverPosted();
+    QVERIFY(answered > 0);
+    QCOMPARE(deliverPosted(), answered); // quiet: nothing more was queued
+    QVERIFY(link.isOpen());
+    QCOMPARE(port->error(), QSerialPort::NoError);
+    pty.write("still here");
+    QByteArray received;
+    connect(&link, &SerialLink::dataReceived, this, [&](const QByteArray &bytes) { received += bytes; });
+    QTRY_COMPARE(received, QByteArray("still here"));
 }
 
 QTEST_MAIN(ShellTest)

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QScopeGuard>
 
 #include <utility>
@@ -57,6 +58,64 @@ QString Dialogs::openFileName(QWidget *parent, const QString &title, const QStri
     return counted([&] { return showOpenFileName(parent, title, filter); });
 }
 
+namespace {
+// Counts as an open dialog for as long as it lives.
+class CountedProgressBox final : public ProgressBox {
+public:
+    CountedProgressBox(std::unique_ptr<ProgressBox> box, int &open)
+        : m_box(std::move(box))
+        , m_open(open)
+    {
+        ++m_open;
+    }
+    ~CountedProgressBox() override
+    {
+        m_box.reset();
+        --m_open;
+    }
+    void setProgress(qint64 done, qint64 total) override
+    {
+        if (m_box)
+            m_box->setProgress(done, total);
+    }
+
+private:
+    std::unique_ptr<ProgressBox> m_box;
+    int &m_open;
+};
+
+class QtProgressBox final : public ProgressBox {
+public:
+    QtProgressBox(QWidget *parent, const QString &title, const QString &text, std::function<void()> cancelled)
+        : m_dialog(text, QStringLiteral("Anuluj"), 0, 0, parent)
+    {
+        m_dialog.setWindowTitle(title);
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setMinimumDuration(0);
+        QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, std::move(cancelled));
+        m_dialog.show();
+    }
+    void setProgress(qint64 done, qint64 total) override
+    {
+        // The bar counts in thousandths: a count of bytes may not fit its int.
+        constexpr int kSteps = 1000;
+        m_dialog.setMaximum(kSteps);
+        m_dialog.setValue(total > 0 ? int(done * kSteps / total) : 0);
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+} // namespace
+
+std::unique_ptr<ProgressBox> Dialogs::progress(QWidget *parent, const QString &title, const QString &text,
+                                               std::function<void()> cancelled)
+{
+    return std::make_unique<CountedProgressBox>(showProgress(parent, title, text, std::move(cancelled)), m_open);
+}
+
 bool QtDialogs::showQuestion(QWidget *parent, Icon icon, const QString &title, const QString &text)
 {
     const auto answer = icon == Icon::Warning
@@ -97,4 +156,10 @@ QString QtDialogs::showSaveFileName(QWidget *parent, const QString &title, const
 QString QtDialogs::showOpenFileName(QWidget *parent, const QString &title, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, title, {}, filter);
+}
+
+std::unique_ptr<ProgressBox> QtDialogs::showProgress(QWidget *parent, const QString &title, const QString &text,
+                                                     std::function<void()> cancelled)
+{
+    return std::make_unique<QtProgressBox>(parent, title, text, std::move(cancelled));
 }

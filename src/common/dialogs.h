@@ -3,9 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
+
+// A box that stays up while the program goes on working: a text, a bar and Cancel. It closes
+// when destroyed.
+class ProgressBox {
+public:
+    virtual ~ProgressBox() = default;
+    virtual void setProgress(qint64 done, qint64 total) = 0;
+};
 
 // The titles of the program's boxes; messages and errors carry the program's name.
 inline const QString kVardexToolsTitle = QStringLiteral("Vardex Tools"); // input boxes of the pages
@@ -36,6 +46,10 @@ public:
                          const QString &suggested = {});
     // An open dialog for an existing file; an empty name when cancelled.
     QString openFileName(QWidget *parent, const QString &title = {}, const QString &filter = {});
+    // Shows a progress box at once and returns; the caller keeps the event loop running and
+    // destroys the box when done. cancelled runs when the user presses Cancel.
+    std::unique_ptr<ProgressBox> progress(QWidget *parent, const QString &title, const QString &text,
+                                          std::function<void()> cancelled);
 
     bool anyOpen() const { return m_open > 0; }
     // What was shown and typed in the last masked box since this was last asked: the command
@@ -51,6 +65,9 @@ protected:
     virtual QString showSaveFileName(QWidget *parent, const QString &title, const QString &filter,
                                      const QString &suggested) = 0;
     virtual QString showOpenFileName(QWidget *parent, const QString &title, const QString &filter) = 0;
+    // nullptr where nothing is shown.
+    virtual std::unique_ptr<ProgressBox> showProgress(QWidget *parent, const QString &title, const QString &text,
+                                                      std::function<void()> cancelled) = 0;
 
 private:
     template <typename Show> auto counted(Show show);
@@ -69,4 +86,6 @@ protected:
     QString showSaveFileName(QWidget *parent, const QString &title, const QString &filter,
                              const QString &suggested) override;
     QString showOpenFileName(QWidget *parent, const QString &title, const QString &filter) override;
+    std::unique_ptr<ProgressBox> showProgress(QWidget *parent, const QString &title, const QString &text,
+                                              std::function<void()> cancelled) override;
 };

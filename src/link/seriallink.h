@@ -1,16 +1,14 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QSerialPort>
-#include <QSocketNotifier>
-#include <QTimer>
 
-#include <chrono>
+#include <deque>
 #include <optional>
 
 // The serial line to the controller: 115200 8N1, no flow control, raw bytes. It holds no
-// protocol; received bytes come through dataReceived on the GUI thread.
+// protocol; received bytes come through dataReceived on the GUI thread, as soon as the port has
+// them.
 class SerialLink : public QObject {
     Q_OBJECT
 public:
@@ -18,19 +16,20 @@ public:
 
     // Opens the device; on failure returns the message for the user and stays closed.
     std::optional<QString> open(const QString &path);
-    void close();
+    // What the system still holds for the device when the port closes: delivered as the device
+    // takes it (closing waits for that), or dropped, for a device that stopped taking bytes.
+    enum class Held { Deliver, Drop };
+    // Closes at once, discarding unread input and what is still queued here; returns how many
+    // writes were not handed to the device whole (the first of them may have gone in part).
+    int close(Held held = Held::Deliver);
     bool isOpen() const { return m_port.isOpen(); }
-    // How long closing waits for what was written to go out.
-    static constexpr std::chrono::milliseconds kDrainTimeout{500};
-    // While bytes trickle in, they are taken in this often rather than piece by piece, so that a
-    // line arriving in several pieces is taken in at once; a read of at least kTrickleBytes is no
-    // trickle.
-    static constexpr std::chrono::milliseconds kTrickleRest{40};
-    static constexpr int kTrickleBytes = 1024;
 
-    // Hands the bytes to the port; false when it is closed or takes them not all. The port writes
-    // them out as the line allows; a failure then comes as writeFailed.
+    // Queues one command's bytes; false when the port is closed or takes them not all. The port
+    // writes them out as the line allows; a failure then comes as writeFailed.
     bool write(const QByteArray &bytes);
+    // Bytes queued and not yet handed to the device, and the writes they belong to.
+    qint64 bytesQueued() const { return m_port.isOpen() ? m_port.bytesToWrite() : 0; }
+    int commandsQueued() const { return int(m_commandEnds.size()); }
 
 signals:
     // Bytes as they came, in order, none twice.
@@ -40,25 +39,22 @@ signals:
     void deviceLost(const QByteArray &lastBytes);
     // Bytes handed over earlier could not be written to the device.
     void writeFailed();
+    // Queued bytes went to the device; bytesQueued() tells what is left.
+    void bytesSent();
 
 private:
-    void onReadyRead();
-    qint64 passOnWhatArrived();
+    void passOnWhatArrived();
+    void onBytesWritten(qint64 count);
     void onError(QSerialPort::SerialPortError error);
-    bool hungUp() const;
-    bool bytesWaiting() const;
-    short readiness() const;
-    void startTrickle(qint64 taken);
-    void takeTrickle();
-    void stopTrickle();
-    bool isTrickling() const { return m_trickleTimer.isActive(); }
+    void forgetQueue();
 
     QSerialPort m_port{this};
-    // The port's own notifier of incoming bytes, off while a trickle is taken in on the clock.
-    QPointer<QSocketNotifier> m_readNotifier;
-    QTimer m_trickleTimer;
-    qint64 m_sinceTake = 0; // read through the notifier since the last take of a trickle
     bool m_passingOn = false;
+    // Where each queued write ends, counted in bytes handed over since the port opened, and how
+    // many of those have been written to the device.
+    std::deque<qint64> m_commandEnds;
+    qint64 m_handedOver = 0;
+    qint64 m_written = 0;
 };
 
 // Why a device could not be opened, in words for the user (without the first line).

@@ -3,11 +3,20 @@
 #include "common/dialogs.h"
 #include "link/seriallink.h"
 
+#include <QEventLoop>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 const QString kConnectQuestion =
     QStringLiteral("Nie ustanowiono połączenia z urządzeniem, czy chcesz ustanowić połączenie?");
+
+// "nie wysłano 1 polecenia", "nie wysłano 3 poleceń": after a negation both take the genitive.
+QString commandsNotSent(int count, const QString &bound = {})
+{
+    return QStringLiteral("nie wysłano %1%2 %3").arg(bound).arg(count).arg(count == 1 ? u"polecenia" : u"poleceń");
+}
 } // namespace
 
 Connection::Connection(Dialogs &dialogs, QWidget *window, std::function<QString()> devicePath)
@@ -43,10 +52,70 @@ bool Connection::open()
 
 void Connection::close()
 {
+    if (!m_link->isOpen() || m_closing)
+        return;
+    const QScopedValueRollback closing(m_closing, true);
+    const Drain drain = sendQueued();
+    // The device may have gone away meanwhile: that has been told already.
     if (!m_link->isOpen())
         return;
-    m_link->close();
+    const bool stalled = drain == Drain::Stalled;
+    const int unsent = m_link->close(stalled ? SerialLink::Held::Drop : SerialLink::Held::Deliver);
     emit closed();
+    if (unsent > 0) {
+        m_cutPath = m_openedPath;
+        tellUnsent(unsent, stalled);
+    }
+}
+
+// Waits, with the event loop running, until every queued byte has gone to the device, the user
+// cancels, the device takes nothing for the stall limit, or the program quits.
+Connection::Drain Connection::sendQueued()
+{
+    if (m_link->bytesQueued() == 0)
+        return Drain::Sent;
+    const qint64 total = m_link->bytesQueued();
+    Drain drain = Drain::Interrupted;
+    QEventLoop loop;
+    const auto end = [&](Drain how) {
+        drain = how;
+        loop.quit();
+    };
+    QTimer stalled;
+    stalled.setSingleShot(true);
+    connect(&stalled, &QTimer::timeout, &loop, [&] { end(Drain::Stalled); });
+    std::unique_ptr<ProgressBox> box;
+    QTimer::singleShot(kProgressDelay, &loop, [&] {
+        box = m_dialogs.progress(m_window, QStringLiteral("Zamykanie portu"),
+                                 QStringLiteral("Wysyłanie poleceń czekających w kolejce do urządzenia %1…")
+                                     .arg(m_openedPath),
+                                 [&] { end(Drain::Cancelled); });
+        box->setProgress(total - m_link->bytesQueued(), total);
+    });
+    connect(m_link, &SerialLink::bytesSent, &loop, [&] {
+        if (m_link->bytesQueued() == 0)
+            end(Drain::Sent);
+        stalled.start();
+        if (box)
+            box->setProgress(total - m_link->bytesQueued(), total);
+    });
+    connect(m_link, &SerialLink::deviceLost, &loop, [&] { end(Drain::Interrupted); });
+    stalled.start(m_stallLimit);
+    loop.exec();
+    return drain;
+}
+
+// Never ended with a line end of its own: a cut command completed would run. From a device that
+// stopped taking bytes, what the system held for it was dropped as well: more may be missing.
+void Connection::tellUnsent(int commands, bool stalled)
+{
+    QString text = stalled ? QStringLiteral("Urządzenie %1 przestało przyjmować polecenia; ").arg(m_openedPath) +
+                                 commandsNotSent(commands, QStringLiteral("co najmniej "))
+                           : QStringLiteral("Port %1 zamknięto przed końcem wysyłania; ").arg(m_openedPath) +
+                                 commandsNotSent(commands);
+    text += QStringLiteral(". Urządzenie może trzymać niedokończony wiersz, do którego zostanie doklejone "
+                           "następne polecenie.");
+    m_dialogs.error(m_window, text);
 }
 
 bool Connection::EnsureConnection()
@@ -60,12 +129,30 @@ bool Connection::EnsureConnection()
 
 bool Connection::write(const QByteArray &bytes)
 {
+    // Closing waits for what is queued; nothing new joins it.
+    if (m_closing || !mayGoOnAfterCut())
+        return false;
     if (m_link->isOpen() && m_link->write(bytes)) {
         emit written(bytes);
         return true;
     }
     reportWriteFailure();
     return false;
+}
+
+// After a close that cut a command, the first command to the same device is sent only when the
+// user agrees; asked once, whatever the answer.
+bool Connection::mayGoOnAfterCut()
+{
+    if (m_cutPath.isEmpty() || m_cutPath != m_openedPath || !m_link->isOpen())
+        return true;
+    m_cutPath.clear();
+    return m_dialogs.question(
+        m_window, Dialogs::Icon::Warning, kWarningTitle,
+        QStringLiteral("Przy ostatnim zamykaniu portu %1 nie wszystkie polecenia zostały wysłane i urządzenie "
+                       "może trzymać niedokończony wiersz. To polecenie zostanie do niego doklejone, więc "
+                       "urządzenie może go nie zrozumieć albo zrozumieć inaczej. Wysłać je mimo to?")
+            .arg(m_openedPath));
 }
 
 void Connection::reportWriteFailure()

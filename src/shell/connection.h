@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class Dialogs;
@@ -23,13 +24,21 @@ public:
     QString devicePath() const { return m_openedPath; }
     // Opens the device; a failure is shown in the error dialog. True when the port is open.
     bool open();
+    // Closes the port once every command queued has gone out, however long the line needs: the
+    // event loop keeps running meanwhile, and after kProgressDelay a box shows how far it got,
+    // with Cancel. When the user cancels or the device takes nothing for stallLimit(), what is
+    // left is dropped and the user told how many commands did not go out.
     void close();
+    static constexpr std::chrono::milliseconds kProgressDelay{500};
+    std::chrono::milliseconds stallLimit() const { return m_stallLimit; }
+    void setStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
 
     // While the port is closed, asks whether to open it and does so on Yes. True when the
     // caller may write.
     bool EnsureConnection();
     // Writes the bytes as they are, in one piece. False when they did not reach the port (it is
-    // closed, the device went away or refused them); the user has been told.
+    // closed, the device went away or refused them; the user has been told), while the port is
+    // closing, or when the user declined to send the first command after a cut one.
     bool write(const QByteArray &bytes);
 
 signals:
@@ -43,6 +52,10 @@ signals:
     void written(const QByteArray &bytes);
 
 private:
+    enum class Drain { Sent, Cancelled, Stalled, Interrupted };
+    Drain sendQueued();
+    void tellUnsent(int commands, bool stalled);
+    bool mayGoOnAfterCut();
     void onDeviceLost(const QByteArray &lastBytes);
     void reportWriteFailure();
 
@@ -51,4 +64,9 @@ private:
     std::function<QString()> m_devicePath;
     SerialLink *m_link;
     QString m_openedPath;
+    std::chrono::milliseconds m_stallLimit{std::chrono::seconds(5)};
+    bool m_closing = false;
+    // The device whose last command was cut when its port closed: it may hold the beginning of
+    // a line, to which the next command would be glued.
+    QString m_cutPath;
 };

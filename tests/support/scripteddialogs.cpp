@@ -1,5 +1,7 @@
 #include "scripteddialogs.h"
 
+#include <QTimer>
+
 int ScriptedDialogs::count(Kind kind) const
 {
     return int(std::count_if(m_shown.begin(), m_shown.end(), [kind](const Shown &s) { return s.kind == kind; }));
@@ -66,4 +68,26 @@ QString ScriptedDialogs::chosenFile(Kind kind, const QString &title, const QStri
     if (answer && std::holds_alternative<QString>(*answer))
         return std::get<QString>(*answer);
     return {};
+}
+
+namespace {
+class ScriptedProgressBox final : public ProgressBox {
+public:
+    explicit ScriptedProgressBox(std::function<void()> answer) { QTimer::singleShot(0, &m_context, std::move(answer)); }
+    void setProgress(qint64, qint64) override {}
+
+private:
+    QObject m_context; // the answer is not given once the box has gone
+};
+} // namespace
+
+std::unique_ptr<ProgressBox> ScriptedDialogs::showProgress(QWidget *, const QString &title, const QString &text,
+                                                           std::function<void()> cancelled)
+{
+    m_shown.append({Kind::Progress, title, text});
+    return std::make_unique<ScriptedProgressBox>([this, cancelled = std::move(cancelled)] {
+        const auto answer = next();
+        if (answer && std::holds_alternative<bool>(*answer) && std::get<bool>(*answer))
+            cancelled();
+    });
 }

@@ -15,7 +15,7 @@
 // deliver data during it, as a nested event loop would).
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Question, Text, Message, Error, SaveFile, OpenFile };
+    enum class Kind { Question, Text, Message, Error, SaveFile, OpenFile, Progress };
 
     struct Shown {
         Kind kind;
@@ -34,7 +34,9 @@ public:
     ScriptedDialogs &type(std::optional<QString> text) { m_script.append(std::move(text)); return *this; }
     ScriptedDialogs &chooseFile(const QString &name) { m_script.append(name); return *this; }
     // Runs action while the next dialog is up, before it takes the following queued answer
-    // (a message or error takes none; an empty script means No, Cancel, OK).
+    // (a message or error takes none; an empty script means No, Cancel, OK). A progress box runs
+    // its actions and takes its answer from the event loop once it is up: true presses Cancel,
+    // anything else leaves it up until the work is done.
     ScriptedDialogs &during(std::function<void()> action) { m_script.append(std::move(action)); return *this; }
 
     const QList<Shown> &shown() const { return m_shown; }
@@ -56,6 +58,8 @@ protected:
     QString showSaveFileName(QWidget *, const QString &title, const QString &filter,
                              const QString &suggested) override;
     QString showOpenFileName(QWidget *, const QString &title, const QString &filter) override;
+    std::unique_ptr<ProgressBox> showProgress(QWidget *, const QString &title, const QString &text,
+                                              std::function<void()> cancelled) override;
 
 private:
     void runActions();
