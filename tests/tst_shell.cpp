@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using Kind = ScriptedDialogs::Kind;
 
 class ShellTest : public QObject {
@@ -50,7 +52,7 @@ private slots:
     void saveConsoleWritesReceivedBytes();
     void saveIntoMissingFolderShowsError();
     void saveSuggestsDatedNameThenLastFolder();
-    void newLogFileIsForItsOwnerOnly();
+    void logFileIsForItsOwnerOnlyNewOrReplaced();
     void aboutShownTwiceIsOneWindow();
     void aboutTextsFitAndEscapeCloses();
     void ctrlXClosesWindowOutsideTextFields();
@@ -375,7 +377,10 @@ void ShellTest::saveConsoleWritesReceivedBytes()
 
 // The console holds every settings dump, and with it the authorization code, the PIN and the GPRS
 // password: a file made for it is readable by its owner only. One that existed keeps its mode.
-void ShellTest::newLogFileIsForItsOwnerOnly()
+// Every settings dump in the console lists the code and the PIN: the log is its owner's alone,
+// also where it replaces a file that others could read, and a pipe chosen by mistake is refused,
+// never written into (a write would wait for a reader, with the window frozen).
+void ShellTest::logFileIsForItsOwnerOnlyNewOrReplaced()
 {
     WindowFixture f;
     QVERIFY(f.openPort());
@@ -398,8 +403,20 @@ void ShellTest::newLogFileIsForItsOwnerOnly()
     QVERIFY(existing.setPermissions(readable));
     f.dialogs.chooseFile(shared);
     f.window->MenuItem8Click();
-    QCOMPARE(QFileInfo(shared).permissions() & (others | QFile::ReadOwner | QFile::WriteOwner), readable);
+    QCOMPARE(QFileInfo(shared).permissions() & (others | QFile::ReadOwner | QFile::WriteOwner),
+             QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(f.dialogs.count(Kind::Error), 0);
+
+    const QString pipe = dir.filePath(QStringLiteral("potok"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    f.dialogs.chooseFile(pipe);
+    f.window->MenuItem8Click();
+    QCOMPARE(f.dialogs.shown().last(),
+             (ScriptedDialogs::Shown{Kind::Error, {},
+                                     QStringLiteral("Nie można zapisać pliku %1: to potok nazwany (FIFO), a nie zwykły "
+                                                    "plik.")
+                                         .arg(pipe)}));
+    QVERIFY(QFileInfo(pipe).isFile() == false && QFileInfo::exists(pipe));
 }
 
 void ShellTest::saveIntoMissingFolderShowsError()

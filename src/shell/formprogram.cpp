@@ -10,6 +10,7 @@
 #include "control/readingfreshness.h"
 #include "replies/replyrouter.h"
 #include "control/statuspanel.h"
+#include "files/privatefile.h"
 #include "settings/generalsettingspage.h"
 #include "settings/gsmsettingspage.h"
 #include "settings/numberspage.h"
@@ -32,7 +33,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -434,16 +434,10 @@ void TFormProgram::MenuItem8Click()
     if (fileName.isEmpty())
         return;
     m_lastLogFolder = QFileInfo(fileName).absolutePath();
-    QSaveFile file(fileName);
     // Every settings dump in the console lists the authorization code, the PIN and the GPRS
-    // password: a new file is for its owner only. An existing one keeps its permissions.
-    const bool isNew = !QFileInfo::exists(fileName);
-    const auto ownerOnly = [&] {
-        return !isNew || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    };
-    if (!file.open(QIODevice::WriteOnly) || !ownerOnly() || file.write(m_memo.bytes()) != m_memo.size() ||
-        !file.commit()) {
-        m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
+    // password: the file is for its owner only, new or replaced.
+    if (const auto failure = writePrivateFile(fileName, m_memo.bytes())) {
+        m_dialogs.error(this, *failure);
         return;
     }
     notify(QStringLiteral("Zapisano zawartość konsoli do pliku %1.").arg(fileName));
