@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QScopeGuard>
@@ -59,6 +60,16 @@ QString Dialogs::openFileName(QWidget *parent, const QString &title, const QStri
 }
 
 namespace {
+// Messages carry paths, the controller's text and what the user pasted: shown as written, never
+// guessed to be markup.
+int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+            QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
 // Counts as an open dialog for as long as it lives.
 class CountedProgressBox final : public ProgressBox {
 public:
@@ -89,6 +100,10 @@ public:
     QtProgressBox(QWidget *parent, const QString &title, const QString &text, std::function<void()> cancelled)
         : m_dialog(text, QStringLiteral("Anuluj"), 0, 0, parent)
     {
+        // The text names the device as the user typed it: shown as written, never as markup.
+        auto *label = new QLabel(text);
+        label->setTextFormat(Qt::PlainText);
+        m_dialog.setLabel(label);
         m_dialog.setWindowTitle(title);
         m_dialog.setWindowModality(Qt::WindowModal);
         m_dialog.setAutoClose(false);
@@ -118,10 +133,8 @@ std::unique_ptr<ProgressBox> Dialogs::progress(QWidget *parent, const QString &t
 
 bool QtDialogs::showQuestion(QWidget *parent, Icon icon, const QString &title, const QString &text)
 {
-    const auto answer = icon == Icon::Warning
-                            ? QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No)
-                            : QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No);
-    return answer == QMessageBox::Yes;
+    const auto kind = icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Question;
+    return showBox(parent, kind, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDialogs::showText(QWidget *parent, const QString &title, const QString &prompt,
@@ -137,13 +150,12 @@ std::optional<QString> QtDialogs::showText(QWidget *parent, const QString &title
 
 void QtDialogs::showMessage(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
-    box.exec();
+    showBox(parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
 }
 
 void QtDialogs::showError(QWidget *parent, const QString &text)
 {
-    QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+    showBox(parent, QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
 }
 
 QString QtDialogs::showSaveFileName(QWidget *parent, const QString &title, const QString &filter,
