@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 
 #include "core/consolebuffer.h"
 #include "core/consolenotes.h"
@@ -84,12 +85,19 @@ private:
     QWidget *buildPages();
     QWidget *buildCommandBar();
     void buildMenu();
+    void openAtDesignSize();
+    void placeOnFirstShow(QWidget *other);
     void wire();
     void connectReplies();
     void showStatus(bool connected);
     void appendToConsole(const QByteArray &chunk);
     void clearConsole();
     void onDeviceLost();
+    void onClosedByHand();
+    // The controller asked for its code: the box opens once for what was sent before it.
+    void onLoginPrompted();
+    // Asks for the code and sends it; false when the user cancelled.
+    bool askForCode();
     QString suggestedLogPath() const;
     // Says in the status bar, for a few seconds, what the program has just done out of sight.
     void notify(const QString &text);
@@ -106,6 +114,15 @@ private:
     QString m_lastLogFolder;    // where the console was last saved, for the next suggestion
     bool m_receiving = false;   // inside the receive path: a dialog opened there holds new data back
     QByteArray m_heldBack;      // what arrived meanwhile, taken in once that dialog has closed
+
+    QSet<const QWidget *> m_placed; // the windows placed beside or over this one once
+
+    // The code box opens at most once for each command sent (and once for opening the port): it
+    // answers every command sent before it, so a prompt that came while it was up opens no other.
+    bool m_loginBoxOpen = false;
+    int m_promptsExpected = 0;          // commands written (and port openings) since the box last opened
+    qsizetype m_loginAnsweredUpTo = -1; // console bytes (held back ones too) that came before it closed
+    qsizetype m_codeSentAt = -1;        // where the console was when the code went out; -1 after any other command
 
     QComboBox *m_comBox = nullptr;
     QPushButton *m_openComBtn = nullptr;
