@@ -19,7 +19,7 @@
 #include "shell/commandentryhistory.h"
 #include "shell/connection.h"
 #include "shell/consolepage.h"
-#include "shell/consoleview.h"
+#include "consoleview/consoleview.h"
 #include "shell/portcombobox.h"
 
 #include <QCloseEvent>
@@ -86,7 +86,7 @@ const QString kCodePrompt = QStringLiteral("Wprowadź kod:");
 TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget *parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
-    , m_replies(new ReplyRouter(m_memo, this))
+    , m_replies(new ReplyRouter(m_console.buffer(), this))
     , m_connection(new Connection(dialogs, this, [this] { return m_comBox->currentText(); }))
     , m_session(*m_connection, dialogs, *m_replies)
 {
@@ -126,7 +126,7 @@ void TFormProgram::buildFrame(const QString &devicePath)
     pageScroll->setMaximumHeight(kPageControlHeight);
     pageScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     pageColumn->addWidget(pageScroll);
-    m_memoView = createConsoleView(m_memo, m_memoNotes, pageArea);
+    m_memoView = createConsoleView(m_console, pageArea);
     QWidget *memo = m_memoView->widget();
     memo->setObjectName(QStringLiteral("Memo"));
     memo->setToolTip(QStringLiteral("Ala ma kota"));
@@ -323,6 +323,14 @@ void TFormProgram::wire()
 // Everything that shows what the controller reported subscribes here.
 void TFormProgram::connectReplies()
 {
+    // The router reads the console after the view, which subscribed when it was made: a code box
+    // opened from here finds the prompt already on screen.
+    connect(&m_console, &ConsoleModel::appended, m_replies, &ReplyRouter::MemoChange);
+    connect(&m_console, &ConsoleModel::cleared, m_replies, &ReplyRouter::MemoChange);
+    connect(&m_console, &ConsoleModel::cleared, this, [this] {
+        m_loginAnsweredUpTo = -1;
+        m_codeSentAt = std::min<qsizetype>(m_codeSentAt, 0);
+    });
     connect(m_replies, &ReplyRouter::loginPrompted, this, &TFormProgram::onLoginPrompted);
     connect(m_replies, &ReplyRouter::replyRejected, this,
             [this](const QString &message) { m_dialogs.error(this, message); });
@@ -401,34 +409,7 @@ void TFormProgram::PageControlChange()
 
 void TFormProgram::LazSerialRxData(const QByteArray &bytes)
 {
-    // A dialog opened below (the login box, an error) runs a nested event loop; bytes that
-    // arrive meanwhile wait here and are taken in, in order, once it has closed.
-    m_heldBack += bytes;
-    if (m_receiving)
-        return;
-    const QScopedValueRollback holdBack(m_receiving, true);
-    while (!m_heldBack.isEmpty())
-        appendToConsole(std::exchange(m_heldBack, {}));
-}
-
-void TFormProgram::appendToConsole(const QByteArray &chunk)
-{
-    m_memoNotes.arrived(m_memo.size(), QDateTime::currentMSecsSinceEpoch());
-    m_memo.append(chunk);
-    m_memoView->appended(chunk);
-    m_replies->MemoChange();
-}
-
-void TFormProgram::clearConsole()
-{
-    m_loginAnsweredUpTo = -1;
-    m_codeSentAt = std::min<qsizetype>(m_codeSentAt, 0);
-    m_memoView->aboutToClear();
-    m_memo.clear();
-    m_memoNotes.clear();
-    m_memoView->cleared();
-    m_memoView->scrollToEnd();
-    m_replies->MemoChange();
+    m_console.append(bytes);
 }
 
 // A command went out: the console shows it where the controller's output had got to, with
@@ -440,8 +421,7 @@ void TFormProgram::noteSent(const QByteArray &bytes)
         if (field->echoMode() != QLineEdit::Normal && !field->text().isEmpty())
             secrets.append(field->text());
     }
-    m_memoNotes.sent(m_memo.size(), bytes, secrets);
-    m_memoView->notesChanged();
+    m_console.noteSent(bytes, secrets);
     ++m_promptsExpected;
     m_codeSentAt = -1;
 }
@@ -463,7 +443,7 @@ void TFormProgram::SendBtnClick()
 
 void TFormProgram::ClearBtnClick()
 {
-    clearConsole();
+    m_console.clear();
     m_commandEntry->setFocus();
 }
 
@@ -485,7 +465,7 @@ bool TFormProgram::askForCode()
         code = m_dialogs.text(this, kVardexTitle, kCodePrompt, {}, true);
     }
     // What came while the box was up answered the commands it was opened for.
-    m_loginAnsweredUpTo = m_memo.size() + m_heldBack.size();
+    m_loginAnsweredUpTo = m_console.buffer().size() + m_console.heldBackSize();
     if (!code)
         return false;
     if (m_session.acceptValue(this, CommandValue::LoginCode, *code) && m_session.writeCommand(code->toUtf8()))
@@ -495,10 +475,10 @@ bool TFormProgram::askForCode()
 
 void TFormProgram::onLoginPrompted()
 {
-    if (m_loginBoxOpen || m_promptsExpected == 0 || m_memo.size() <= m_loginAnsweredUpTo)
+    if (m_loginBoxOpen || m_promptsExpected == 0 || m_console.buffer().size() <= m_loginAnsweredUpTo)
         return;
     // The controller's whole answer to the code was its question again.
-    if (m_codeSentAt >= 0 && QByteArrayView(m_memo.bytes()).sliced(m_codeSentAt).trimmed() == kLoginPrompt)
+    if (m_codeSentAt >= 0 && QByteArrayView(m_console.buffer().bytes()).sliced(m_codeSentAt).trimmed() == kLoginPrompt)
         m_dialogs.message(this, QStringLiteral("Nieprawidłowy kod."));
     // Cancelled: the refresh would bring the controller's question back every second.
     if (!askForCode() && m_statusPanel->stopAutoRefresh())
@@ -512,7 +492,7 @@ void TFormProgram::cudsClick()
 
 void TFormProgram::MenuItem7Click()
 {
-    clearConsole();
+    m_console.clear();
 }
 
 void TFormProgram::MenuItem8Click()
@@ -528,7 +508,7 @@ void TFormProgram::MenuItem8Click()
     const auto ownerOnly = [&] {
         return !isNew || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     };
-    if (!file.open(QIODevice::WriteOnly) || !ownerOnly() || file.write(m_memo.bytes()) != m_memo.size() ||
+    if (!file.open(QIODevice::WriteOnly) || !ownerOnly() || file.write(consoleBuffer().bytes()) != consoleBuffer().size() ||
         !file.commit()) {
         m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
         return;

@@ -4,8 +4,7 @@
 #include <QMainWindow>
 #include <QSet>
 
-#include "core/consolebuffer.h"
-#include "core/consolenotes.h"
+#include "console/consolemodel.h"
 #include "core/settingsrecord.h"
 #include "common/pagerequests.h"
 #include "shell/devicesession.h"
@@ -67,7 +66,8 @@ public:
     void MenuWykresClick();
 
     bool isConnected() const;
-    const ConsoleBuffer &consoleBuffer() const { return m_memo; }
+    const ConsoleBuffer &consoleBuffer() const { return m_console.buffer(); }
+    ConsoleModel &console() { return m_console; }
     const SettingsRecord &settings() const;
     // What the controller's replies are announced by; a new view subscribes to it.
     ReplyRouter &replies() const { return *m_replies; }
@@ -90,8 +90,6 @@ private:
     void wire();
     void connectReplies();
     void showStatus(bool connected);
-    void appendToConsole(const QByteArray &chunk);
-    void clearConsole();
     void onDeviceLost();
     void onClosedByHand();
     // The controller asked for its code: the box opens once for what was sent before it.
@@ -104,16 +102,13 @@ private:
     void noteSent(const QByteArray &bytes);
 
     Dialogs &m_dialogs;
-    ConsoleBuffer m_memo;
-    ConsoleNotes m_memoNotes; // what the view shows beside the bytes: commands sent, arrival times
+    ConsoleModel m_console; // Memo: the bytes received, and the commands sent and arrival times beside them
     ConsoleView *m_memoView = nullptr;
     ReplyRouter *m_replies;
     Connection *m_connection;
     DeviceSession m_session;
     QList<PageData> m_pageData; // by page index
     QString m_lastLogFolder;    // where the console was last saved, for the next suggestion
-    bool m_receiving = false;   // inside the receive path: a dialog opened there holds new data back
-    QByteArray m_heldBack;      // what arrived meanwhile, taken in once that dialog has closed
 
     QSet<const QWidget *> m_placed; // the windows placed beside or over this one once
 
