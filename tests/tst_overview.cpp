@@ -407,7 +407,7 @@ void OverviewTest::cellsFitAndLongValuesShowWhole()
         QTest::mouseMove(window, at);
         return QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000) ? QToolTip::text() : QString();
     };
-    QCOMPARE(toolTipAt(F::HTTPURL), Qt::convertFromPlainText(QString::fromUtf8(url), Qt::WhiteSpaceNormal));
+    QCOMPARE(toolTipAt(F::HTTPURL), Qt::convertFromPlainText(QString::fromUtf8(url), Qt::WhiteSpacePre));
     QCOMPARE(toolTipAt(F::TIME), QString()); // whole in its cell already
     QCOMPARE(f.dialogs.count(Kind::Error), 0);
 }

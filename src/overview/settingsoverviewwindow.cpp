@@ -5,6 +5,7 @@
 #include "common/session.h"
 #include "overview/settingsfieldnames.h"
 #include "common/pagerequests.h"
+#include "common/plaintext.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -43,13 +44,6 @@ QTableWidgetItem *cell(const QString &text = {})
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
-}
-
-// A value is the controller's text, shown as it came: as a tooltip too it is plain text, never
-// markup.
-QString plainToolTip(const QString &text)
-{
-    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 // A cell cut short by its column shows its whole text as its tooltip, above the cell's own.
@@ -95,8 +89,7 @@ SettingsOverviewWindow::SettingsOverviewWindow(Session &session, QWidget *mainWi
 
     auto *column = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    m_readTime = named(new QLabel(this), "ReadTime");
-    m_readTime->setTextFormat(Qt::PlainText);
+    m_readTime = named(plainLabel(new QLabel(this)), "ReadTime");
     m_readTime->setWordWrap(true);
     m_readTime->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     top->addWidget(m_readTime, 1);
@@ -123,11 +116,12 @@ SettingsOverviewWindow::SettingsOverviewWindow(Session &session, QWidget *mainWi
 
     buildTable();
     column->addWidget(m_table, 1);
-    m_summary = named(new QLabel(this), "CompareSummary");
+    // The summary names the file and the program that wrote it; the save status names the file.
+    m_summary = named(plainLabel(new QLabel(this)), "CompareSummary");
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_summary);
-    m_saved = named(new QLabel(this), "SaveStatus");
+    m_saved = named(plainLabel(new QLabel(this)), "SaveStatus");
     column->addWidget(m_saved);
 
     auto *bottom = new QHBoxLayout;
