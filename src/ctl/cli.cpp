@@ -167,6 +167,8 @@ int runVardexctl(const QStringList &arguments)
         printOut(QStringLiteral("vardexctl " VARDEX_VERSION "\n"));
         return 0;
     }
+    if (first.startsWith(u'-'))
+        return usageError(QStringLiteral("Najpierw polecenie, potem opcje: vardexctl POLECENIE [OPCJE]."));
     const auto found = std::find_if(subcommands().cbegin(), subcommands().cend(),
                                     [&](const Subcommand &s) { return first == QLatin1String(s.name); });
     if (found == subcommands().cend())
@@ -186,8 +188,12 @@ int runVardexctl(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const OptionSpec &spec : subcommand.options + commonOptions(subcommand.talksToController))
         parser.addOption(QCommandLineOption(spec.names, spec.description, spec.valueName));
-    if (!parser.parse(QStringList{arguments.first()} + rest.mid(1)))
-        return usageError(parser.errorText(), subcommand.name);
+    if (!parser.parse(QStringList{arguments.first()} + rest.mid(1))) {
+        const QStringList unknown = parser.unknownOptionNames();
+        return usageError(unknown.isEmpty() ? parser.errorText()
+                                            : QStringLiteral("Nieznana opcja: %1").arg(unknown.join(QLatin1String(", "))),
+                          subcommand.name);
+    }
     if (parser.isSet(QStringLiteral("help"))) {
         printOut(subcommandHelp(subcommand));
         return 0;
