@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 #include "ctl/exitstatus.h"
 #include "link/seriallink.h"
 #include "replies/replyrouter.h"
