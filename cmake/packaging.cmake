@@ -9,9 +9,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "GSM modem, over its USB serial line: it reads and changes the controller's\n"
     "settings, switches its outputs, shows its inputs and sensors live, and keeps\n"
     "what the controller sends in a console. The interface is in Polish.\n"
-    "vardexctl does the same work from scripts, without a display: it reads,\n"
-    "compares and writes settings, applies a saved profile with verification,\n"
-    "and runs a production bench that sets up one controller after another.")
+    "vardexctl does the same work from scripts, without a display: it reads and\n"
+    "compares settings, shows the readings and sends commands.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://vardex.example")
 set(CPACK_STRIP_FILES ON)
 
