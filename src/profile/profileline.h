@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/settingsrecord.h"
+
+#include <QByteArrayView>
+#include <QObject>
+#include <QStringList>
+
+// What the profile writer needs of a connected controller, and nothing more. The window provides
+// it over its connection and reply router, vardexctl over the serial link, a console buffer and a
+// reply router; the tests over the simulator. The host emits the signals; the writer only sends
+// through sendCommand.
+class ProfileLine : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // One device command, without its CR LF, through the program's one send path. secrets are
+    // texts in it that must not be shown wherever the command is echoed (the console's marks).
+    // False when it did not go out (port closed, device gone): the writer stops there.
+    virtual bool sendCommand(QByteArrayView command, const QStringList &secrets) = 0;
+
+    // Automatic refresh is held off while the writer works, so that nothing but its own commands
+    // goes out. Hosts without one do nothing.
+    virtual void pauseAutoRefresh(bool paused) { Q_UNUSED(paused); }
+
+    // True while the host has the user at one of its dialogs (the code box): a read waits for it.
+    virtual bool isHostBusy() const { return false; }
+
+signals:
+    // count bytes came from the controller: the line is not quiet. Emitted for every chunk,
+    // before or after the reply router has read it.
+    void bytesArrived(qsizetype count);
+    // The device went away.
+    void deviceLost();
+    // The reply router recognised a settings dump (this read's values, not a held copy).
+    void settingsRead(const SettingsRecord &settings);
+    // The controller asks for its authorization code.
+    void loginPrompted();
+};

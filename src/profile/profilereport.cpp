@@ -1,0 +1,116 @@
+#include "profile/profilereport.h"
+
+#include "overview/settingsfieldnames.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+const QString kReportFormat = QStringLiteral("VardexTools-profile-report");
+
+QString outcomeName(WriteOutcome outcome)
+{
+    switch (outcome) {
+    case WriteOutcome::Confirmed:
+        return QStringLiteral("confirmed");
+    case WriteOutcome::Differences:
+        return QStringLiteral("differences");
+    case WriteOutcome::NoAnswer:
+        return QStringLiteral("no-answer");
+    case WriteOutcome::Cancelled:
+        return QStringLiteral("cancelled");
+    case WriteOutcome::DeviceLost:
+        return QStringLiteral("device-lost");
+    case WriteOutcome::LoginPrompted:
+        return QStringLiteral("login-prompted");
+    case WriteOutcome::SendFailed:
+        return QStringLiteral("send-failed");
+    case WriteOutcome::Refused:
+        return QStringLiteral("refused");
+    }
+    return {};
+}
+
+// The controller's own name and version: as read after the write when that read came.
+QString controllerValue(const ProfileResult &result, SettingsField field)
+{
+    const FieldResult &r = result.field(field);
+    return displayText(r.reported.value_or(result.plan.field(field).current));
+}
+} // namespace
+
+QByteArray profileReport(const ProfileResult &result, const ProfileReportContext &context)
+{
+    QJsonArray fields;
+    for (const FieldPlan &fp : result.plan.fields) {
+        const FieldResult &r = result.field(fp.field);
+        QJsonObject row{
+            {QStringLiteral("field"), QString::fromLatin1(overviewField(fp.field).key)},
+            {QStringLiteral("action"), actionName(fp.action)},
+            {QStringLiteral("now"), shownValue(fp.field, fp.current)},
+            {QStringLiteral("profile"), shownValue(fp.field, fp.wanted)},
+        };
+        if (!fp.reason.isEmpty())
+            row.insert(QStringLiteral("reason"), fp.reason);
+        if (fp.choice != FieldChoice::Always)
+            row.insert(QStringLiteral("chosen"), fp.chosen);
+        if (!fp.shownCommands.isEmpty())
+            row.insert(QStringLiteral("commands"), QJsonArray::fromStringList(fp.shownCommands));
+        if (r.verdict != FieldVerdict::None)
+            row.insert(QStringLiteral("result"), verdictName(r.verdict));
+        if (r.reported)
+            row.insert(QStringLiteral("reported"), shownValue(fp.field, *r.reported));
+        fields.append(row);
+    }
+    QJsonObject port{{QStringLiteral("device"), context.device}};
+    if (!context.usbVendorId.isEmpty() || !context.usbSerialNumber.isEmpty()) {
+        port.insert(QStringLiteral("usb"), QJsonObject{
+                                               {QStringLiteral("vendorId"), context.usbVendorId},
+                                               {QStringLiteral("productId"), context.usbProductId},
+                                               {QStringLiteral("serialNumber"), context.usbSerialNumber},
+                                           });
+    }
+    const QJsonObject report{
+        {QStringLiteral("format"), kReportFormat},
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("time"), context.time.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("program"), context.program},
+        {QStringLiteral("port"), port},
+        {QStringLiteral("controller"),
+         QJsonObject{
+             {QStringLiteral("name"), controllerValue(result, SettingsField::NAME)},
+             {QStringLiteral("version"), controllerValue(result, SettingsField::VERSION)},
+         }},
+        {QStringLiteral("profile"),
+         QJsonObject{
+             {QStringLiteral("file"), context.profileFileName},
+             {QStringLiteral("sha256"), QString::fromLatin1(context.profileSha256)},
+         }},
+        {QStringLiteral("outcome"), outcomeName(result.outcome)},
+        {QStringLiteral("message"), result.message},
+        {QStringLiteral("commandsSent"), result.commandsSent},
+        {QStringLiteral("elapsedMs"), result.elapsedMs},
+        {QStringLiteral("fields"), fields},
+    };
+    return QJsonDocument(report).toJson(QJsonDocument::Indented);
+}
+
+QByteArray sha256Hex(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+std::optional<QString> saveProfileReport(const QString &fileName, const QByteArray &report)
+{
+    QSaveFile file(fileName);
+    // Owner only, set before anything is written: the report names the controller and its port.
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.write(report) == report.size() && file.commit();
+    if (written)
+        return std::nullopt;
+    return QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString());
+}
