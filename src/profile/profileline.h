@@ -38,3 +38,36 @@ signals:
     // The controller asks for its authorization code.
     void loginPrompted();
 };
+
+#include <functional>
+
+// A ProfileLine made of the host's own calls, for a host that is not a class of its own (the
+// window). The host emits the signals.
+class FunctionProfileLine final : public ProfileLine {
+public:
+    using Send = std::function<bool(QByteArrayView command, const QStringList &secrets)>;
+
+    FunctionProfileLine(Send send, std::function<void(bool)> pause, std::function<bool()> busy,
+                        QObject *parent = nullptr)
+        : ProfileLine(parent)
+        , m_send(std::move(send))
+        , m_pause(std::move(pause))
+        , m_busy(std::move(busy))
+    {}
+
+    bool sendCommand(QByteArrayView command, const QStringList &secrets) override
+    {
+        return m_send(command, secrets);
+    }
+    void pauseAutoRefresh(bool paused) override
+    {
+        if (m_pause)
+            m_pause(paused);
+    }
+    bool isHostBusy() const override { return m_busy && m_busy(); }
+
+private:
+    Send m_send;
+    std::function<void(bool)> m_pause;
+    std::function<bool()> m_busy;
+};

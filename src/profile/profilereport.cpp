@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QSerialPortInfo>
 
 namespace {
 const QString kReportFormat = QStringLiteral("VardexTools-profile-report");
@@ -41,6 +43,21 @@ QString controllerValue(const ProfileResult &result, SettingsField field)
     return displayText(r.reported.value_or(result.plan.field(field).current));
 }
 } // namespace
+
+void describePort(ProfileReportContext &context, const QString &path)
+{
+    context.device = path;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
+        if (port.systemLocation() != target && port.systemLocation() != path)
+            continue;
+        if (port.hasVendorIdentifier())
+            context.usbVendorId = QStringLiteral("%1").arg(port.vendorIdentifier(), 4, 16, QLatin1Char('0'));
+        if (port.hasProductIdentifier())
+            context.usbProductId = QStringLiteral("%1").arg(port.productIdentifier(), 4, 16, QLatin1Char('0'));
+        context.usbSerialNumber = port.serialNumber();
+    }
+}
 
 QByteArray profileReport(const ProfileResult &result, const ProfileReportContext &context)
 {

@@ -21,6 +21,9 @@ struct ProfileReportContext {
     QByteArray profileSha256; // lower-case hex of the profile file's bytes
 };
 
+// Fills device and the USB identity of the port at path (a link is followed), when it has one.
+void describePort(ProfileReportContext &context, const QString &path);
+
 // The report of one write as JSON (format "VardexTools-profile-report", version 1): the context,
 // the controller's name and version, the outcome, and for every field its action, the reason,
 // the commands and the result. Secrets (the code, the PIN, the GPRS password) never appear: their

@@ -86,6 +86,7 @@ private:
     void buildMenu();
     void wire();
     void connectReplies();
+    void wireProfileLine();
     void showStatus(bool connected);
     void appendToConsole(const QByteArray &chunk);
     void clearConsole();
