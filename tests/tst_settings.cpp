@@ -373,6 +373,32 @@ void SettingsTest::valueThatWouldBreakTheCommandIsRefused_data()
                                            << "IloscNumerow" << message("Ilość numerów", lf);
     QTest::addRow("operator code with a line end") << QByteArray() << QString() << "*100#\r\nsettingsreset"
                                                    << "cuds" << message("Kod operatora", cr);
+    // Controls that edit the controller's input line: Ctrl-U would wipe "name=" and leave a code.
+    QTest::addRow("name with Ctrl-U") << QByteArray() << QString() << "\x15" "code=0000"
+                                      << "ZmienNazwe"
+                                      << message("Nazwa urządzenia", "znak sterujący NAK (0x15, Ctrl+U)");
+    QTest::addRow("pasted operator code with escapes")
+        << QByteArray() << QString() << "\x15\x08\x7f\x1b[2K*100#"
+        << "cuds" << message("Kod operatora", "znak sterujący NAK (0x15, Ctrl+U)");
+    QTest::addRow("URL with DEL") << QByteArray() << "EdURL"
+                                  << "http://a/\x7f"
+                                  << "UstawURL" << message("HttpUrl", "znak usuwania DEL (0x7F)");
+    QTest::addRow("APN with Tab") << QByteArray() << "EdAPN"
+                                  << "inter\tnet"
+                                  << "BtAPN" << message("APN", "tabulator (TAB)");
+    // What the controller keeps comes back in its settings: a star or an end marker would cut them.
+    const auto cuts = [](const char *field, const char *what) {
+        return QStringLiteral("Pole „%1” zawiera niedozwolony %2. Urządzenie zachowuje tę wartość, a ten %3 "
+                              "przerwałby odczyt jego ustawień. Niczego nie wysłano.")
+            .arg(QString::fromUtf8(field), QString::fromUtf8(what),
+                 QString::fromUtf8(what).startsWith(QLatin1String("znak")) ? QStringLiteral("znak")
+                                                                         : QStringLiteral("ciąg"));
+    };
+    QTest::addRow("name with a star") << QByteArray() << QString() << "Dom*1"
+                                      << "ZmienNazwe" << cuts("Nazwa urządzenia", "znak: gwiazdka (*)");
+    QTest::addRow("URL with four hashes") << QByteArray() << "EdURL"
+                                          << "http://a/####"
+                                          << "UstawURL" << cuts("HttpUrl", "ciąg znaków: „####”");
 }
 
 void SettingsTest::valueThatWouldBreakTheCommandIsRefused()

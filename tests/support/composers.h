@@ -2,9 +2,11 @@
 
 // Every composer of a device command that takes a value the user gives, with the values it takes,
 // for the tests and the fuzzer that prove no accepted value changes what a command does.
+#include "core/blocks.h"
 #include "core/commands.h"
 #include "core/commandvalues.h"
 #include "core/controlcommands.h"
+#include "core/replyinterpreter.h"
 #include "core/settingscommands.h"
 
 #include <QByteArray>
@@ -122,9 +124,38 @@ inline const QList<Composer> &everyComposer()
     return list;
 }
 
+// A value the controller keeps comes back as a field of one of its replies. That reply must read
+// back whole, hold the value in its place, and ask for no code on the way: wherever a slow line
+// stops in it, the console may not end with the login prompt. Returns what is wrong, or nothing.
+inline std::optional<QByteArray> brokenKeptValue(CommandValue value, const QByteArray &text)
+{
+    const KeptIn kept = keptIn(value);
+    if (kept == KeptIn::Nothing)
+        return std::nullopt;
+    const bool settings = kept == KeptIn::Settings;
+    // The value first (after the start character), in the middle and last (before the end marker).
+    QList<QByteArray> fields(settings ? kSettingsDump.fieldCount : 8, "x");
+    fields[0] = fields[fields.size() / 2] = fields.last() = text;
+    const QByteArray reply = formatBlock(settings ? kSettingsDump : kNumberList, fields);
+    // The interpreter keeps an empty field before a separator as one space.
+    for (qsizetype i = 0; i + 1 < fields.size(); ++i) {
+        if (fields[i].isEmpty())
+            fields[i] = " ";
+    }
+    const QList<Reply> replies = ReplyInterpreter().read(reply);
+    if (replies.size() != 1 || !replies[0].error.isEmpty() || replies[0].fields != fields)
+        return "a kept value does not come back whole in " + reply.toPercentEncoding();
+    for (qsizetype size = 1; size <= reply.size(); ++size) {
+        if (QByteArrayView(reply).first(size).endsWith(kLoginPrompt))
+            return "a login prompt in " + reply.toPercentEncoding();
+    }
+    return std::nullopt;
+}
+
 // The property every composer keeps: for values that pass the check, the command is exactly one
-// line (one CR LF, at its end, no NUL), and values that sit between separators read back as
-// themselves. Returns what is wrong, or nothing.
+// line (one CR LF, at its end, no NUL nor any other control character), values that sit between
+// separators read back as themselves, and values the controller keeps come back whole in its
+// replies. Returns what is wrong, or nothing.
 inline std::optional<QByteArray> brokenFraming(const Composer &composer, const QList<QByteArray> &values)
 {
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -136,6 +167,10 @@ inline std::optional<QByteArray> brokenFraming(const Composer &composer, const Q
         return "not exactly one line end, at the end: " + command.toPercentEncoding();
     if (command.contains('\0'))
         return "a NUL in " + command.toPercentEncoding();
+    for (const char c : command.chopped(2)) {
+        if ((c >= 0 && c < 0x20) || c == 0x7f)
+            return "a control character in " + command.toPercentEncoding();
+    }
     // A delay left empty leaves the reboot without ",t" (or, for the call reaction, unsent).
     QList<QByteArray> sent = values;
     if (composer.decodes) {
@@ -145,5 +180,9 @@ inline std::optional<QByteArray> brokenFraming(const Composer &composer, const Q
     if (composer.readBack && !(composer.values == QList{CommandValue::Delay} && values[0].isEmpty()) &&
         composer.readBack(command) != sent)
         return "values do not read back from " + command.toPercentEncoding();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (const std::optional<QByteArray> broken = brokenKeptValue(composer.values[i], sent[i]))
+            return broken;
+    }
     return std::nullopt;
 }
