@@ -235,7 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"UrlWithNul", F::HTTPURL, QByteArray("http://a\0b", 10), '\0'},
                       RefusalCase{"TextWithLineFeed", F::INPD1DES_H, "x\nsettingsreset", '\n'},
                       RefusalCase{"PasswordWithCarriageReturn", F::GPRSAPN, "\"a\",\"b\",\"c\rd\"", '\r'},
-                      RefusalCase{"CallWithCarriageReturn", F::CALL_FUNCTION, "on=1\rrestart", '\r'}),
+                      RefusalCase{"CallWithCarriageReturn", F::CALL_FUNCTION, "on=1\rrestart", '\r'},
+                      RefusalCase{"NameWithEscape", F::NAME, "A\x1b[2J", '\x1b'},
+                      // Kept by the controller, it would cut the settings when read back.
+                      RefusalCase{"TextWithEndMarker", F::VIN_UP, "a####b", '#'}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ProfilePlan, CodeGoesLastAndSecretsAreMaskedInWhatIsShown)

@@ -324,34 +324,16 @@ void planField(FieldPlan &plan)
     plan.action = FieldAction::Write;
 }
 
-QString characterName(char c)
-{
-    switch (c) {
-    case '\r':
-        return QStringLiteral("powrót karetki (CR)");
-    case '\n':
-        return QStringLiteral("koniec wiersza (LF)");
-    case '\0':
-        return QStringLiteral("znak pusty (NUL)");
-    case '"':
-        return QStringLiteral("cudzysłów (\")");
-    case ',':
-        return QStringLiteral("przecinek (,)");
-    default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return QStringLiteral("znak sterujący 0x%1").arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0'));
-        return QStringLiteral("„%1”").arg(QLatin1Char(c));
-    }
-}
-
 std::optional<ProfileRefusal> refusal(F field, const std::optional<RefusedValue> &refused)
 {
     if (!refused)
         return std::nullopt;
+    const bool run = refused->count > 1;
     return ProfileRefusal{
         field, refused->character,
-        QStringLiteral("Profil odrzucony: pole %1 („%2”) zawiera niedozwolony znak: %3. Niczego nie zapisano.")
-            .arg(key(field), QString::fromUtf8(overviewField(field).label), characterName(refused->character))};
+        QStringLiteral("Profil odrzucony: pole %1 („%2”) zawiera niedozwolony %3: %4. Niczego nie zapisano.")
+            .arg(key(field), QString::fromUtf8(overviewField(field).label),
+                 run ? QStringLiteral("ciąg znaków") : QStringLiteral("znak"), refused->what())};
 }
 
 } // namespace
