@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopedValueRollback>
@@ -289,7 +290,11 @@ void TFormProgram::wireProfileLine()
             m_dialogs.maskInNextCommand(secrets);
             return m_session.writeCommand(command);
         },
-        [this](bool paused) { m_statusPanel->holdAutoRefresh(paused); }, [this] { return m_dialogs.anyOpen(); },
+        [panel = QPointer(m_statusPanel)](bool paused) {
+            if (panel)
+                panel->holdAutoRefresh(paused);
+        },
+        [this] { return m_dialogs.anyOpen(); },
         this);
     connect(m_connection, &Connection::dataReceived, line,
             [line](const QByteArray &bytes) { emit line->bytesArrived(bytes.size()); });
