@@ -160,7 +160,7 @@ private slots:
         QVERIFY(w.waitForPreview());
         QVERIFY(w.write());
         QCOMPARE(w.rowsWith(Column::ResultColumn, QStringLiteral("różni się")), QList<F>{F::HTTPURL});
-        QVERIFY(w.cell(F::HTTPURL, Column::ResultColumn).contains(QStringLiteral("vardex.php?id=0X")));
+        QVERIFY(w.cell(F::HTTPURL, Column::ResultColumn).endsWith(QStringLiteral("vardex.php?id=00”")));
         QVERIFY(!w.dialog->result()->allConfirmed());
         QVERIFY(w.status().contains(QStringLiteral("HTTPURL")));
     }
