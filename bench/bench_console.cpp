@@ -2,7 +2,7 @@
 // number, by byte offset and by position in the shown text, the look-ups of laying out lines as
 // they come, with a console of 1 KB and of 100 MB.
 // Each should cost the same in both: proportional to what is asked, not to the console.
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Finding text in a 100 MB console: the find bar's first look from the end (the newest match,
 // where the user reads), a look that must cross the whole console, and the full count. Each is
 // the sum of the slices the find bar runs between events.
-#include "core/consolebuffer.h"
-#include "core/consolesearch.h"
+#include "console/consolebuffer.h"
+#include "console/consolesearch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // bytes take on a 115200 8N1 line; the rest is the quiet time the writer leaves after each
 // command.
 #include "controller.h"
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 #include "link/seriallink.h"
 #include "profile/profileline.h"
 #include "profile/profileplan.h"

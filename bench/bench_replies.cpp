@@ -3,7 +3,7 @@
 // (append + interpret) and through the window's receive path (port, console view, interpreter, fields), with
 // a console of 1 KB and of 64 MB.
 #include "core/blocks.h"
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 #include "core/replyinterpreter.h"
 #include "core/settingsrecord.h"
 #include "pseudoterminal.h"

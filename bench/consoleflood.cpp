@@ -25,9 +25,9 @@
 // Google Benchmark repeats a function; a flood through the event loop is one long run whose cost
 // has to be watched as it goes, so this is a plain program.
 #include "common/dialogs.h"
-#include "core/consolebuffer.h"
-#include "shell/consoleaccessible.h"
-#include "shell/consoletextview.h"
+#include "console/consolebuffer.h"
+#include "consoleview/consoleaccessible.h"
+#include "consoleview/consoletextview.h"
 #include "shell/formprogram.h"
 #include "shell/processsetup.h"
 #include "link/seriallink.h"

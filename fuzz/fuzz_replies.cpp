@@ -8,7 +8,7 @@
 // reader of the whole console on every chunk would exceed.
 #include "composers.h"
 #include "core/blocks.h"
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 #include "core/replyinterpreter.h"
 #include "core/settingsrecord.h"
 

@@ -2,9 +2,10 @@
 // and copies from, driven through the window against a pseudo-terminal controller.
 #include "windowfixture.h"
 
-#include "core/consolebuffer.h"
-#include "shell/consoleaccessible.h"
-#include "shell/consoletextview.h"
+#include "console/consolebuffer.h"
+#include "console/consolemodel.h"
+#include "consoleview/consoleaccessible.h"
+#include "consoleview/consoletextview.h"
 #include "link/seriallink.h"
 
 #include <QAccessible>
@@ -726,16 +727,15 @@ void ConsoleTest::announcesAppendedTextOncePerFrame()
 {
     // Chunks come far more often than frames: what came within a frame is told at once, once.
     AnnouncementRecorder recorder;
-    ConsoleBuffer buffer;
-    ConsoleTextView view(buffer);
+    ConsoleModel console;
+    ConsoleTextView view(console);
     view.resize(400, 200);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTest::qWait(50);
     recorder.told.clear();
-    const auto receive = [&](QByteArrayView chunk) {
-        buffer.append(chunk);
-        view.appended(chunk);
+    const auto receive = [&](const QByteArray &chunk) {
+        console.append(chunk);
         view.scrollToEnd();
     };
     for (int i = 0; i < 50; ++i)

@@ -1,7 +1,7 @@
 // Finding text in the console's bytes: slice by slice, in both directions, with and without
 // matching case.
-#include "core/consolebuffer.h"
-#include "core/consolesearch.h"
+#include "console/consolebuffer.h"
+#include "console/consolesearch.h"
 
 #include <gtest/gtest.h>
 

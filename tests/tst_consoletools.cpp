@@ -3,8 +3,8 @@
 // and clicks go to the top-level window, as the window system delivers them.
 #include "windowfixture.h"
 
-#include "shell/consoletextview.h"
-#include "shell/consoletimelabels.h"
+#include "consoleview/consoletextview.h"
+#include "consoleview/consoletimelabels.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "controller.h"
 #include "core/replyinterpreter.h"
 #include "control/statuspanel.h"
-#include "shell/consoletextview.h"
+#include "consoleview/consoletextview.h"
 #include "link/seriallink.h"
 
 #include <QApplication>

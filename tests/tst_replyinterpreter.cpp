@@ -1,6 +1,6 @@
 // The reply interpreter and the settings record, on console texts as the controller leaves them.
 #include "core/blocks.h"
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 #include "core/replyinterpreter.h"
 #include "core/settingsrecord.h"
 

@@ -1,6 +1,6 @@
 // The reply router on its own: what arrives in the console buffer, what it announces.
 #include "core/blocks.h"
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 #include "core/settingsrecord.h"
 #include "replies/replyrouter.h"
 

@@ -2,6 +2,7 @@
 // through the window against a pseudo-terminal controller.
 #include "windowfixture.h"
 
+#include "consoleview/consoletextview.h"
 #include "shell/aboutwindow.h"
 #include "shell/consolecommands.h"
 #include "link/seriallink.h"
@@ -545,19 +546,23 @@ void ShellTest::unplugClosesPortAndTellsOnce()
 void ShellTest::dataDuringReceivePathDialogWaits()
 {
     // The login prompt opens the code box from the receive path; what arrives while it is up is
-    // appended only after it has closed, and nothing is lost.
+    // appended only after it has closed, and nothing is lost. The console is told before the
+    // reply router, so the box opens over a console that shows the prompt.
     WindowFixture f;
     QVERIFY(f.openPort());
     qsizetype sizeWhileOpen = -1;
+    QString shownWhileOpen;
     f.dialogs.during([&] {
         f.pty.write("later\r\n");
         QTest::qWait(200);
         sizeWhileOpen = f.window->consoleBuffer().size();
+        shownWhileOpen = f.widget<ConsoleTextView>("Memo")->visibleText();
     });
     f.dialogs.type(QStringLiteral("1234"));
     f.pty.write("----");
     QVERIFY(f.waitForConsole(11));
     QCOMPARE(sizeWhileOpen, 4);
+    QCOMPARE(shownWhileOpen, QStringLiteral("----\n"));
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----later\r\n"));
     QCOMPARE(f.pty.readWritten(), QByteArray("1234\r\n"));
 }

@@ -1,6 +1,6 @@
 #include "replies/replyrouter.h"
 
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 
 ReplyRouter::ReplyRouter(const ConsoleBuffer &console, QObject *parent)
     : QObject(parent)

@@ -20,7 +20,7 @@
 #include "shell/commandentryhistory.h"
 #include "shell/connection.h"
 #include "shell/consolepage.h"
-#include "shell/consoleview.h"
+#include "consoleview/consoleview.h"
 #include "shell/portcombobox.h"
 
 #include <QCloseEvent>
@@ -36,7 +36,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -67,7 +66,7 @@ const QString kAutoRefreshStopped = QStringLiteral("Zatrzymano automatyczne odś
 TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget *parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
-    , m_replies(new ReplyRouter(m_memo, this))
+    , m_replies(new ReplyRouter(m_console.buffer(), this))
     , m_connection(new Connection(dialogs, this, [this] { return m_comBox->currentText(); }))
     , m_session(*m_connection, dialogs, *m_replies)
 {
@@ -97,7 +96,7 @@ void TFormProgram::buildFrame(const QString &devicePath)
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(0);
     pageColumn->addWidget(buildPages());
-    m_memoView = createConsoleView(m_memo, m_memoNotes, pageArea);
+    m_memoView = createConsoleView(m_console, pageArea);
     QWidget *memo = m_memoView->widget();
     memo->setObjectName(QStringLiteral("Memo"));
     memo->setToolTip(QStringLiteral("Ala ma kota"));
@@ -309,6 +308,10 @@ void TFormProgram::wireProfileLine()
 // Everything that shows what the controller reported subscribes here.
 void TFormProgram::connectReplies()
 {
+    // The router reads the console after the view, which subscribed when it was made: a code box
+    // opened from here finds the prompt already on screen.
+    connect(&m_console, &ConsoleModel::appended, m_replies, &ReplyRouter::MemoChange);
+    connect(&m_console, &ConsoleModel::cleared, m_replies, &ReplyRouter::MemoChange);
     connect(m_replies, &ReplyRouter::loginPrompted, this, &TFormProgram::zalogujClick);
     connect(m_replies, &ReplyRouter::replyRejected, this,
             [this](const QString &message) { m_dialogs.error(this, message); });
@@ -375,32 +378,7 @@ void TFormProgram::PageControlChange()
 
 void TFormProgram::LazSerialRxData(const QByteArray &bytes)
 {
-    // A dialog opened below (the login box, an error) runs a nested event loop; bytes that
-    // arrive meanwhile wait here and are taken in, in order, once it has closed.
-    m_heldBack += bytes;
-    if (m_receiving)
-        return;
-    const QScopedValueRollback holdBack(m_receiving, true);
-    while (!m_heldBack.isEmpty())
-        appendToConsole(std::exchange(m_heldBack, {}));
-}
-
-void TFormProgram::appendToConsole(const QByteArray &chunk)
-{
-    m_memoNotes.arrived(m_memo.size(), QDateTime::currentMSecsSinceEpoch());
-    m_memo.append(chunk);
-    m_memoView->appended(chunk);
-    m_replies->MemoChange();
-}
-
-void TFormProgram::clearConsole()
-{
-    m_memoView->aboutToClear();
-    m_memo.clear();
-    m_memoNotes.clear();
-    m_memoView->cleared();
-    m_memoView->scrollToEnd();
-    m_replies->MemoChange();
+    m_console.append(bytes);
 }
 
 // A command went out: the console shows it where the controller's output had got to, with
@@ -412,8 +390,7 @@ void TFormProgram::noteSent(const QByteArray &bytes)
         if (field->echoMode() != QLineEdit::Normal && !field->text().isEmpty())
             secrets.append(field->text());
     }
-    m_memoNotes.sent(m_memo.size(), bytes, secrets);
-    m_memoView->notesChanged();
+    m_console.noteSent(bytes, secrets);
 }
 
 void TFormProgram::SendBtnClick()
@@ -433,7 +410,7 @@ void TFormProgram::SendBtnClick()
 
 void TFormProgram::ClearBtnClick()
 {
-    clearConsole();
+    m_console.clear();
     m_commandEntry->setFocus();
 }
 
@@ -454,7 +431,7 @@ void TFormProgram::cudsClick()
 
 void TFormProgram::MenuItem7Click()
 {
-    clearConsole();
+    m_console.clear();
 }
 
 void TFormProgram::MenuItem8Click()
@@ -470,7 +447,7 @@ void TFormProgram::MenuItem8Click()
     const auto ownerOnly = [&] {
         return !isNew || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     };
-    if (!file.open(QIODevice::WriteOnly) || !ownerOnly() || file.write(m_memo.bytes()) != m_memo.size() ||
+    if (!file.open(QIODevice::WriteOnly) || !ownerOnly() || file.write(consoleBuffer().bytes()) != consoleBuffer().size() ||
         !file.commit()) {
         m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
         return;

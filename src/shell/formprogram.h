@@ -3,8 +3,7 @@
 #include <QList>
 #include <QMainWindow>
 
-#include "core/consolebuffer.h"
-#include "core/consolenotes.h"
+#include "console/consolemodel.h"
 #include "core/settingsrecord.h"
 #include "common/pagerequests.h"
 #include "shell/devicesession.h"
@@ -66,7 +65,8 @@ public:
     void MenuWykresClick();
 
     bool isConnected() const;
-    const ConsoleBuffer &consoleBuffer() const { return m_memo; }
+    const ConsoleBuffer &consoleBuffer() const { return m_console.buffer(); }
+    ConsoleModel &console() { return m_console; }
     const SettingsRecord &settings() const;
     // What the controller's replies are announced by; a new view subscribes to it.
     ReplyRouter &replies() const { return *m_replies; }
@@ -88,8 +88,6 @@ private:
     void connectReplies();
     void wireProfileLine();
     void showStatus(bool connected);
-    void appendToConsole(const QByteArray &chunk);
-    void clearConsole();
     void onDeviceLost();
     QString suggestedLogPath() const;
     // Says in the status bar, for a few seconds, what the program has just done out of sight.
@@ -97,16 +95,13 @@ private:
     void noteSent(const QByteArray &bytes);
 
     Dialogs &m_dialogs;
-    ConsoleBuffer m_memo;
-    ConsoleNotes m_memoNotes; // what the view shows beside the bytes: commands sent, arrival times
+    ConsoleModel m_console; // Memo: the bytes received, and the commands sent and arrival times beside them
     ConsoleView *m_memoView = nullptr;
     ReplyRouter *m_replies;
     Connection *m_connection;
     DeviceSession m_session;
     QList<PageData> m_pageData; // by page index
     QString m_lastLogFolder;    // where the console was last saved, for the next suggestion
-    bool m_receiving = false;   // inside the receive path: a dialog opened there holds new data back
-    QByteArray m_heldBack;      // what arrived meanwhile, taken in once that dialog has closed
 
     QComboBox *m_comBox = nullptr;
     QPushButton *m_openComBtn = nullptr;

@@ -5,7 +5,7 @@
 // line. Records every byte sent.
 #include "controller.h"
 #include "core/commands.h"
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 #include "profile/profileline.h"
 #include "replies/replyrouter.h"
 

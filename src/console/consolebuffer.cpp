@@ -1,4 +1,4 @@
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 
 #include <QStringDecoder>
 

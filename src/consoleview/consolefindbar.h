@@ -1,10 +1,11 @@
 #pragma once
 
-#include "core/consolesearch.h"
+#include "console/consolesearch.h"
 
 #include <QTimer>
 #include <QWidget>
 
+class ConsoleModel;
 class ConsoleTextView;
 class QCheckBox;
 class QLabel;
@@ -18,7 +19,7 @@ class QToolButton;
 class ConsoleFindBar : public QWidget {
     Q_OBJECT
 public:
-    ConsoleFindBar(ConsoleTextView &view, const ConsoleBuffer &buffer);
+    ConsoleFindBar(ConsoleTextView &view, const ConsoleModel &console);
 
     // Shows the bar with its text selected for typing over, and looks for it again.
     void open();
@@ -30,10 +31,6 @@ public:
     // The match shown now, as a byte offset; -1 for none.
     qsizetype currentMatch() const { return m_current; }
 
-    // What the console did since: the count goes on over new bytes or starts again.
-    void appended();
-    void cleared();
-
 signals:
     void closed();
 
@@ -41,6 +38,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the console did since: the count goes on over new bytes or starts again.
+    void appended();
+    void cleared();
     void patternChanged();
     void find(qsizetype from, ConsoleSearch::Direction direction);
     void work();

@@ -1,7 +1,7 @@
-#include "shell/consolefindbar.h"
+#include "consoleview/consolefindbar.h"
 
-#include "core/consolebuffer.h"
-#include "shell/consoletextview.h"
+#include "console/consolemodel.h"
+#include "consoleview/consoletextview.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -17,10 +17,10 @@ namespace {
 constexpr qsizetype kSliceBytes = 4 * 1024 * 1024;
 } // namespace
 
-ConsoleFindBar::ConsoleFindBar(ConsoleTextView &view, const ConsoleBuffer &buffer)
+ConsoleFindBar::ConsoleFindBar(ConsoleTextView &view, const ConsoleModel &console)
     : QWidget(&view)
     , m_view(view)
-    , m_search(buffer)
+    , m_search(console.buffer())
     , m_text(new QLineEdit(this))
     , m_previous(new QToolButton(this))
     , m_next(new QToolButton(this))
@@ -68,6 +68,8 @@ ConsoleFindBar::ConsoleFindBar(ConsoleTextView &view, const ConsoleBuffer &buffe
     connect(close, &QToolButton::clicked, this, &ConsoleFindBar::close);
     m_worker.setInterval(0);
     connect(&m_worker, &QTimer::timeout, this, &ConsoleFindBar::work);
+    connect(&console, &ConsoleModel::appended, this, &ConsoleFindBar::appended);
+    connect(&console, &ConsoleModel::cleared, this, &ConsoleFindBar::cleared);
     hide();
 }
 

@@ -1,7 +1,7 @@
-#include "shell/consoleaccessible.h"
+#include "consoleview/consoleaccessible.h"
 
-#include "core/consolebuffer.h"
-#include "shell/consoletextview.h"
+#include "console/consolebuffer.h"
+#include "consoleview/consoletextview.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/consoletimelabels.h"
-#include "shell/consoleview.h"
+#include "consoleview/consoletimelabels.h"
+#include "consoleview/consoleview.h"
 
 #include <QAbstractScrollArea>
 #include <QCache>
@@ -12,6 +12,7 @@
 
 class ConsoleBuffer;
 class ConsoleFindBar;
+class ConsoleModel;
 class ConsoleScrollBar;
 class ConsoleNotes;
 class QPainter;
@@ -29,14 +30,10 @@ class QToolButton;
 class ConsoleTextView final : public QAbstractScrollArea, public ConsoleView {
     Q_OBJECT
 public:
-    explicit ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent = nullptr);
+    explicit ConsoleTextView(const ConsoleModel &console, QWidget *parent = nullptr);
     ~ConsoleTextView() override;
 
     QWidget *widget() override { return this; }
-    void appended(QByteArrayView chunk) override;
-    void aboutToClear() override;
-    void cleared() override;
-    void notesChanged() override;
     void scrollToEnd() override;
     QList<QAction *> toggles() const override;
     QAction *findAction() const override { return m_findAction; }
@@ -50,8 +47,6 @@ public:
     // switched off ("Wstrzymaj przewijanie") nor held by a mouse selection.
     bool isFollowingEnd() const { return m_followEnd && !m_followPaused && !m_selecting; }
     void setFollowPaused(bool paused);
-    // The sent commands and arrival times to show beside the text; none when null.
-    void setNotes(const ConsoleNotes *notes);
     void setTimesShown(bool shown);
     void setSentHidden(bool hidden);
     // The sent commands shown in sight, as drawn ("→ name?"), top to bottom.
@@ -90,6 +85,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // What the console did.
+    void appended();
+    void aboutToClear();
+    void cleared();
+    void notesChanged();
+
     struct Line;
     struct Placed {
         qsizetype line = 0;
@@ -149,7 +150,7 @@ private:
     QAction *m_findAction = nullptr;
     QAction *m_timesAction = nullptr;
     QAction *m_hideSentAction = nullptr;
-    const ConsoleNotes *m_notes = nullptr;
+    const ConsoleNotes &m_notes;
     bool m_timesShown = false;
     bool m_sentHidden = false;
     ConsoleFindBar *m_findBar = nullptr;

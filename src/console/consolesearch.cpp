@@ -1,6 +1,6 @@
-#include "core/consolesearch.h"
+#include "console/consolesearch.h"
 
-#include "core/consolebuffer.h"
+#include "console/consolebuffer.h"
 
 #include <QChar>
 

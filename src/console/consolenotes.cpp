@@ -1,4 +1,4 @@
-#include "core/consolenotes.h"
+#include "console/consolenotes.h"
 
 #include <QByteArrayView>
 

@@ -1,4 +1,4 @@
-#include "shell/consoletimelabels.h"
+#include "consoleview/consoletimelabels.h"
 
 #include <QPainter>
 

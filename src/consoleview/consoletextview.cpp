@@ -1,10 +1,11 @@
-#include "shell/consoletextview.h"
+#include "consoleview/consoletextview.h"
 
-#include "core/consolebuffer.h"
-#include "core/consolenotes.h"
-#include "shell/consoleaccessible.h"
-#include "shell/consolefindbar.h"
-#include "shell/consolescrollbar.h"
+#include "console/consolebuffer.h"
+#include "console/consolemodel.h"
+#include "console/consolenotes.h"
+#include "consoleview/consoleaccessible.h"
+#include "consoleview/consolefindbar.h"
+#include "consoleview/consolescrollbar.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -63,10 +64,16 @@ struct ConsoleTextView::Line {
     }
 };
 
-ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
+ConsoleTextView::ConsoleTextView(const ConsoleModel &console, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , m_buffer(buffer)
+    , m_buffer(console.buffer())
+    , m_notes(console.notes())
 {
+    connect(&console, &ConsoleModel::appended, this, &ConsoleTextView::appended);
+    connect(&console, &ConsoleModel::aboutToClear, this, &ConsoleTextView::aboutToClear);
+    connect(&console, &ConsoleModel::cleared, this, &ConsoleTextView::cleared);
+    connect(&console, &ConsoleModel::notesChanged, this, &ConsoleTextView::notesChanged);
+
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollBar = new ConsoleScrollBar(Qt::Vertical, this);
     setVerticalScrollBar(m_scrollBar);
@@ -125,7 +132,7 @@ ConsoleTextView::ConsoleTextView(const ConsoleBuffer &buffer, QWidget *parent)
         scrollToEnd();
     });
 
-    m_findBar = new ConsoleFindBar(*this, buffer);
+    m_findBar = new ConsoleFindBar(*this, console);
     connect(m_findBar, &ConsoleFindBar::closed, this, [this] {
         setViewportMargins(0, 0, 0, 0);
         viewport()->update();
@@ -155,12 +162,6 @@ void ConsoleTextView::placeFindBar()
 QList<QAction *> ConsoleTextView::toggles() const
 {
     return {m_pauseAction, m_timesAction, m_hideSentAction};
-}
-
-void ConsoleTextView::setNotes(const ConsoleNotes *notes)
-{
-    m_notes = notes;
-    notesShownChanged();
 }
 
 void ConsoleTextView::setTimesShown(bool shown)
@@ -196,7 +197,7 @@ void ConsoleTextView::notesChanged()
 
 qreal ConsoleTextView::textLeft() const
 {
-    if (!m_timesShown || !m_notes)
+    if (!m_timesShown)
         return kMargin;
     return kMargin + m_timesWidth;
 }
@@ -248,12 +249,11 @@ void ConsoleTextView::placeNewLinesIndicator()
 
 ConsoleTextView::~ConsoleTextView() = default;
 
-void ConsoleTextView::appended(QByteArrayView)
+void ConsoleTextView::appended()
 {
     // The line that was last may have grown; every other line laid out so far is unchanged.
     m_layouts.remove(m_laidOutLines - 1);
     m_laidOutLines = m_buffer.lineCount();
-    m_findBar->appended();
     if (!isFollowingEnd()) {
         // The caret and the selection stay where the user put them.
         showNewLinesIndicator(true);
@@ -280,7 +280,6 @@ void ConsoleTextView::cleared()
     m_laidOutLines = 1;
     m_pinnedLast = -1;
     m_anchor = m_caret = 0;
-    m_findBar->cleared();
     if (ConsoleAnnouncements::listening() && !m_removedText.isEmpty()) {
         QAccessibleTextRemoveEvent removed(this, 0, m_removedText);
         ConsoleAnnouncements::announce(&removed);
@@ -289,6 +288,7 @@ void ConsoleTextView::cleared()
     m_removedText = QString();
     m_repaintAll = true;
     refresh();
+    scrollToEnd();
 }
 
 void ConsoleTextView::scrollToEnd()
@@ -452,14 +452,14 @@ ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
         return *known;
     auto *entry = new Line;
     const qsizetype start = m_buffer.lineStart(line);
-    if (m_notes && !m_sentHidden) {
+    if (!m_sentHidden) {
         const qsizetype next =
             line + 1 < m_buffer.lineCount() ? m_buffer.lineStart(line + 1) : m_buffer.size() + 1;
-        for (const ConsoleNotes::Sent &sent : m_notes->sentBetween(start, next))
+        for (const ConsoleNotes::Sent &sent : m_notes.sentBetween(start, next))
             entry->sent.append(kSentMarker + sent.text);
     }
-    if (m_notes && m_timesShown && start < m_buffer.size())
-        entry->time = m_notes->arrivalOf(start);
+    if (m_timesShown && start < m_buffer.size())
+        entry->time = m_notes.arrivalOf(start);
     const QString text = m_buffer.shownText(line);
     entry->byteOfChar = byteOffsetsOfShown(text, m_buffer.lineText(line));
     entry->layout.setText(text);
@@ -989,9 +989,7 @@ void ConsoleTextView::changeEvent(QEvent *event)
     }
 }
 
-ConsoleView *createConsoleView(const ConsoleBuffer &buffer, const ConsoleNotes &notes, QWidget *parent)
+ConsoleView *createConsoleView(const ConsoleModel &console, QWidget *parent)
 {
-    auto *view = new ConsoleTextView(buffer, parent);
-    view->setNotes(&notes);
-    return view;
+    return new ConsoleTextView(console, parent);
 }

@@ -1,4 +1,4 @@
-#include "shell/consolescrollbar.h"
+#include "consoleview/consolescrollbar.h"
 
 #include <QStyle>
 #include <QStyleOptionSlider>
