@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +103,18 @@ struct ProfileWindow {
         return QTest::qWaitFor([&] { return dialog->result().has_value(); }, 20000);
     }
     QString status() const { return widget<QLabel>("ProfileStatus")->text(); }
+    // Clicks the tick of a field's action, where the window system would deliver it.
+    void tick(F field) const
+    {
+        auto *table = widget<QTableWidget>("ProfilePreview");
+        QTableWidgetItem *item = table->item(SettingsRecord::index(field), Column::ActionColumn);
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.rect = table->visualItemRect(item);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+        WindowDriver::click(table->viewport(), box.center());
+    }
 };
 } // namespace
 
@@ -158,8 +172,17 @@ private slots:
         ProfileWindow w{f};
         QVERIFY(w.open(profile));
         QVERIFY(w.waitForPreview());
+        w.tick(F::PIN);
+        QVERIFY(QTest::qWaitFor([&] { return w.cell(F::PIN, Column::ActionColumn) == QStringLiteral("zapisz"); }, 1000));
         QVERIFY(w.write());
         QCOMPARE(w.rowsWith(Column::ResultColumn, QStringLiteral("różni się")), QList<F>{F::HTTPURL});
+        QCOMPARE(w.cell(F::PIN, Column::ResultColumn), QStringLiteral("potwierdzone"));
+        // The console shows the PIN's command masked.
+        QStringList sent;
+        for (const auto &note : f.window->console().notes().sentBetween(0, f.window->consoleBuffer().size() + 1))
+            sent.append(note.text);
+        QVERIFY2(sent.contains(QStringLiteral("pin=••••")), qPrintable(sent.join(u'|')));
+        QVERIFY(!sent.join(u'|').contains(QStringLiteral("1111")));
         QVERIFY(w.cell(F::HTTPURL, Column::ResultColumn).endsWith(QStringLiteral("vardex.php?id=00”")));
         QVERIFY(!w.dialog->result()->allConfirmed());
         QVERIFY(w.status().contains(QStringLiteral("HTTPURL")));

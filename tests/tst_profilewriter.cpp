@@ -55,6 +55,15 @@ SettingsRecord otherProfile()
     return profile;
 }
 
+ProfileWriter::Timing fastTiming();
+
+// The writer on the simulated controller, quick enough for tests.
+struct Rig {
+    SimLine line;
+    ProfileWriter writer{line};
+    Rig() { writer.setTiming(fastTiming()); }
+};
+
 ProfileWriter::Timing fastTiming()
 {
     ProfileWriter::Timing timing;
@@ -120,9 +129,8 @@ private slots:
     // confirmed, the individual fields untouched, refresh held off throughout.
     void fullProfileIsWrittenAndConfirmed()
     {
-        SimLine line;
-        ProfileWriter writer(line);
-        writer.setTiming(fastTiming());
+        Rig rig;
+        auto &[line, writer] = rig;
         const SettingsRecord profile = otherProfile();
         const auto p = plan(writer, line, profile);
         QVERIFY(p);
@@ -147,9 +155,8 @@ private slots:
 
     void identicalProfileSendsOnlyTheRead()
     {
-        SimLine line;
-        ProfileWriter writer(line);
-        writer.setTiming(fastTiming());
+        Rig rig;
+        auto &[line, writer] = rig;
         const auto p = plan(writer, line, factorySettings(), {F::NAME, F::CODE, F::PIN, F::INP4CON});
         QVERIFY(p);
         const auto result = run(writer, *p);
@@ -193,9 +200,8 @@ private slots:
     // The code goes after everything else is verified, then one more read confirms it.
     void codeGoesLastWithItsOwnRead()
     {
-        SimLine line;
-        ProfileWriter writer(line);
-        writer.setTiming(fastTiming());
+        Rig rig;
+        auto &[line, writer] = rig;
         SettingsRecord profile = factorySettings();
         profile.store(F::CODE, "4321");
         profile.store(F::ACNUMBER, "4");
@@ -211,9 +217,8 @@ private slots:
 
     void noAnswerToTheReadLeavesEveryWriteUnconfirmed()
     {
-        SimLine line;
-        ProfileWriter writer(line);
-        writer.setTiming(fastTiming());
+        Rig rig;
+        auto &[line, writer] = rig;
         const auto p = plan(writer, line, otherProfile());
         QVERIFY(p);
         line.answerReads = false;
@@ -238,9 +243,8 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(WriteOutcome, outcome);
-        SimLine line;
-        ProfileWriter writer(line);
-        writer.setTiming(fastTiming());
+        Rig rig;
+        auto &[line, writer] = rig;
         const auto p = plan(writer, line, otherProfile());
         QVERIFY(p);
         QSignalSpy finished(&writer, &ProfileWriter::finished);
@@ -279,9 +283,8 @@ private slots:
     // A refused profile writes nothing at all, not even the read.
     void refusedProfileWritesNothing()
     {
-        SimLine line;
-        ProfileWriter writer(line);
-        writer.setTiming(fastTiming());
+        Rig rig;
+        auto &[line, writer] = rig;
         SettingsRecord profile = otherProfile();
         profile.store(F::VIN_DOWN, "Niskie\r\nsettingsreset");
         const auto p = plan(writer, line, profile);
@@ -318,9 +321,8 @@ private slots:
     // The report names the controller and the profile and holds no secret.
     void reportHoldsEveryFieldAndNoSecret()
     {
-        SimLine line;
-        ProfileWriter writer(line);
-        writer.setTiming(fastTiming());
+        Rig rig;
+        auto &[line, writer] = rig;
         const auto p = plan(writer, line, otherProfile(), {F::PIN, F::CODE});
         QVERIFY(p);
         const auto result = run(writer, *p);
