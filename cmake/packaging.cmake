@@ -15,8 +15,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-# dpkg-shlibdeps names the runtime packages of the libraries the program links.
+# dpkg-shlibdeps names the runtime packages of the libraries the program links; jsoncpp's is
+# named as well, since the settings documents cannot be read without it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjsoncpp25")
 # Qt's own Polish texts for the standard dialogs; without them the buttons read in English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 

@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using F = SettingsField;
 
@@ -253,6 +259,17 @@ TEST(SettingsDocument, ForeignMalformedAndOtherVersionFilesAreRefused)
          foreign + "wartość pola PIN jest dłuższa niż 4 bajtów"},
         {"unknown field", edited(R"("PIN": "1111",)", R"("PIN": "1111", "PUK": "1",)"),
          foreign + "nieznane pola"},
+        // A key twice: a reader sees one value, a parser that keeps the last uses another.
+        {"field twice", edited(R"("PIN": "1111",)", R"("PIN": "1111", "PIN": "2222",)"),
+         "Klucz „PIN” występuje w pliku więcej niż raz (wiersz "},
+        {"program twice", edited(R"("program")", R"("program": "x", "program")"),
+         "Klucz „program” występuje w pliku więcej niż raz"},
+        {"fields twice", edited(R"("fields")", R"("fields": {}, "fields")"),
+         "Klucz „fields” występuje w pliku więcej niż raz"},
+        {"a second document after it", good + "{}", foreign + "błąd składni JSON w wierszu "},
+        {"comment", "// ustawienia\n" + good, foreign + "błąd składni JSON w wierszu 1, kolumnie 1"},
+        {"bytes outside UTF-8", edited(R"("PIN": "1111")", "\"PIN\": \"11\xff\""), foreign + "błąd składni JSON: bajty spoza UTF-8"},
+        {"fields not an object", edited(R"("fields": {)", R"("fields": [], "x": {)"), foreign + "brak pól"},
     };
     for (const Case &c : cases) {
         const ParsedSettings parsed = parseSettingsDocument(c.bytes);
@@ -273,7 +290,10 @@ TEST(SettingsDocument, UnreadableOrHugeFilesAreRefused)
     // A pipe or a folder chosen by mistake: refused at once, never waited on.
     const QString pipe = dir.filePath(QStringLiteral("potok"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    for (const QString &notAFile : {pipe, dir.path()}) {
+    // A device, as a link to one: reading /dev/zero would never end by itself.
+    const QString device = dir.filePath(QStringLiteral("zera.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    for (const QString &notAFile : {pipe, dir.path(), device}) {
         const ParsedSettings special = loadSettingsDocument(notAFile);
         EXPECT_FALSE(special.snapshot);
         EXPECT_EQ(special.error, QStringLiteral("To nie jest zwykły plik.")) << qPrintable(notAFile);
@@ -287,4 +307,53 @@ TEST(SettingsDocument, UnreadableOrHugeFilesAreRefused)
     const ParsedSettings tooBig = loadSettingsDocument(huge);
     EXPECT_FALSE(tooBig.snapshot);
     EXPECT_TRUE(tooBig.error.contains(QStringLiteral("plik jest za duży"))) << qPrintable(tooBig.error);
+}
+
+// Checked on what was opened, not on a look at the name before: with a pipe and a file swapped in
+// turn under the name, every load reads the file or refuses the pipe at once, never waits for a
+// writer.
+TEST(SettingsDocument, PipeSwappedInForTheFileIsNeverWaitedOn)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("ustawienia.json"));
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("plik")));
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("potok")));
+    const QByteArray next = QFile::encodeName(dir.filePath(QStringLiteral("nastepny")));
+    ASSERT_FALSE(saveSettingsDocument(QFile::decodeName(file), snapshotOf(simulatorSettings()), QStringLiteral("x")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    ASSERT_EQ(::link(file.constData(), QFile::encodeName(name).constData()), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (int i = 0; !stop; ++i) {
+            // Each rename puts the other one under the name in one step.
+            (void)::link(i % 2 ? file.constData() : pipe.constData(), next.constData());
+            (void)::rename(next.constData(), QFile::encodeName(name).constData());
+        }
+    });
+    auto loads = std::async(std::launch::async, [&] {
+        int files = 0;
+        int pipes = 0;
+        for (int i = 0; i < 400; ++i) {
+            const ParsedSettings loaded = loadSettingsDocument(name);
+            if (loaded.snapshot)
+                ++files;
+            else if (loaded.error == QStringLiteral("To nie jest zwykły plik."))
+                ++pipes;
+            else
+                ADD_FAILURE() << qPrintable(loaded.error);
+        }
+        return std::pair(files, pipes);
+    });
+    const bool finished = loads.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    stop = true;
+    swapper.join();
+    if (!finished) {
+        // A load is waiting in the pipe for a writer: give it one, so that the test can end.
+        while (loads.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            ::close(::open(pipe.constData(), O_WRONLY | O_NONBLOCK));
+    }
+    ASSERT_TRUE(finished) << "a load waited on the pipe";
+    const auto [files, pipes] = loads.get();
+    EXPECT_EQ(files + pipes, 400);
 }

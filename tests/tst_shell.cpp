@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using Kind = ScriptedDialogs::Kind;
 
 class ShellTest : public QObject {
@@ -39,6 +41,8 @@ private slots:
     void unusablePathShowsErrorOnce_data();
     void unusablePathShowsErrorOnce();
     void freeTextEndsWithCarriageReturn();
+    void pastedLinesGoOutOnlyWhenAsked_data();
+    void pastedLinesGoOutOnlyWhenAsked();
     void bytesInTwoChunks();
     void clearingEmptiesConsole();
     void loginCancelledWritesNothing();
@@ -51,7 +55,7 @@ private slots:
     void saveConsoleWritesReceivedBytes();
     void saveIntoMissingFolderShowsError();
     void saveSuggestsDatedNameThenLastFolder();
-    void newLogFileIsForItsOwnerOnly();
+    void logFileIsForItsOwnerOnlyNewOrReplaced();
     void aboutShownTwiceIsOneWindow();
     void aboutTextsFitAndEscapeCloses();
     void ctrlXClosesWindowOutsideTextFields();
@@ -218,6 +222,90 @@ void ShellTest::freeTextEndsWithCarriageReturn()
     QCOMPARE(f.pty.readWritten(), QStringLiteral("żółw\r").toUtf8());
 }
 
+void ShellTest::pastedLinesGoOutOnlyWhenAsked_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("paste");  // by Ctrl+V, otherwise by Shift+Insert
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QStringList>("sent"); // one command, one history entry and one mark a line
+
+    const QString reset = QStringLiteral("name?\nsettingsreset=1\nrestart");
+    const QString resetQuestion = QStringLiteral("Wysłać 3 wiersze jako 3 polecenia?\n\nname?\nsettingsreset=1\nrestart");
+    QTest::addRow("three lines, No") << reset << true << false << resetQuestion << QByteArray() << QStringList();
+    QTest::addRow("three lines, Yes") << reset << false << true << resetQuestion
+                                      << QByteArray("name?\rsettingsreset=1\rrestart\r")
+                                      << QStringList{"name?", "settingsreset=1", "restart"};
+    QTest::addRow("one line and its end") << "uptime\r\n" << true << true
+                                          << "Wysłać 1 wiersz jako 1 polecenie?\n\nuptime" << QByteArray("uptime\r")
+                                          << QStringList{"uptime"};
+    QTest::addRow("five lines, one empty, CR LF and CR")
+        << "a\r\nb\r\n\rc\nd" << true << true
+        << "Wysłać 5 wierszy jako 5 poleceń?\n\na\nb\n(pusty wiersz)\nc\nd" << QByteArray("a\rb\r\rc\rd\r")
+        << QStringList{"a", "b", "", "c", "d"};
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve.append(QStringLiteral("name%1?").arg(i));
+    QTest::addRow("twelve lines") << twelve.join(u'\n') << true << true
+                                  << "Wysłać 12 wierszy jako 12 poleceń?\n\n" + twelve.join(u'\n')
+                                  << (twelve.join(u'\r') + u'\r').toUtf8() << twelve;
+    QStringList many;
+    for (int i = 1; i <= 22; ++i)
+        many.append(QString::number(i));
+    QTest::addRow("twenty-two lines, the first twenty shown")
+        << many.join(u'\n') << true << true
+        << "Wysłać 22 wiersze jako 22 polecenia?\n\n" + many.first(20).join(u'\n') + "\n… i jeszcze 2 wiersze"
+        << (many.join(u'\r') + u'\r').toUtf8() << many;
+}
+
+// A paste with line ends shows them as blanks in the line, but each would start a command of its
+// own (a factory reset among them): they go out only after the question, one command a line.
+void ShellTest::pastedLinesGoOutOnlyWhenAsked()
+{
+    QFETCH(QString, pasted);
+    QFETCH(bool, paste);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
+    QFETCH(QByteArray, written);
+    QFETCH(QStringList, sent);
+    WindowFixture f;
+    f.window->show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QVERIFY(f.openPort());
+    auto *entry = f.widget<QComboBox>("ComboBox");
+    auto *view = f.widget<ConsoleTextView>("Memo");
+    f.click("ComboBox");
+    QGuiApplication::clipboard()->setText(pasted);
+    if (paste)
+        f.press(Qt::Key_V, Qt::ControlModifier);
+    else
+        f.press(Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(entry->currentText(), pasted);
+
+    f.dialogs.answer(yes);
+    f.press(Qt::Key_Return);
+    QCOMPARE(f.dialogs.onlyShown(),
+             (ScriptedDialogs::Shown{Kind::Question, kVardexToolsTitle, question, {}, false, Dialogs::Icon::Question}));
+    QCOMPARE(f.pty.readWritten(), written);
+    QStringList history;
+    for (int i = 0; i < entry->count(); ++i)
+        history.append(entry->itemText(i));
+    QStringList nonEmpty = sent;
+    nonEmpty.removeAll(QString());
+    QCOMPARE(history, nonEmpty);
+    // The marks of a few lines fit in the console's view together.
+    if (sent.size() <= 5) {
+        QStringList marks;
+        for (const QString &line : sent)
+            marks.append(QStringLiteral("→ ") + line);
+        QTRY_COMPARE(view->visibleSent(), marks);
+    }
+    // No keeps the text for the user to mend; Yes empties the line for the next command.
+    QCOMPARE(entry->currentText(), yes ? QString() : pasted);
+}
+
 void ShellTest::bytesInTwoChunks()
 {
     WindowFixture f;
@@ -376,7 +464,10 @@ void ShellTest::saveConsoleWritesReceivedBytes()
 
 // The console holds every settings dump, and with it the authorization code, the PIN and the GPRS
 // password: a file made for it is readable by its owner only. One that existed keeps its mode.
-void ShellTest::newLogFileIsForItsOwnerOnly()
+// Every settings dump in the console lists the code and the PIN: the log is its owner's alone,
+// also where it replaces a file that others could read, and a pipe chosen by mistake is refused,
+// never written into (a write would wait for a reader, with the window frozen).
+void ShellTest::logFileIsForItsOwnerOnlyNewOrReplaced()
 {
     WindowFixture f;
     QVERIFY(f.openPort());
@@ -399,8 +490,20 @@ void ShellTest::newLogFileIsForItsOwnerOnly()
     QVERIFY(existing.setPermissions(readable));
     f.dialogs.chooseFile(shared);
     f.window->MenuItem8Click();
-    QCOMPARE(QFileInfo(shared).permissions() & (others | QFile::ReadOwner | QFile::WriteOwner), readable);
+    QCOMPARE(QFileInfo(shared).permissions() & (others | QFile::ReadOwner | QFile::WriteOwner),
+             QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(f.dialogs.count(Kind::Error), 0);
+
+    const QString pipe = dir.filePath(QStringLiteral("potok"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    f.dialogs.chooseFile(pipe);
+    f.window->MenuItem8Click();
+    QCOMPARE(f.dialogs.shown().last(),
+             (ScriptedDialogs::Shown{Kind::Error, {},
+                                     QStringLiteral("Nie można zapisać pliku %1: to potok nazwany (FIFO), a nie zwykły "
+                                                    "plik.")
+                                         .arg(pipe)}));
+    QVERIFY(QFileInfo(pipe).isFile() == false && QFileInfo::exists(pipe));
 }
 
 void ShellTest::saveIntoMissingFolderShowsError()

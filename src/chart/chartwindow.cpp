@@ -2,6 +2,7 @@
 
 #include "chart/readingchartview.h"
 #include "common/dialogs.h"
+#include "common/plaintext.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -75,7 +76,7 @@ ChartWindow::ChartWindow(Dialogs &dialogs, QWidget *mainWindow)
     m_pointedLabel->setObjectName(QStringLiteral("PointedLabel"));
     m_pointedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_pointedLabel);
-    m_recordingLabel = new QLabel(this);
+    m_recordingLabel = plainLabel(new QLabel(this)); // names the file
     m_recordingLabel->setObjectName(QStringLiteral("RecordingLabel"));
     column->addWidget(m_recordingLabel);
     halves->addLayout(column, 1);

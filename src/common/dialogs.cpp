@@ -57,12 +57,22 @@ QString Dialogs::openFileName(QWidget *parent, const QString &title, const QStri
     return counted([&] { return showOpenFileName(parent, title, filter); });
 }
 
+namespace {
+// Messages carry paths, the controller's text and what the user pasted: shown as written, never
+// guessed to be markup.
+int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+            QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+} // namespace
+
 bool QtDialogs::showQuestion(QWidget *parent, Icon icon, const QString &title, const QString &text)
 {
-    const auto answer = icon == Icon::Warning
-                            ? QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No)
-                            : QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No);
-    return answer == QMessageBox::Yes;
+    const auto kind = icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Question;
+    return showBox(parent, kind, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDialogs::showText(QWidget *parent, const QString &title, const QString &prompt,
@@ -78,13 +88,12 @@ std::optional<QString> QtDialogs::showText(QWidget *parent, const QString &title
 
 void QtDialogs::showMessage(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
-    box.exec();
+    showBox(parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
 }
 
 void QtDialogs::showError(QWidget *parent, const QString &text)
 {
-    QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+    showBox(parent, QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
 }
 
 QString QtDialogs::showSaveFileName(QWidget *parent, const QString &title, const QString &filter,

@@ -20,6 +20,38 @@ QByteArray freeTextCommand(const QString &text)
     return text.toUtf8() + '\r';
 }
 
+QStringList freeTextLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] != u'\r' && text[at] != u'\n')
+            continue;
+        lines.append(text.sliced(from, at - from));
+        if (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
+            ++at;
+        from = at + 1;
+    }
+    if (from < text.size() || lines.isEmpty())
+        lines.append(text.sliced(from));
+    return lines;
+}
+
+bool holdsLineEnd(QStringView text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+QString polishCount(qsizetype count, const char *one, const char *few, const char *many)
+{
+    const qsizetype ones = count % 10;
+    const qsizetype tens = count % 100;
+    const char *noun = count == 1                                        ? one
+                       : ones >= 2 && ones <= 4 && !(tens >= 12 && tens <= 14) ? few
+                                                                               : many;
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(noun));
+}
+
 QByteArray settingsReadCommand()
 {
     return QByteArrayLiteral("setread");

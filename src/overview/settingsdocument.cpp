@@ -1,15 +1,24 @@
 #include "overview/settingsdocument.h"
 
+#include "files/privatefile.h"
 #include "overview/settingsfieldnames.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QRegularExpression>
+
+#include <json/json.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kFormat = QStringLiteral("VardexTools-settings");
@@ -23,23 +32,6 @@ QJsonValue encodeValue(QByteArrayView value)
     return QJsonObject{{QStringLiteral("hex"), QString::fromLatin1(value.toByteArray().toHex())}};
 }
 
-std::optional<QByteArray> decodeValue(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString().toUtf8();
-    const QJsonObject object = value.toObject();
-    if (!value.isObject() || object.size() != 1 || !object.value(QStringLiteral("hex")).isString())
-        return std::nullopt;
-    const QByteArray hex = object.value(QStringLiteral("hex")).toString().toLatin1();
-    // fromHex skips what is not a digit: check first, so that a damaged value is refused.
-    const bool wellFormed = hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](char c) {
-                                return std::isxdigit(static_cast<unsigned char>(c));
-                            });
-    if (!wellFormed)
-        return std::nullopt;
-    return QByteArray::fromHex(hex);
-}
-
 ParsedSettings refused(const QString &why)
 {
     return {std::nullopt, why};
@@ -49,6 +41,97 @@ ParsedSettings refusedAsForeign(const QString &why)
 {
     return refused(QStringLiteral("To nie jest plik ustawień VardexTools: %1.").arg(why));
 }
+// jsoncpp's report: "* Line 7, Column 5\n  Duplicate key: 'NAME'\n", its first error.
+ParsedSettings syntaxError(const std::string &errors)
+{
+    static const QRegularExpression first(QStringLiteral("^\\* Line (\\d+), Column (\\d+)\\n  ([^\\n]*)"));
+    const QString text = QString::fromStdString(errors);
+    const QRegularExpressionMatch match = first.match(text);
+    if (!match.hasMatch())
+        return refusedAsForeign(QStringLiteral("błąd składni JSON (%1)").arg(text.simplified()));
+    static const QRegularExpression duplicate(QStringLiteral("^Duplicate key: '(.*)'$"));
+    const QRegularExpressionMatch twice = duplicate.match(match.captured(3));
+    if (twice.hasMatch())
+        return refused(QStringLiteral("Klucz „%1” występuje w pliku więcej niż raz (wiersz %2, kolumna %3): "
+                                      "nie wiadomo, która wartość obowiązuje.")
+                           .arg(twice.captured(1), match.captured(1), match.captured(2)));
+    return refusedAsForeign(QStringLiteral("błąd składni JSON w wierszu %1, kolumnie %2 (%3)")
+                                .arg(match.captured(1), match.captured(2), match.captured(3)));
+}
+
+QByteArray bytesOf(const Json::Value &string)
+{
+    const char *begin = nullptr;
+    const char *end = nullptr;
+    string.getString(&begin, &end);
+    return QByteArray(begin, end - begin);
+}
+
+std::optional<QByteArray> decodeValue(const Json::Value &value)
+{
+    if (value.isString())
+        return bytesOf(value);
+    if (!value.isObject() || value.size() != 1 || !value["hex"].isString())
+        return std::nullopt;
+    const QByteArray hex = bytesOf(value["hex"]);
+    // fromHex skips what is not a digit: check first, so that a damaged value is refused.
+    const bool wellFormed = hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](char c) {
+                                return std::isxdigit(static_cast<unsigned char>(c));
+                            });
+    if (!wellFormed)
+        return std::nullopt;
+    return QByteArray::fromHex(hex);
+}
+
+// The value of a member as text; empty when missing or not a string.
+QString textOf(const Json::Value &object, const char *key)
+{
+    const Json::Value &value = object[key];
+    return value.isString() ? QString::fromUtf8(bytesOf(value)) : QString();
+}
+
+ParsedSettings documentOf(const Json::Value &root)
+{
+    if (!root.isObject() || textOf(root, "format") != kFormat)
+        return refusedAsForeign(QStringLiteral("brak oznaczenia formatu „%1”").arg(kFormat));
+
+    const Json::Value &version = root["version"];
+    if (!version.isInt() || version.asInt() != kSettingsDocumentVersion)
+        return refused(
+            QStringLiteral("Plik zapisano w formacie ustawień w wersji %1, a ten program zna tylko "
+                           "wersję %2.")
+                .arg(version.isNumeric() ? QString::number(version.asDouble()) : QStringLiteral("nieznanej"))
+                .arg(kSettingsDocumentVersion));
+
+    SettingsSnapshot snapshot;
+    snapshot.program = textOf(root, "program");
+    snapshot.readAt = QDateTime::fromString(textOf(root, "readAt"), Qt::ISODateWithMs);
+    if (!snapshot.readAt.isValid())
+        return refusedAsForeign(QStringLiteral("brak poprawnego czasu odczytu „readAt”"));
+
+    const Json::Value &fields = root["fields"];
+    if (!fields.isObject())
+        return refusedAsForeign(QStringLiteral("brak pól „fields”"));
+    for (const OverviewField &row : kOverviewFields) {
+        const QString key = QLatin1String(row.key);
+        if (!fields.isMember(row.key))
+            return refusedAsForeign(QStringLiteral("brak pola %1").arg(key));
+        const std::optional<QByteArray> value = decodeValue(fields[row.key]);
+        if (!value)
+            return refusedAsForeign(QStringLiteral("niepoprawna wartość pola %1").arg(key));
+        // The controller never reports more than the field holds: a longer value was not read
+        // from one.
+        if (value->size() > kSettingsFields[SettingsRecord::index(row.field)].width)
+            return refusedAsForeign(QStringLiteral("wartość pola %1 jest dłuższa niż %2 bajtów")
+                                        .arg(key)
+                                        .arg(kSettingsFields[SettingsRecord::index(row.field)].width));
+        snapshot.values.store(row.field, *value);
+    }
+    if (fields.size() != kSettingsFieldCount)
+        return refusedAsForeign(QStringLiteral("nieznane pola w „fields”"));
+    return {snapshot, {}};
+}
+
 } // namespace
 
 QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &program)
@@ -73,76 +156,50 @@ QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &pro
 
 ParsedSettings parseSettingsDocument(QByteArrayView json)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return refusedAsForeign(QStringLiteral("błąd składni JSON w bajcie %1 (%2)")
-                                    .arg(parseError.offset)
-                                    .arg(parseError.errorString()));
-    const QJsonObject root = document.object();
-    if (!document.isObject() || root.value(QStringLiteral("format")).toString() != kFormat)
-        return refusedAsForeign(QStringLiteral("brak oznaczenia formatu „%1”").arg(kFormat));
-
-    const QJsonValue version = root.value(QStringLiteral("version"));
-    if (version.toInt(-1) != kSettingsDocumentVersion)
-        return refused(
-            QStringLiteral("Plik zapisano w formacie ustawień w wersji %1, a ten program zna tylko "
-                           "wersję %2.")
-                .arg(version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("nieznanej"))
-                .arg(kSettingsDocumentVersion));
-
-    SettingsSnapshot snapshot;
-    snapshot.program = root.value(QStringLiteral("program")).toString();
-    snapshot.readAt =
-        QDateTime::fromString(root.value(QStringLiteral("readAt")).toString(), Qt::ISODateWithMs);
-    if (!snapshot.readAt.isValid())
-        return refusedAsForeign(QStringLiteral("brak poprawnego czasu odczytu „readAt”"));
-
-    const QJsonObject fields = root.value(QStringLiteral("fields")).toObject();
-    for (const OverviewField &row : kOverviewFields) {
-        const QString key = QLatin1String(row.key);
-        if (!fields.contains(key))
-            return refusedAsForeign(QStringLiteral("brak pola %1").arg(key));
-        const std::optional<QByteArray> value = decodeValue(fields.value(key));
-        if (!value)
-            return refusedAsForeign(QStringLiteral("niepoprawna wartość pola %1").arg(key));
-        // The controller never reports more than the field holds: a longer value was not read
-        // from one.
-        if (value->size() > kSettingsFields[SettingsRecord::index(row.field)].width)
-            return refusedAsForeign(QStringLiteral("wartość pola %1 jest dłuższa niż %2 bajtów")
-                                        .arg(key)
-                                        .arg(kSettingsFields[SettingsRecord::index(row.field)].width));
-        snapshot.values.store(row.field, *value);
+    // JSON is UTF-8; a byte that is not would reach a value unchecked.
+    if (!isExactUtf8(json))
+        return refusedAsForeign(QStringLiteral("błąd składni JSON: bajty spoza UTF-8"));
+    // Strict: one document and nothing after it, no comments, and no key twice in an object. With
+    // a key twice a reader of the file would see one value and the program would use another.
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors))
+        return syntaxError(errors);
+    try {
+        return documentOf(root);
+    } catch (const Json::Exception &) {
+        // Every value is checked for its type before it is read; this is only a last guard.
+        return refusedAsForeign(QStringLiteral("niepoprawna budowa dokumentu"));
     }
-    if (fields.size() != kSettingsFieldCount)
-        return refusedAsForeign(QStringLiteral("nieznane pola w „fields”"));
-    return {snapshot, {}};
 }
 
 std::optional<QString> saveSettingsDocument(const QString &fileName, const SettingsSnapshot &snapshot,
                                             const QString &program)
 {
-    const QByteArray bytes = settingsDocument(snapshot, program);
-    QSaveFile file(fileName);
-    // The permissions go on the new file before anything is written into it, whatever the old
-    // file's were.
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(bytes) == bytes.size() && file.commit();
-    if (written)
-        return std::nullopt;
-    return QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString());
+    return writePrivateFile(fileName, settingsDocument(snapshot, program));
 }
 
 ParsedSettings loadSettingsDocument(const QString &fileName)
 {
-    // Opening a named pipe would wait for a writer, with the window frozen meanwhile.
-    if (QFileInfo(fileName).exists() && !QFileInfo(fileName).isFile())
-        return refused(QStringLiteral("To nie jest zwykły plik."));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting (a named pipe would wait for a writer, with the window frozen) and
+    // checked on what was opened, so that nothing swapped in after a look at the name is read.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return refused(QStringLiteral("Nie można go odczytać: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return refused(QStringLiteral("Nie można go odczytać: %1.").arg(file.errorString()));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return refused(QStringLiteral("To nie jest zwykły plik."));
     const QByteArray bytes = file.read(kMaxDocumentSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refused(QStringLiteral("Nie można go odczytać: %1.").arg(file.errorString()));
     if (bytes.size() > kMaxDocumentSize)
         return refusedAsForeign(QStringLiteral("plik jest za duży"));
     return parseSettingsDocument(bytes);

@@ -5,6 +5,7 @@
 #include "common/session.h"
 #include "overview/settingsfieldnames.h"
 #include "common/pagerequests.h"
+#include "common/plaintext.h"
 #include "overview/profilewritedialog.h"
 
 #include <QCheckBox>
@@ -46,7 +47,7 @@ SettingsOverviewWindow::SettingsOverviewWindow(Session &session, QWidget *mainWi
 
     auto *column = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    m_readTime = named(new QLabel(this), "ReadTime");
+    m_readTime = named(plainLabel(new QLabel(this)), "ReadTime");
     top->addWidget(m_readTime, 1);
     auto *read = named(new QPushButton(QStringLiteral("Odczytaj z urządzenia"), this), "BtRead");
     read->setToolTip(QStringLiteral("Wysyła do urządzenia polecenie setread"));
@@ -55,11 +56,12 @@ SettingsOverviewWindow::SettingsOverviewWindow(Session &session, QWidget *mainWi
 
     buildTable();
     column->addWidget(m_table, 1);
-    m_summary = named(new QLabel(this), "CompareSummary");
+    // The summary names the file and the program that wrote it; the save status names the file.
+    m_summary = named(plainLabel(new QLabel(this)), "CompareSummary");
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_summary);
-    m_saved = named(new QLabel(this), "SaveStatus");
+    m_saved = named(plainLabel(new QLabel(this)), "SaveStatus");
     column->addWidget(m_saved);
 
     auto *bottom = new QHBoxLayout;

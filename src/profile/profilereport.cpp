@@ -1,5 +1,6 @@
 #include "profile/profilereport.h"
 
+#include "files/privatefile.h"
 #include "overview/settingsfieldnames.h"
 
 #include <QCryptographicHash>
@@ -7,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSerialPortInfo>
 
 namespace {
@@ -122,12 +122,5 @@ QByteArray sha256Hex(QByteArrayView bytes)
 
 std::optional<QString> saveProfileReport(const QString &fileName, const QByteArray &report)
 {
-    QSaveFile file(fileName);
-    // Owner only, set before anything is written: the report names the controller and its port.
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(report) == report.size() && file.commit();
-    if (written)
-        return std::nullopt;
-    return QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString());
+    return writePrivateFile(fileName, report);
 }

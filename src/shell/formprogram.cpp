@@ -12,6 +12,7 @@
 #include "control/readingfreshness.h"
 #include "replies/replyrouter.h"
 #include "control/statuspanel.h"
+#include "files/privatefile.h"
 #include "settings/generalsettingspage.h"
 #include "settings/gsmsettingspage.h"
 #include "settings/numberspage.h"
@@ -35,13 +36,13 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -61,6 +62,22 @@ constexpr std::chrono::milliseconds kNoticeTime = 5s;
 const QString kLogFilter = QStringLiteral("Pliki tekstowe (*.txt);;Wszystkie pliki (*)");
 
 const QString kAutoRefreshStopped = QStringLiteral("Zatrzymano automatyczne odświeżanie.");
+
+// The question before pasted lines go out: how many, and each as it will be sent, up to as many
+// as a box can show.
+QString severalCommandsQuestion(const QStringList &lines)
+{
+    constexpr qsizetype kShownLines = 20;
+    const auto countOfLines = [](qsizetype count) { return polishCount(count, "wiersz", "wiersze", "wierszy"); };
+    QString question = QStringLiteral("Wysłać %1 jako %2?\n")
+                           .arg(countOfLines(lines.size()),
+                                polishCount(lines.size(), "polecenie", "polecenia", "poleceń"));
+    for (const QString &line : lines.first(std::min(lines.size(), kShownLines)))
+        question += u'\n' + (line.isEmpty() ? QStringLiteral("(pusty wiersz)") : line);
+    if (lines.size() > kShownLines)
+        question += QStringLiteral("\n… i jeszcze %1").arg(countOfLines(lines.size() - kShownLines));
+    return question;
+}
 } // namespace
 
 TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget *parent)
@@ -395,14 +412,22 @@ void TFormProgram::noteSent(const QByteArray &bytes)
 
 void TFormProgram::SendBtnClick()
 {
-    // The free-text line is a raw terminal: what is typed goes out as typed, ended by CR.
+    // The free-text line is a raw terminal: what is typed goes out as typed, ended by CR. Pasted
+    // text may hold line ends that the line shows as blanks: each would start a command of its
+    // own, so such text goes out only once the user has seen its lines, one command a line.
+    const QString text = m_commandEntry->currentText();
+    const QStringList lines = freeTextLines(text);
+    if (holdsLineEnd(text) && !m_dialogs.question(this, Dialogs::Icon::Question, kVardexToolsTitle,
+                                                  severalCommandsQuestion(lines)))
+        return;
     if (!m_connection->EnsureConnection())
         return;
-    const QString text = m_commandEntry->currentText();
-    m_connection->write(freeTextCommand(text));
-    if (!text.isEmpty())
-        m_commandEntry->addItem(text);
-    m_history->sent(text);
+    for (const QString &line : lines) {
+        m_connection->write(freeTextCommand(line));
+        if (!line.isEmpty())
+            m_commandEntry->addItem(line);
+        m_history->sent(line);
+    }
     m_commandEntry->setCurrentIndex(-1);
     m_commandEntry->clearEditText();
     m_commandEntry->setFocus();
@@ -440,16 +465,10 @@ void TFormProgram::MenuItem8Click()
     if (fileName.isEmpty())
         return;
     m_lastLogFolder = QFileInfo(fileName).absolutePath();
-    QSaveFile file(fileName);
     // Every settings dump in the console lists the authorization code, the PIN and the GPRS
-    // password: a new file is for its owner only. An existing one keeps its permissions.
-    const bool isNew = !QFileInfo::exists(fileName);
-    const auto ownerOnly = [&] {
-        return !isNew || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    };
-    if (!file.open(QIODevice::WriteOnly) || !ownerOnly() || file.write(consoleBuffer().bytes()) != consoleBuffer().size() ||
-        !file.commit()) {
-        m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
+    // password: the file is for its owner only, new or replaced.
+    if (const auto failure = writePrivateFile(fileName, consoleBuffer().bytes())) {
+        m_dialogs.error(this, *failure);
         return;
     }
     notify(QStringLiteral("Zapisano zawartość konsoli do pliku %1.").arg(fileName));

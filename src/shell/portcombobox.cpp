@@ -1,5 +1,7 @@
 #include "shell/portcombobox.h"
 
+#include "common/plaintext.h"
+
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QCollator>
@@ -38,8 +40,10 @@ public:
         const PortListEntry &entry = m_entries.at(index.row());
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
             return entry.label;
+        case Qt::ToolTipRole:
+            // The description is what the USB device says of itself.
+            return plainToolTip(entry.label);
         case Qt::EditRole:
             return entry.path;
         default:

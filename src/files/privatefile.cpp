@@ -1,0 +1,60 @@
+#include "files/privatefile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString failure(const QString &fileName, const QString &why)
+{
+    return QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, why);
+}
+
+// What stands in the way, in the words of the message.
+QString notAFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("to folder, a nie zwykły plik.");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("to potok nazwany (FIFO), a nie zwykły plik.");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("to gniazdo, a nie zwykły plik.");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("to plik urządzenia, a nie zwykły plik.");
+    return QStringLiteral("to nie jest zwykły plik.");
+}
+
+} // namespace
+
+std::optional<QString> notARegularFile(const QString &fileName)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::nullopt; // not there yet, or a file: writing will tell
+    return failure(fileName, notAFile(status.st_mode));
+}
+
+std::optional<QString> writePrivateFile(const QString &fileName, QByteArrayView bytes)
+{
+    if (const auto refused = notARegularFile(fileName))
+        return refused;
+    QSaveFile file(fileName);
+    // Unbuffered, so that each write below reaches the system and a failure carries its reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failure(fileName, file.errorString());
+    // The new file takes the old one's permissions: set them before anything is written into it.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return failure(fileName, file.errorString());
+    // A write that stops short (a full disk) reports nothing; the next one reports why.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            return failure(fileName, file.errorString());
+        done += written;
+    }
+    if (!file.commit())
+        return failure(fileName, file.errorString());
+    return std::nullopt;
+}
