@@ -3,6 +3,7 @@
 #include "common/dialogs.h"
 #include "common/named.h"
 #include "common/session.h"
+#include "files/privatefile.h"
 #include "overview/settingsfieldnames.h"
 #include "common/pagerequests.h"
 #include "common/plaintext.h"
@@ -264,6 +265,11 @@ void SettingsOverviewWindow::writeProfileClicked()
         m_session.dialogs().openFileName(this, QStringLiteral("Wybierz profil do zapisania"), kFileFilter);
     if (fileName.isEmpty())
         return;
+    // A device, a pipe or a folder would block the window or never end.
+    if (const auto why = notARegularFile(fileName)) {
+        m_session.dialogs().message(this, QStringLiteral("Nie zapisano niczego z pliku:\n%1").arg(*why));
+        return;
+    }
     QFile file(fileName);
     // A settings document is a few kilobytes; anything near this is no document.
     constexpr qint64 kLargestProfile = 1024 * 1024;
