@@ -8,7 +8,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "VardexTools talks to a Vardex controller, a remote input/output unit with a\n"
     "GSM modem, over its USB serial line: it reads and changes the controller's\n"
     "settings, switches its outputs, shows its inputs and sensors live, and keeps\n"
-    "what the controller sends in a console. The interface is in Polish.")
+    "what the controller sends in a console. The interface is in Polish.\n"
+    "vardexctl does the same work from scripts, without a display: it reads and\n"
+    "compares settings, shows the readings and sends commands.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://vardex.example")
 set(CPACK_STRIP_FILES ON)
 
@@ -21,5 +23,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjsoncpp25")
 # Qt's own Polish texts for the standard dialogs; without them the buttons read in English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# vardexctl's completion is loaded by bash-completion.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 
 include(CPack)

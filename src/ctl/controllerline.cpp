@@ -1,0 +1,229 @@
+#include "ctl/controllerline.h"
+
+#include "core/commands.h"
+#include "ctl/interruption.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+ControllerLine::ControllerLine(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_link, &SerialLink::dataReceived, this, &ControllerLine::take);
+    connect(&m_link, &SerialLink::deviceLost, this, [this](const QByteArray &lastBytes) {
+        if (!lastBytes.isEmpty())
+            take(lastBytes);
+        m_lost = true;
+        emit lost();
+    });
+    connect(&m_link, &SerialLink::writeFailed, this, [this] {
+        m_lost = true;
+        emit lost();
+    });
+    connect(&m_router, &ReplyRouter::settingsRead, this, [this] { ++m_settingsReads; });
+    connect(&m_router, &ReplyRouter::statusRead, this, [this] { ++m_statusReads; });
+    connect(&m_router, &ReplyRouter::loginPrompted, this, [this] { ++m_loginPrompts; });
+    connect(&m_router, &ReplyRouter::replyRejected, this, [this](const QString &message) {
+        ++m_rejected;
+        m_rejection = message;
+    });
+}
+
+std::optional<Failure> ControllerLine::open(const QString &path)
+{
+    close();
+    if (const auto error = m_link.open(path))
+        return Failure{ExitStatus::Device, *error};
+    m_path = path;
+    m_lost = false;
+    m_codeSent = false;
+    return std::nullopt;
+}
+
+void ControllerLine::close()
+{
+    m_link.close();
+}
+
+void ControllerLine::take(const QByteArray &bytes)
+{
+    m_console.append(bytes);
+    m_router.MemoChange();
+    emit received(bytes.size());
+}
+
+bool ControllerLine::write(const QByteArray &bytes)
+{
+    if (m_lost || !m_link.write(bytes)) {
+        m_lost = true;
+        return false;
+    }
+    return true;
+}
+
+ControllerLine::Waited ControllerLine::waitUntil(const std::function<bool()> &done, Clock timeout,
+                                                 bool interruptible)
+{
+    const auto outcome = [&]() -> std::optional<Waited> {
+        if (done())
+            return Waited::Done;
+        if (m_lost)
+            return Waited::Lost;
+        if (interruptible && Interruption::requested())
+            return Waited::Interrupted;
+        return std::nullopt;
+    };
+    if (const auto now = outcome())
+        return *now;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto check = [&] {
+        if (outcome())
+            loop.quit();
+    };
+    connect(this, &ControllerLine::received, &loop, check);
+    connect(this, &ControllerLine::lost, &loop, check);
+    connect(this, &ControllerLine::woken, &loop, check);
+    if (interruptible) {
+        if (auto *interruption = Interruption::instance())
+            connect(interruption, &Interruption::requestedNow, &loop, check);
+    }
+    deadline.start(timeout);
+    loop.exec();
+    return outcome().value_or(Waited::TimedOut);
+}
+
+ControllerLine::Waited ControllerLine::waitForQuiet(Clock quiet, Clock timeout, bool interruptible)
+{
+    bool quietNow = false;
+    QTimer quietTimer;
+    quietTimer.setSingleShot(true);
+    connect(&quietTimer, &QTimer::timeout, this, [&] {
+        quietNow = true;
+        emit woken();
+    });
+    const QMetaObject::Connection restart = connect(this, &ControllerLine::received, this, [&] {
+        if (!quietNow)
+            quietTimer.start(quiet);
+    });
+    quietTimer.start(quiet);
+    const Waited waited = waitUntil([&] { return quietNow; }, timeout, interruptible);
+    disconnect(restart);
+    return waited;
+}
+
+Failure ControllerLine::failureOf(Waited waited, const QString &request) const
+{
+    switch (waited) {
+    case Waited::Lost:
+        return {ExitStatus::Device, QStringLiteral("Urządzenie %1 zniknęło (%2).").arg(m_path, request)};
+    case Waited::Interrupted:
+        return {ExitStatus::Interrupted, QStringLiteral("Przerwano (%1).").arg(request)};
+    case Waited::TimedOut:
+    case Waited::Done:
+        break;
+    }
+    return {ExitStatus::NoAnswer,
+            QStringLiteral("Sterownik na %1 nie odpowiedział w ciągu %2 s (%3).")
+                .arg(m_path)
+                .arg(double(m_timeout.count()) / 1000.0)
+                .arg(request)};
+}
+
+std::optional<Failure> ControllerLine::request(const QByteArray &command, const std::function<bool()> &answered,
+                                               const QString &what, bool blockAwaited)
+{
+    for (;;) {
+        const int prompts = m_loginPrompts;
+        const int rejected = m_rejected;
+        if (!write(deviceCommand(command)))
+            return failureOf(Waited::Lost, what);
+        const Waited waited = waitUntil(
+            [&] { return answered() || m_loginPrompts != prompts || (blockAwaited && m_rejected != rejected); },
+            m_timeout);
+        if (waited != Waited::Done)
+            return failureOf(waited, what);
+        if (!answered() && m_rejected != rejected)
+            return Failure{ExitStatus::NoAnswer,
+                           QStringLiteral("Sterownik na %1 przysłał niepełną odpowiedź (%2): %3")
+                               .arg(m_path, what, m_rejection)};
+        if (m_loginPrompts == prompts)
+            return std::nullopt;
+        if (auto failed = logIn())
+            return failed;
+    }
+}
+
+std::optional<Failure> ControllerLine::logIn()
+{
+    if (!m_code)
+        return Failure{ExitStatus::Login,
+                       QStringLiteral("Sterownik prosi o kod autoryzacji: podaj go w pliku (--code-file PLIK) "
+                                      "albo w zmiennej środowiska VARDEX_CODE.")};
+    if (m_codeSent)
+        return Failure{ExitStatus::Login, QStringLiteral("Sterownik nie przyjął kodu autoryzacji.")};
+    m_codeSent = true;
+    const int prompts = m_loginPrompts;
+    const qsizetype before = m_console.size();
+    if (!write(deviceCommand(*m_code)))
+        return failureOf(Waited::Lost, QStringLiteral("logowanie"));
+    // Logged in once the controller has said anything but the prompt and then gone quiet.
+    const Waited waited = waitUntil(
+        [&] { return m_loginPrompts != prompts || m_console.bytes().indexOf('\n', before) >= 0; }, m_timeout);
+    if (waited != Waited::Done)
+        return failureOf(waited, QStringLiteral("logowanie"));
+    if (m_loginPrompts != prompts)
+        return Failure{ExitStatus::Login, QStringLiteral("Sterownik nie przyjął kodu autoryzacji.")};
+    return std::nullopt;
+}
+
+std::optional<Failure> ControllerLine::readSettings(SettingsRecord &settings)
+{
+    const int before = m_settingsReads;
+    if (auto failed = request(settingsReadCommand(), [&] { return m_settingsReads != before; },
+                              QStringLiteral("odczyt ustawień")))
+        return failed;
+    settings = m_router.settings();
+    return std::nullopt;
+}
+
+std::optional<Failure> ControllerLine::readStatus(QList<QByteArray> &fields)
+{
+    const int before = m_statusReads;
+    QList<QByteArray> last;
+    const auto connection = connect(&m_router, &ReplyRouter::statusRead, this,
+                                    [&](const QList<QByteArray> &block) { last = block; });
+    auto failed = request(statusReadCommand(), [&] { return m_statusReads != before; },
+                          QStringLiteral("odczyt stanu wejść i wyjść"));
+    disconnect(connection);
+    if (!failed)
+        fields = last;
+    return failed;
+}
+
+std::optional<Failure> ControllerLine::exchange(const QByteArray &command, Clock quiet, QByteArray &answer)
+{
+    const QString what = QString::fromUtf8(command);
+    for (;;) {
+        const qsizetype from = m_console.size();
+        const int prompts = m_loginPrompts;
+        if (!write(deviceCommand(command)))
+            return failureOf(Waited::Lost, what);
+        Waited waited = waitUntil([&] { return m_console.size() > from; }, m_timeout);
+        // The command is out: its whole answer is awaited even after Ctrl+C.
+        if (waited == Waited::Done)
+            waited = waitForQuiet(quiet, m_timeout, false);
+        if (waited == Waited::TimedOut && m_console.size() > from)
+            waited = Waited::Done; // a controller that keeps talking: what came is the answer
+        if (waited != Waited::Done)
+            return failureOf(waited, what);
+        if (m_loginPrompts == prompts) {
+            answer = m_console.bytes().mid(from);
+            return std::nullopt;
+        }
+        if (auto failed = logIn())
+            return failed;
+    }
+}

@@ -1,0 +1,100 @@
+#include "ctl/invocation.h"
+
+#include "ctl/controllerline.h"
+#include "ctl/portdiscovery.h"
+#include "overview/settingsfieldnames.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+Invocation::Invocation(const QCommandLineParser &parser, CommonOptions common)
+    : parser(parser)
+    , common(std::move(common))
+    , progress(!this->common.quiet)
+{}
+
+void Invocation::print(const QString &text) const
+{
+    write(text.toUtf8());
+}
+
+void Invocation::write(const QByteArray &bytes) const
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void Invocation::printJson(const QJsonValue &value, bool compact) const
+{
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    QByteArray bytes = document.toJson(compact ? QJsonDocument::Compact : QJsonDocument::Indented);
+    if (!bytes.endsWith('\n'))
+        bytes += '\n';
+    write(bytes);
+}
+
+void Invocation::complain(const QString &message) const
+{
+    progress.clear();
+    const QByteArray bytes = "vardexctl: " + message.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+int Invocation::fail(const Failure &failure) const
+{
+    complain(failure.message);
+    if (common.json)
+        printJson(QJsonObject{{QStringLiteral("error"), failure.message},
+                              {QStringLiteral("exitStatus"), exitCode(failure.status)}});
+    return exitCode(failure.status);
+}
+
+QString Invocation::chooseDevice(std::optional<Failure> &failure) const
+{
+    if (!common.device.isEmpty())
+        return common.device;
+    ChosenPort chosen = choosePort(common.portPattern);
+    failure = chosen.failure;
+    return chosen.port ? chosen.port->path : QString();
+}
+
+std::optional<Failure> Invocation::open(ControllerLine &line) const
+{
+    std::optional<Failure> failure;
+    const QString device = chooseDevice(failure);
+    if (failure)
+        return failure;
+    return openAt(line, device);
+}
+
+std::optional<Failure> Invocation::openAt(ControllerLine &line, const QString &device) const
+{
+    line.setTimeout(common.timeout);
+    line.setLoginCode(common.code);
+    return line.open(device);
+}
+
+std::optional<std::chrono::milliseconds> secondsOption(const QString &text, double minimum)
+{
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds >= minimum) || seconds > 86400.0 * 365)
+        return std::nullopt;
+    return std::chrono::milliseconds(qint64(seconds * 1000.0 + 0.5));
+}
+
+QString programName()
+{
+    return QStringLiteral("VardexTools " VARDEX_VERSION " (vardexctl)");
+}
+
+QJsonValue jsonBytes(const QByteArray &bytes)
+{
+    if (isExactUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return QJsonObject{{QStringLiteral("hex"), QString::fromLatin1(bytes.toHex())}};
+}

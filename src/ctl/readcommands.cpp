@@ -1,0 +1,242 @@
+// The subcommands that only read: ports, read, status, compare.
+#include "ctl/controllerline.h"
+#include "ctl/portdiscovery.h"
+#include "ctl/subcommands.h"
+
+#include "chart/csvrecorder.h"
+#include "core/statusfields.h"
+#include "overview/settingsdocument.h"
+#include "overview/settingsfieldnames.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString hex4(quint16 value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+
+// Standard output redirected to a file gets the document's secrets: the file becomes the
+// owner's alone before anything is written to it.
+std::optional<Failure> protectStandardOutput()
+{
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    if (::fchmod(STDOUT_FILENO, S_IRUSR | S_IWUSR) == 0)
+        return std::nullopt;
+    return Failure{ExitStatus::Refused,
+                   QStringLiteral("Standardowe wyjście to plik, którego prawa nie dają się zawęzić do 0600 (%1); "
+                                  "dokument zawiera kod, PIN i hasło GPRS, więc nie został zapisany.")
+                       .arg(QString::fromLocal8Bit(strerror(errno)))};
+}
+
+} // namespace
+
+int runPorts(Invocation &invocation)
+{
+    const QList<PortInfo> ports = listPorts(invocation.common.portPattern);
+    const QList<PortInfo> candidates = candidatePorts(invocation.common.portPattern);
+    const auto isCandidate = [&](const PortInfo &port) {
+        return std::any_of(candidates.cbegin(), candidates.cend(),
+                           [&](const PortInfo &c) { return c.path == port.path; });
+    };
+    if (invocation.common.json) {
+        QJsonArray array;
+        for (const PortInfo &port : ports) {
+            QJsonObject object{{QStringLiteral("path"), port.path},
+                               {QStringLiteral("controller"), isCandidate(port)},
+                               {QStringLiteral("usb"), port.usb}};
+            if (port.usb) {
+                object.insert(QStringLiteral("vendorId"), hex4(port.vendorId));
+                object.insert(QStringLiteral("productId"), hex4(port.productId));
+                object.insert(QStringLiteral("serialNumber"), port.serialNumber);
+                object.insert(QStringLiteral("manufacturer"), port.manufacturer);
+                object.insert(QStringLiteral("description"), port.description);
+            }
+            array.append(object);
+        }
+        invocation.printJson(array);
+        return 0;
+    }
+    if (ports.isEmpty()) {
+        invocation.progress.now(QStringLiteral("Nie ma żadnego portu szeregowego."));
+        return 0;
+    }
+    for (const PortInfo &port : ports) {
+        QString line = (isCandidate(port) ? QStringLiteral("* ") : QStringLiteral("  ")) + port.path;
+        if (port.usb) {
+            line += QStringLiteral("  %1:%2").arg(hex4(port.vendorId), hex4(port.productId));
+            line += QStringLiteral("  SN %1").arg(port.serialNumber.isEmpty() ? QStringLiteral("-") : port.serialNumber);
+            if (!port.manufacturer.isEmpty() || !port.description.isEmpty())
+                line += QStringLiteral("  ") + QStringList{port.manufacturer, port.description}.join(u' ').trimmed();
+        }
+        invocation.print(line + u'\n');
+    }
+    return 0;
+}
+
+int runRead(Invocation &invocation)
+{
+    ControllerLine line;
+    if (auto failed = invocation.open(line))
+        return invocation.fail(*failed);
+    invocation.progress.step(QStringLiteral("Odczyt ustawień z %1…").arg(line.devicePath()));
+    SettingsSnapshot snapshot;
+    if (auto failed = line.readSettings(snapshot.values))
+        return invocation.fail(*failed);
+    snapshot.readAt = QDateTime::currentDateTime();
+
+    const QString output = invocation.parser.value(QStringLiteral("output"));
+    if (output.isEmpty() || output == QLatin1String("-")) {
+        if (auto failed = protectStandardOutput())
+            return invocation.fail(*failed);
+        invocation.write(settingsDocument(snapshot, programName()));
+        return 0;
+    }
+    if (auto error = saveSettingsDocument(output, snapshot, programName()))
+        return invocation.fail(ExitStatus::Refused, *error);
+    if (invocation.common.json)
+        invocation.printJson(QJsonObject{{QStringLiteral("device"), line.devicePath()},
+                                         {QStringLiteral("file"), QFileInfo(output).absoluteFilePath()}});
+    return 0;
+}
+
+namespace {
+
+QJsonObject statusObject(const QString &device, const QDateTime &time, const QList<QByteArray> &fields)
+{
+    QJsonObject readings;
+    for (int i = 0; i < kReadingCount && i < fields.size(); ++i)
+        readings.insert(readingLabel(i), jsonBytes(fields[i]));
+    return {{QStringLiteral("device"), device},
+            {QStringLiteral("time"), time.toString(Qt::ISODateWithMs)},
+            {QStringLiteral("readings"), readings}};
+}
+
+int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milliseconds interval)
+{
+    if (!invocation.common.json)
+        invocation.write(CsvRecorder::header());
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 tick = 1;; ++tick) {
+        QList<QByteArray> fields;
+        if (auto failed = line.readStatus(fields))
+            return failed->status == ExitStatus::Interrupted ? 0 : invocation.fail(*failed);
+        const QDateTime arrival = QDateTime::currentDateTime();
+        if (invocation.common.json)
+            invocation.printJson(statusObject(line.devicePath(), arrival, fields), true);
+        else
+            invocation.write(CsvRecorder::row(arrival, fields));
+        const qint64 wait = std::max<qint64>(0, tick * interval.count() - clock.elapsed());
+        switch (line.waitUntil([] { return false; }, std::chrono::milliseconds(wait))) {
+        case ControllerLine::Waited::Interrupted:
+            return 0;
+        case ControllerLine::Waited::Lost:
+            return invocation.fail(line.failureOf(ControllerLine::Waited::Lost, QStringLiteral("odczyt stanu")));
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+int runStatus(Invocation &invocation)
+{
+    std::optional<std::chrono::milliseconds> interval;
+    if (invocation.parser.isSet(QStringLiteral("watch"))) {
+        interval = secondsOption(invocation.parser.value(QStringLiteral("watch")), 0.2);
+        if (!interval)
+            return invocation.fail(ExitStatus::Usage, QStringLiteral("--watch: podaj liczbę sekund, co najmniej 0.2."));
+    }
+    ControllerLine line;
+    if (auto failed = invocation.open(line))
+        return invocation.fail(*failed);
+    if (interval)
+        return watchStatus(invocation, line, *interval);
+
+    QList<QByteArray> fields;
+    if (auto failed = line.readStatus(fields))
+        return invocation.fail(*failed);
+    if (invocation.common.json) {
+        invocation.printJson(statusObject(line.devicePath(), QDateTime::currentDateTime(), fields));
+        return 0;
+    }
+    qsizetype width = 0;
+    for (int i = 0; i < kReadingCount; ++i)
+        width = std::max(width, readingLabel(i).size());
+    QString text;
+    for (int i = 0; i < kReadingCount && i < fields.size(); ++i)
+        text += readingLabel(i).leftJustified(width + 2) + displayText(fields[i]) + u'\n';
+    invocation.print(text);
+    return 0;
+}
+
+namespace {
+
+bool isIndividual(SettingsField field)
+{
+    return field == SettingsField::NAME || field == SettingsField::CODE || field == SettingsField::PIN;
+}
+
+} // namespace
+
+int runCompare(Invocation &invocation)
+{
+    const QString fileName = invocation.parser.positionalArguments().constFirst();
+    if (!QFileInfo::exists(fileName))
+        return invocation.fail(ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName));
+    const ParsedSettings saved = loadSettingsDocument(fileName);
+    if (!saved.snapshot)
+        return invocation.fail(ExitStatus::Refused, QStringLiteral("Plik %1: %2").arg(fileName, saved.error));
+
+    ControllerLine line;
+    if (auto failed = invocation.open(line))
+        return invocation.fail(*failed);
+    invocation.progress.step(QStringLiteral("Odczyt ustawień z %1…").arg(line.devicePath()));
+    SettingsRecord current;
+    if (auto failed = line.readSettings(current))
+        return invocation.fail(*failed);
+
+    const bool all = invocation.parser.isSet(QStringLiteral("all"));
+    QList<SettingsField> differing;
+    for (const SettingsField field : differingFields(current, saved.snapshot->values)) {
+        if (all || !isIndividual(field))
+            differing.append(field);
+    }
+    const auto shown = [](SettingsField field, const SettingsRecord &record) {
+        return displayText(field, record.value(field), false);
+    };
+    if (invocation.common.json) {
+        QJsonArray fields;
+        for (const SettingsField field : differing)
+            fields.append(QJsonObject{{QStringLiteral("field"), QLatin1String(overviewField(field).key)},
+                                      {QStringLiteral("device"), shown(field, current)},
+                                      {QStringLiteral("file"), shown(field, saved.snapshot->values)}});
+        invocation.printJson(QJsonObject{{QStringLiteral("device"), line.devicePath()},
+                                         {QStringLiteral("file"), fileName},
+                                         {QStringLiteral("differing"), fields}});
+    } else {
+        QString text;
+        for (const SettingsField field : differing) {
+            const OverviewField &row = overviewField(field);
+            text += QStringLiteral("%1 (%2)\n  urządzenie: \"%3\"\n  plik:       \"%4\"\n")
+                        .arg(QLatin1String(row.key), QString::fromUtf8(row.label), shown(field, current),
+                             shown(field, saved.snapshot->values));
+        }
+        text += differing.isEmpty() ? QStringLiteral("Brak różnic.\n")
+                                    : QStringLiteral("Różnych pól: %1.\n").arg(differing.size());
+        invocation.print(text);
+    }
+    return exitCode(differing.isEmpty() ? ExitStatus::Success : ExitStatus::Difference);
+}
