@@ -1,6 +1,8 @@
 // Takes the README's pictures: the program on DEVICE (normally the simulator), the port opened,
 // then either a page of the main window once its data has arrived, or "overview": the settings
 // overview compared with a file saved before the controller was renamed and given a new URL.
+// "second DEVICE2": the overview after the port was switched to a second controller, its values
+// marked as read from the first.
 // "chart" needs no device: a quarter of an hour of the simulated controller's status blocks, one a
 // second, OUT2 switched on for a while, as "Wykres odczytów" shows them. "profile": another
 // controller's settings written to the device with "Zapisz do urządzenia…", after the verification.
@@ -137,7 +139,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 3) {
-        std::fprintf(stderr, "usage: vardex-screenshot DEVICE FILE.png [PAGE|overview|chart]\n");
+        std::fprintf(stderr, "usage: vardex-screenshot DEVICE FILE.png [PAGE|overview|chart|second DEVICE2]\n");
         return 2;
     }
     const QString what = arguments.value(3, QStringLiteral("0"));
@@ -150,6 +152,19 @@ int main(int argc, char *argv[])
     window.OpenComBtnClick();
     if (what == QStringLiteral("profile"))
         return takeProfile(window, dir.filePath(QStringLiteral("kotlownia.json")), arguments[2]);
+    if (what == QStringLiteral("second")) {
+        // The first controller read, then the port switched to the second one.
+        SettingsOverviewWindow *overview = window.settingsOverview();
+        window.MenuSettingsOverviewClick();
+        overview->readClicked();
+        QTimer::singleShot(kSettle, overview, [&] {
+            window.OpenComBtnClick();
+            window.findChild<QComboBox *>(QStringLiteral("ComBox"))->setEditText(arguments.value(4));
+            window.OpenComBtnClick();
+            saveAfterSettling(overview, arguments[2]);
+        });
+        return QApplication::exec();
+    }
     if (what != QStringLiteral("overview")) {
         window.findChild<QTabWidget *>(QStringLiteral("PageControl"))->setCurrentIndex(what.toInt());
         saveAfterSettling(&window, arguments[2]);

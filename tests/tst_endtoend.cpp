@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,7 @@ private slots:
     void numbersPageListsSimulatorNumbers();
     void savedNumberShowsInTheRereadList();
     void loginPromptUnlocksWithTheRightCode();
+    void cancelledCodeBoxEndsTheAutomaticRefresh();
     void vanishingSimulatorIsADeviceLost_data();
     void vanishingSimulatorIsADeviceLost();
 };
@@ -304,20 +307,25 @@ void EndToEndTest::numbersPageListsSimulatorNumbers()
 
 void EndToEndTest::loginPromptUnlocksWithTheRightCode()
 {
+    // "Panel Kontroli" sends two requests and the locked controller asks for its code after each:
+    // one box answers both. The wrong code is said to be wrong before the box comes back.
     SimWindowFixture f({QStringLiteral("--code"), QStringLiteral("9876")});
     QVERIFY(f.openPort());
-    f.dialogs.type(QStringLiteral("1111")).type(QStringLiteral("9876"));
-    f.showPage(Page::kPageGsm);
+    f.dialogs.during([] { QTest::qWait(300); }).type(QStringLiteral("1111")).type(QStringLiteral("9876"));
+    f.showPage(Page::kPageControlPanel);
     QVERIFY(f.waitForConsoleEnd("LOGIN OK\r\n"));
+    QTest::qWait(300);
     const auto shown = f.dialogs.take();
-    QCOMPARE(shown.size(), 2); // the wrong code brought the prompt back
-    for (const auto &box : shown) {
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[1].kind, Kind::Message);
+    QCOMPARE(shown[1].text, QStringLiteral("Nieprawidłowy kod."));
+    for (const auto &box : {shown[0], shown[2]}) {
         QCOMPARE(box.kind, Kind::Text);
         QCOMPARE(box.title, QStringLiteral("Vardex"));
         QCOMPARE(box.text, QStringLiteral("Wprowadź kod:"));
         QVERIFY(box.masked);
     }
-    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("--------LOGIN OK\r\n"));
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("------------LOGIN OK\r\n"));
 
     // Unlocked: the page's request is answered with the settings.
     f.showPage(Page::kPageConsole);
@@ -326,6 +334,29 @@ void EndToEndTest::loginPromptUnlocksWithTheRightCode()
         [&] { return f.widget<QLineEdit>("EdAPN")->text() == QStringLiteral("internet"); }, 5000));
     QCOMPARE(f.window->settings().text(SettingsField::CODE), QStringLiteral("9876"));
     QCOMPARE(f.dialogs.shown().size(), 0);
+}
+
+void EndToEndTest::cancelledCodeBoxEndsTheAutomaticRefresh()
+{
+    // Every request of the refresh brings the locked controller's question back; Cancel must end
+    // the refresh rather than reopen the box a second later.
+    SimWindowFixture f({QStringLiteral("--code"), QStringLiteral("9876")});
+    QVERIFY(f.openPort());
+    f.dialogs.during([] { QTest::qWait(300); }).type(std::nullopt);
+    f.showPage(Page::kPageControlPanel);
+    QVERIFY(QTest::qWaitFor([&] { return f.dialogs.unanswered() == 0; }, 5000));
+    f.click("AutoRefresh");
+    f.dialogs.type(std::nullopt);
+    auto *refresh = f.widget<QCheckBox>("AutoRefresh");
+    QVERIFY(QTest::qWaitFor([&] { return !refresh->isChecked(); }, 5000));
+    QCOMPARE(f.dialogs.count(Kind::Text), 2);
+    QCOMPARE(f.window->statusBar()->currentMessage(),
+             QStringLiteral("Nie podano kodu. Zatrzymano automatyczne odświeżanie."));
+    QTest::qWait(4000);
+    QCOMPARE(f.dialogs.shown().size(), 2);
+    QVERIFY(!refresh->isChecked());
+    QVERIFY(f.widget<QPushButton>("ClearBtn")->isEnabled());
+    QVERIFY(f.window->consoleBuffer().bytes().endsWith("----"));
 }
 
 void EndToEndTest::vanishingSimulatorIsADeviceLost_data()

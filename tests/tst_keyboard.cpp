@@ -9,8 +9,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -19,6 +23,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace {
 // A focus stop as a test names it: its component name, or the caption of an unnamed item.
@@ -74,6 +79,7 @@ private slots:
     void arrowsMoveInsideStatusGrid();
     void mnemonics_data();
     void mnemonics();
+    void mnemonicsAreUnique();
     void escapeClosesDialogs();
     void notificationEditorWaitsForAChosenInput();
 };
@@ -179,6 +185,99 @@ void KeyboardTest::mnemonics()
     QCOMPARE(f.widget<QTabWidget>("PageControl")->currentIndex(), pageAfter);
     if (!focused.isEmpty())
         QCOMPARE(stopName(QApplication::focusWidget()), focused);
+}
+
+namespace {
+// The letter that Alt takes to the control, or nothing: the one after a single "&".
+std::optional<QChar> mnemonic(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] != u'&')
+            return caption[i + 1].toLower();
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// Every caption in sight that has a mnemonic, with what it belongs to.
+QList<std::pair<QChar, QString>> mnemonicsInSight(QWidget *window)
+{
+    QList<std::pair<QChar, QString>> found;
+    const auto add = [&](const QString &caption) {
+        if (const auto letter = mnemonic(caption))
+            found.append({*letter, shownCaption(caption)});
+    };
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(window) || widget->window() != window)
+            continue;
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            add(button->text());
+        else if (auto *label = qobject_cast<QLabel *>(widget); label && label->buddy())
+            add(label->text());
+        else if (auto *group = qobject_cast<QGroupBox *>(widget))
+            add(group->title());
+        else if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->isTabVisible(i))
+                    add(tabs->tabText(i));
+            }
+        } else if (auto *bar = qobject_cast<QMenuBar *>(widget)) {
+            for (QAction *action : bar->actions())
+                add(action->text());
+        }
+    }
+    return found;
+}
+
+QStringList clashes(const QList<std::pair<QChar, QString>> &mnemonics)
+{
+    QStringList found;
+    for (qsizetype i = 0; i < mnemonics.size(); ++i) {
+        for (qsizetype j = i + 1; j < mnemonics.size(); ++j) {
+            if (mnemonics[i].first == mnemonics[j].first)
+                found.append(QStringLiteral("Alt+%1: \"%2\" and \"%3\"")
+                                 .arg(mnemonics[i].first.toUpper(), mnemonics[i].second, mnemonics[j].second));
+        }
+    }
+    return found;
+}
+} // namespace
+
+// Alt and a letter reaches one control: on every page, among everything in sight with it (the
+// menu bar, the bars, the tabs), and in every menu.
+void KeyboardTest::mnemonicsAreUnique()
+{
+    WindowFixture f;
+    auto *pages = f.widget<QTabWidget>("PageControl");
+    for (int page = 0; page < pages->count(); ++page) {
+        if (!pages->isTabVisible(page))
+            continue;
+        pages->setCurrentIndex(page);
+        QVERIFY2(!mnemonicsInSight(f.window.get()).isEmpty(), "no mnemonics found");
+        const QStringList found = clashes(mnemonicsInSight(f.window.get()));
+        QVERIFY2(found.isEmpty(), qPrintable(pages->tabText(page) + QStringLiteral(": ") + found.join(QStringLiteral("; "))));
+    }
+    for (QMenu *menu : f.window->menuBar()->findChildren<QMenu *>()) {
+        QList<std::pair<QChar, QString>> items;
+        for (QAction *action : menu->actions()) {
+            if (const auto letter = mnemonic(action->text()))
+                items.append({*letter, action->text()});
+            else if (!action->isSeparator())
+                QFAIL(qPrintable(QStringLiteral("no mnemonic: ") + action->text()));
+        }
+        const QStringList found = clashes(items);
+        QVERIFY2(found.isEmpty(), qPrintable(menu->title() + QStringLiteral(": ") + found.join(QStringLiteral("; "))));
+    }
+
+    // Alt+W opens "Widok"; the command line is not sent.
+    f.click("Memo");
+    f.press(Qt::Key_W, Qt::AltModifier);
+    QMenu *view = f.window->menuBar()->actions().value(2)->menu();
+    QVERIFY(QTest::qWaitFor([view] { return view->isVisible(); }, 2000));
+    QCOMPARE(shownCaption(view->title()), QStringLiteral("Widok"));
+    f.press(Qt::Key_Escape);
 }
 
 void KeyboardTest::escapeClosesDialogs()

@@ -7,11 +7,17 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QWindow>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +111,9 @@ private slots:
     void refusedFileLeavesTheComparisonAsItWas_data();
     void refusedFileLeavesTheComparisonAsItWas();
     void renamedControllerDiffersInNameAndUrlOnly();
+    void cellsFitAndLongValuesShowWhole();
+    void readWaitsAndSaysWhenNothingCame();
+    void valuesOfAnotherPortAreMarked();
 };
 
 void OverviewTest::opensOnceAndReadsThroughTheGuard()
@@ -159,7 +168,12 @@ void OverviewTest::tableShowsTheDumpWithSecretsMasked()
     QCOMPARE(o.cell(F::NAME, Column::ValueColumn), QStringLiteral("Kot\uFFFDownia"));
     QCOMPARE(table->item(SettingsRecord::index(F::NAME), Column::ValueColumn)->toolTip(),
              QStringLiteral("Bajty spoza UTF-8, szesnastkowo: 4b 6f 74 b3 6f 77 6e 69 61"));
-    QVERIFY(o.widget<QLabel>("ReadTime")->text().startsWith(QStringLiteral("Odczyt z urządzenia: ")));
+    QVERIFY2(o.widget<QLabel>("ReadTime")->text().startsWith(
+                 QStringLiteral("Urządzenie: „Kot\uFFFDownia” (Vardex3 HW 3.1 FW 2.07 (symulator)), port %1, "
+                                "odczyt z ")
+                     .arg(f.pty.slavePath())),
+             qPrintable(o.widget<QLabel>("ReadTime")->text()));
+    QVERIFY(o.widget("StaleNote")->isHidden());
 
     // The code, the PIN and the GPRS password stay hidden, from screen readers too.
     QCOMPARE(o.cell(F::CODE, Column::ValueColumn), kMaskText);
@@ -192,12 +206,17 @@ void OverviewTest::savedFileHoldsTheReadExactly()
     f.receive(dumpWith({{F::NAME, "Kot\xb3ownia"}, {F::INPD2DES_H, "\xc0\xaf"}}));
     const QDateTime after = QDateTime::currentDateTime().addMSecs(1);
 
+    // A name typed without an extension gets the filter's; the dialog suggests a fresh name.
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("kotlownia.json"));
-    f.dialogs.chooseFile(fileName);
+    f.dialogs.chooseFile(dir.filePath(QStringLiteral("kotlownia")));
     o.click("BtSave");
-    QCOMPARE(f.dialogs.take(),
-             (QList<ScriptedDialogs::Shown>{{Kind::SaveFile, "Zapisz ustawienia", kFilter}}));
+    const auto asked = f.dialogs.take();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("Zapisz ustawienia"));
+    QCOMPARE(asked[0].text, kFilter);
+    QVERIFY2(QRegularExpression(QStringLiteral("/ustawienia-\\d{8}-\\d{6}\\.json$")).match(asked[0].prefill).hasMatch(),
+             qPrintable(asked[0].prefill));
     QCOMPARE(fileMode(fileName), mode_t(0600));
     const ParsedSettings saved = loadSettingsDocument(fileName);
     QVERIFY2(saved.snapshot, qPrintable(saved.error));
@@ -209,9 +228,10 @@ void OverviewTest::savedFileHoldsTheReadExactly()
     QCOMPARE(o.widget<QLabel>("SaveStatus")->text(),
              QStringLiteral("Zapisano ustawienia w pliku %1.").arg(fileName));
 
-    // Cancel writes nothing; a folder that is not there is reported.
+    // Cancel writes nothing; a folder that is not there is reported. The next save starts in the
+    // folder of the last.
     o.click("BtSave");
-    QCOMPARE(f.dialogs.take().size(), 1);
+    QCOMPARE(QFileInfo(f.dialogs.take().value(0).prefill).absolutePath(), dir.path());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kotlownia.json")});
     const QString nowhere = dir.filePath(QStringLiteral("brak/x.json"));
     f.dialogs.chooseFile(nowhere);
@@ -341,6 +361,126 @@ void OverviewTest::renamedControllerDiffersInNameAndUrlOnly()
     o.click("BtCompare");
     QCOMPARE(o.marked(), (QList<F>{F::NAME, F::HTTPURL}));
     QCOMPARE(f.dialogs.count(Kind::Error), 0);
+}
+
+// Every column is wide enough for its texts, the marks in bold included; a value cut short by its
+// column shows whole, as plain text, where the pointer rests; an empty secret shows as empty.
+void OverviewTest::cellsFitAndLongValuesShowWhole()
+{
+    WindowFixture f;
+    const Overview o{openOverview(f)};
+    QVERIFY(o.window);
+    QVERIFY(f.openPort());
+    const QByteArray url = "http://example.com/<b>vardex</b>.php?id=" + QByteArray(150, 'x');
+    f.receive(dumpWith({{F::PIN, " "}}));
+    QTemporaryDir dir;
+    const QString reference = dir.filePath(QStringLiteral("wzorzec.json"));
+    f.dialogs.chooseFile(reference);
+    o.click("BtSave");
+    f.receive(dumpWith({{F::HTTPURL, url}, {F::PIN, " "}}));
+    f.dialogs.chooseFile(reference);
+    o.click("BtCompare");
+    QCOMPARE(o.marked(), QList<F>{F::HTTPURL});
+
+    QTableWidget *table = o.table();
+    for (int column : {int(Column::NumberColumn), int(Column::NameColumn), int(Column::MatchColumn)}) {
+        for (int row = 0; row < kSettingsFieldCount; ++row) {
+            const QTableWidgetItem *item = table->item(row, column);
+            const int needed = QFontMetrics(item->font()).horizontalAdvance(item->text());
+            QVERIFY2(table->visualItemRect(item).width() > needed,
+                     qPrintable(QStringLiteral("column %1, row %2: %3").arg(column).arg(row).arg(item->text())));
+        }
+    }
+    QCOMPARE(o.cell(F::PIN, Column::ValueColumn), QStringLiteral(" "));
+    QCOMPARE(accessibleCell(table, F::PIN), QStringLiteral(" "));
+
+    const auto toolTipAt = [&](F field) -> QString {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+            return QStringLiteral("(the last tooltip stayed)");
+        QTableWidgetItem *item = table->item(SettingsRecord::index(field), Column::ValueColumn);
+        table->scrollToItem(item); // as the wheel would
+        const QRect rect = table->visualItemRect(item);
+        QWindow *window = o.window->windowHandle();
+        const QPoint at = table->viewport()->mapTo(o.window, rect.center());
+        QTest::mouseMove(window, at + QPoint(1, 0));
+        QTest::mouseMove(window, at);
+        return QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000) ? QToolTip::text() : QString();
+    };
+    QCOMPARE(toolTipAt(F::HTTPURL), Qt::convertFromPlainText(QString::fromUtf8(url), Qt::WhiteSpacePre));
+    QCOMPARE(toolTipAt(F::TIME), QString()); // whole in its cell already
+    QCOMPARE(f.dialogs.count(Kind::Error), 0);
+}
+
+void OverviewTest::readWaitsAndSaysWhenNothingCame()
+{
+    WindowFixture f;
+    const Overview o{openOverview(f)};
+    QVERIFY(o.window);
+    QVERIFY(f.openPort());
+    auto *state = o.widget<QLabel>("ReadState");
+    o.click("BtRead");
+    QCOMPARE(f.pty.readWritten(), QByteArray("setread\r\n"));
+    QCOMPARE(state->text(), QStringLiteral("Czekam na odpowiedź urządzenia…"));
+    QVERIFY(QTest::qWaitFor([&] { return state->text() != QStringLiteral("Czekam na odpowiedź urządzenia…"); },
+                            8000));
+    QCOMPARE(state->text(), QStringLiteral("Urządzenie nie przysłało ustawień w ciągu 5 s."));
+
+    // The answer, late or not, clears the notice.
+    o.click("BtRead");
+    f.receive(dumpWith());
+    QCOMPARE(state->text(), QString());
+    QCOMPARE(o.cell(F::NAME, Column::ValueColumn), QStringLiteral("Kotłownia"));
+}
+
+// Values read from one controller, then another port opened: they are marked as another
+// connection's until the second controller is read.
+void OverviewTest::valuesOfAnotherPortAreMarked()
+{
+    SimWindowFixture f;
+    SimProcess second;
+    const Overview o{openOverview(f)};
+    QVERIFY(o.window);
+    f.dialogs.answer(true);
+    o.click("BtRead");
+    QVERIFY(QTest::qWaitFor(
+        [&] { return o.cell(F::NAME, Column::ValueColumn) == QStringLiteral("Kotłownia"); }, 5000));
+    auto *note = o.widget<QLabel>("StaleNote");
+    const int nameRow = SettingsRecord::index(F::NAME);
+    const QBrush current = o.table()->item(nameRow, Column::ValueColumn)->foreground();
+    QVERIFY(note->isHidden());
+
+    f.click("OpenComBtn");
+    QCOMPARE(note->text(), QStringLiteral("Port %1 jest zamknięty: te wartości pochodzą z zakończonego połączenia "
+                                          "i mogą być nieaktualne.")
+                               .arg(f.sim.devicePath()));
+    f.widget<QComboBox>("ComBox")->setEditText(second.devicePath());
+    QVERIFY(f.openPort());
+    QVERIFY(!note->isHidden());
+    QCOMPARE(note->text(), QStringLiteral("Te wartości odczytano przez port %1, a teraz otwarty jest port %2: mogą "
+                                          "należeć do innego urządzenia. Odczytaj je ponownie.")
+                               .arg(f.sim.devicePath(), second.devicePath()));
+    QVERIFY(o.table()->item(nameRow, Column::ValueColumn)->foreground() != current);
+
+    // The second controller renamed from the console, the overview opened again and read.
+    o.click("BtClose");
+    // The window manager activates the main window as the overview goes (offscreen does not).
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.type("ComboBox", QStringLiteral("name=Hydrofornia\n"));
+    QVERIFY(f.waitForConsoleEnd("OK\r\n"));
+    QVERIFY(openOverview(f));
+    QVERIFY(!note->isHidden());
+    o.click("BtRead");
+    QVERIFY(QTest::qWaitFor(
+        [&] { return o.cell(F::NAME, Column::ValueColumn) == QStringLiteral("Hydrofornia"); }, 5000));
+    QVERIFY(note->isHidden());
+    QCOMPARE(o.table()->item(nameRow, Column::ValueColumn)->foreground(), current);
+    QVERIFY2(o.widget<QLabel>("ReadTime")->text().startsWith(
+                 QStringLiteral("Urządzenie: „Hydrofornia” (Vardex3 HW 3.1 FW 2.07 (symulator)), port %1, ")
+                     .arg(second.devicePath())),
+             qPrintable(o.widget<QLabel>("ReadTime")->text()));
+    QCOMPARE(f.dialogs.shown().size(), 1); // the connect question at the start
 }
 
 QTEST_MAIN(OverviewTest)

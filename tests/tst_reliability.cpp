@@ -461,30 +461,28 @@ void ReliabilityTest::busyDeviceHeldByAnotherProgram()
 
 void ReliabilityTest::autoRefreshWithPortClosedAsksOneQuestionAtATime()
 {
-    // The refresh is on and the port gets closed: the next tick asks to connect. A tick that
-    // comes while the question is up (as in its event loop) must not ask a second time on top
-    // of it, and once the user says No the refresh ends: ten minutes of ticks ask nothing more.
+    // The refresh is on and the user closes the port: the refresh ends there, and ten minutes of
+    // ticks ask nothing. Ticked again, the one question comes from the box itself; a tick that
+    // comes while it is up (as in its event loop) must not ask a second time on top of it.
     WindowFixture f;
     StatusPanel *panel = autoRefreshOn(f);
     QVERIFY(panel);
     f.click(QStringLiteral("OpenComBtn"));
-    f.dialogs.take();
-    f.dialogs.during([panel] { panel->TimerAutoRefreshTimer(); });
-    f.dialogs.answer(false);
+    QVERIFY(!panel->AutoRefresh->isChecked());
     for (int tick = 0; tick < kTenMinutesOfTicks; ++tick)
         panel->TimerAutoRefreshTimer();
-    QCOMPARE(f.dialogs.unanswered(), 0);
-    QCOMPARE(f.dialogs.shown().size(), 1);
-    QCOMPARE(f.dialogs.shown().last().text, kConnectQuestion);
-    QVERIFY(!f.window->isConnected());
-    QVERIFY(!panel->AutoRefresh->isChecked());
+    QCOMPARE(f.dialogs.shown().size(), 0);
     QVERIFY(!panel->TimerAutoRefresh->isActive());
     QCOMPARE(f.pty.readWritten(50), QByteArray());
 
     // Ticked again and Yes: the port opens, and the first tick's request goes out, once.
+    f.dialogs.during([panel] { panel->TimerAutoRefreshTimer(); });
     f.dialogs.answer(true);
     f.click(panel->AutoRefresh);
+    QCOMPARE(f.dialogs.shown().size(), 1);
+    QCOMPARE(f.dialogs.shown().last().text, kConnectQuestion);
     QVERIFY(f.window->isConnected());
+    QCOMPARE(f.pty.readWritten(50), QByteArray());
     panel->TimerAutoRefreshTimer();
     QCOMPARE(f.pty.readWritten(), QByteArray("inpread\r\n"));
 }

@@ -303,9 +303,15 @@ void RepliesTest::loginPromptOpensBoxOnce()
     f.receive("----");
     QCOMPARE(f.dialogs.count(Kind::Text), 2);
     QCOMPARE(f.pty.readWritten(), QByteArray());
+    // Nothing was sent since: the controller asking again opens no box.
+    f.receive("----");
+    QCOMPARE(f.dialogs.count(Kind::Text), 2);
     // A code holding a line end would be two commands.
+    f.click("name1");
+    QCOMPARE(f.pty.readWritten(), QByteArray("name?\r\n"));
     f.dialogs.type(QStringLiteral("1234\r\nsettingsreset"));
     f.receive("----");
+    QCOMPARE(f.dialogs.count(Kind::Text), 3);
     QCOMPARE(f.pty.readWritten(), QByteArray());
     QCOMPARE(
         f.dialogs.shown().last().text,
@@ -467,9 +473,8 @@ void RepliesTest::autoRefreshDeclinedStaysOff()
     QVERIFY(f.window->isConnected());
     QVERIFY(box->isChecked() && timer->isActive() && !clear->isEnabled());
 
-    // Stopping needs no device: unticking with the port closed asks nothing.
+    // Closing the port by hand ends it, asking nothing.
     f.click("OpenComBtn");
-    f.click(box);
     QVERIFY(isOff());
     QCOMPARE(f.dialogs.count(Kind::Question), 2);
 }
@@ -479,7 +484,7 @@ void RepliesTest::autoRefreshEndsInsteadOfAskingAgain_data()
     QTest::addColumn<bool>("unplugged");
     QTest::addColumn<int>("questions"); // after the loss message, if any
     QTest::addRow("device lost") << true << 0;
-    QTest::addRow("port closed, question declined") << false << 1;
+    QTest::addRow("port closed by hand") << false << 0;
 }
 
 void RepliesTest::autoRefreshEndsInsteadOfAskingAgain()
@@ -501,7 +506,7 @@ void RepliesTest::autoRefreshEndsInsteadOfAskingAgain()
     } else {
         f.click("OpenComBtn");
     }
-    // Many ticks' worth of time, every question answered No.
+    // Many ticks' worth of time: nothing asks to connect again.
     QTest::qWait(600);
     const auto shown = f.dialogs.shown();
     const auto loss =
@@ -549,20 +554,20 @@ void RepliesTest::tickWhileDialogOpenIsSkipped()
     f.widget<QTimer>("TimerAutoRefresh")->setInterval(50);
     QVERIFY(f.pty.waitForWritten(27).endsWith("inpread\r\n"));
 
-    // With the port closed, "Odśwież" asks to connect. Ticks that come while that question is
-    // open must not ask again (nor write): they would stack questions one on another.
-    f.click("OpenComBtn");
-    int questionsWhileOpen = -1;
+    // Ticks that come while a dialog is open (here the code box) must not write: the answer would
+    // bring the controller's question on top of it.
+    QByteArray writtenWhileOpen = "(the box did not open)";
     f.dialogs.during([&] {
+        QTest::qWait(60);
+        f.pty.readWritten(); // a tick that came before the box
         QTest::qWait(500);
-        questionsWhileOpen = f.dialogs.count(Kind::Question);
+        writtenWhileOpen = f.pty.readWritten();
     });
-    f.dialogs.answer(true);
-    f.click("odswiez");
-    QCOMPARE(questionsWhileOpen, 1);
-    QVERIFY(f.window->isConnected());
+    f.dialogs.type(std::nullopt);
+    f.click("zaloguj");
+    QCOMPARE(writtenWhileOpen, QByteArray());
+    QVERIFY(f.widget<QCheckBox>("AutoRefresh")->isChecked());
     QVERIFY(f.pty.waitForWritten(18).startsWith("inpread\r\ninpread\r\n"));
-    QCOMPARE(f.dialogs.count(Kind::Question), 1);
 }
 
 void RepliesTest::readingsShownStaleWhilePortClosed()

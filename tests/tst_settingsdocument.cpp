@@ -91,14 +91,18 @@ TEST(SettingsFieldNames, SecretsAreMaskedUntilRevealed)
     };
     const Case cases[] = {
         {F::CODE, "1234", mask},
-        {F::PIN, " ", mask}, // even an empty PIN does not tell it is empty
+        // An empty secret shows as empty: dots would say that one is set.
+        {F::PIN, " ", QStringLiteral(" ")},
+        {F::CODE, "", QString()},
         {F::GPRSAPN, R"("internet","jan","tajne")", QStringLiteral(R"("internet","jan",)") + mask},
+        {F::GPRSAPN, R"("internet","jan","")", QStringLiteral(R"("internet","jan","")")},
         {F::GPRSAPN, R"("internet","jan")", mask}, // no telling where a password would start
-        {F::GPRSAPN, " ", mask},
+        {F::GPRSAPN, " ", QStringLiteral(" ")},
         {F::NAME, "Kotłownia", QStringLiteral("Kotłownia")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(displayText(c.field, c.value, false), c.masked) << c.value.constData();
+        EXPECT_EQ(isMasked(c.field, c.value, false), c.masked.contains(mask)) << c.value.constData();
         EXPECT_EQ(displayText(c.field, c.value, true), QString::fromUtf8(c.value)) << c.value.constData();
     }
 }

@@ -1,10 +1,15 @@
 #include "common/dialogs.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -47,9 +52,22 @@ void Dialogs::error(QWidget *parent, const QString &text)
 }
 
 QString Dialogs::saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                              const QString &suggested)
+                              const QString &suggested, Extension extension)
 {
-    return counted([&] { return showSaveFileName(parent, title, filter, suggested); });
+    return counted([&] {
+        return extension == Extension::FromFilter ? showSaveFileNameAddingExtension(parent, title, filter, suggested)
+                                                  : showSaveFileName(parent, title, filter, suggested);
+    });
+}
+
+QString Dialogs::showSaveFileNameAddingExtension(QWidget *parent, const QString &title, const QString &filter,
+                                                 const QString &suggested)
+{
+    QString chosen = showSaveFileName(parent, title, filter, suggested);
+    const QString extension = filterExtension(filter.section(QStringLiteral(";;"), 0, 0));
+    if (!chosen.isEmpty() && !extension.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += u'.' + extension;
+    return chosen;
 }
 
 QString Dialogs::openFileName(QWidget *parent, const QString &title, const QString &filter)
@@ -103,7 +121,39 @@ QString QtDialogs::showSaveFileName(QWidget *parent, const QString &title, const
     return QFileDialog::getSaveFileName(parent, title, suggested, filter);
 }
 
+QString QtDialogs::showSaveFileNameAddingExtension(QWidget *parent, const QString &title, const QString &filter,
+                                                   const QString &suggested)
+{
+    // The dialog adds the suffix itself, so that it asks before replacing the file of the name
+    // it will really write.
+    QFileDialog dialog(parent, title, suggested, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(filterExtension(filter.section(QStringLiteral(";;"), 0, 0)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString &chosen) { dialog.setDefaultSuffix(filterExtension(chosen)); });
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
 QString QtDialogs::showOpenFileName(QWidget *parent, const QString &title, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, title, {}, filter);
+}
+
+QString filterExtension(const QString &filter)
+{
+    static const QRegularExpression firstPattern(QStringLiteral(R"(\(\*\.(\w+))"));
+    return firstPattern.match(filter).captured(1);
+}
+
+QString timestampedFileName(const QString &prefix, const QString &extension)
+{
+    return prefix + QDateTime::currentDateTime().toString(QStringLiteral("'-'yyyyMMdd-HHmmss'.'")) + extension;
+}
+
+QString defaultSaveFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
 }

@@ -30,10 +30,12 @@ public:
     void message(QWidget *parent, const QString &text);
     // The general error dialog: the program goes on afterwards.
     void error(QWidget *parent, const QString &text);
+    // Whether a save dialog adds the chosen filter's extension to a name typed without one.
+    enum class Extension { AsTyped, FromFilter };
     // A save dialog; an empty name when cancelled. Without a title the platform's own shows,
     // without a filter every file; suggested is the folder and name it starts with.
     QString saveFileName(QWidget *parent, const QString &title = {}, const QString &filter = {},
-                         const QString &suggested = {});
+                         const QString &suggested = {}, Extension extension = Extension::AsTyped);
     // An open dialog for an existing file; an empty name when cancelled.
     QString openFileName(QWidget *parent, const QString &title = {}, const QString &filter = {});
 
@@ -53,6 +55,10 @@ protected:
     virtual void showError(QWidget *parent, const QString &text) = 0;
     virtual QString showSaveFileName(QWidget *parent, const QString &title, const QString &filter,
                                      const QString &suggested) = 0;
+    // The same, adding to a name typed without an extension the chosen filter's. By default the
+    // first filter's is added to what showSaveFileName returns.
+    virtual QString showSaveFileNameAddingExtension(QWidget *parent, const QString &title, const QString &filter,
+                                                    const QString &suggested);
     virtual QString showOpenFileName(QWidget *parent, const QString &title, const QString &filter) = 0;
 
 private:
@@ -71,5 +77,16 @@ protected:
     void showError(QWidget *parent, const QString &text) override;
     QString showSaveFileName(QWidget *parent, const QString &title, const QString &filter,
                              const QString &suggested) override;
+    QString showSaveFileNameAddingExtension(QWidget *parent, const QString &title, const QString &filter,
+                                            const QString &suggested) override;
     QString showOpenFileName(QWidget *parent, const QString &title, const QString &filter) override;
 };
+
+// The extension a file filter such as "Pliki CSV (*.csv)" names first, without its dot; empty for
+// one that takes every file.
+QString filterExtension(const QString &filter);
+// A name for a new file that no earlier save has taken: prefix, the date and time, extension,
+// such as "konsola-20260101-120000.txt".
+QString timestampedFileName(const QString &prefix, const QString &extension);
+// Where a save dialog starts when nothing was saved yet: the documents folder, else home.
+QString defaultSaveFolder();

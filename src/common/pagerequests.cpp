@@ -3,9 +3,9 @@
 #include "common/session.h"
 #include "core/commands.h"
 
-void READSETTINGSPROTECT(Session &session)
+bool READSETTINGSPROTECT(Session &session)
 {
-    session.sendCommand(settingsReadCommand());
+    return session.sendCommand(settingsReadCommand());
 }
 
 void requestStatus(Session &session)

@@ -5,8 +5,8 @@ class Session;
 // The requests for the controller's data, each the guard and then one command; the reply router
 // announces the answers.
 
-// A new settings snapshot ("setread").
-void READSETTINGSPROTECT(Session &session);
+// A new settings snapshot ("setread"); false when nothing was sent.
+bool READSETTINGSPROTECT(Session &session);
 // The input/output status ("inpread").
 void requestStatus(Session &session);
 // The phone-number list ("numread=1").

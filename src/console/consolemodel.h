@@ -25,6 +25,8 @@ public:
     // that receiver has returned, so no receiver is ever handed bytes while it is still busy with
     // earlier ones.
     void append(const QByteArray &bytes);
+    // How many bytes wait so, not yet in the buffer.
+    qsizetype heldBackSize() const { return m_heldBack.size(); }
     // Empties the console and its notes.
     void clear();
     // A command went out, at the point the console had reached. secrets are texts typed into

@@ -39,8 +39,11 @@ inline constexpr char16_t kMask[] = u"●●●●●●";
 // stays one line.
 QString displayText(QByteArrayView value);
 
-// The same, with the secret part replaced by the mask unless revealed.
+// The same, with the secret part replaced by the mask unless revealed. A secret that is empty
+// shows as empty: dots would claim that one is set.
 QString displayText(SettingsField field, QByteArrayView value, bool revealSecrets);
+// True when displayText hides some of the value.
+bool isMasked(SettingsField field, QByteArrayView value, bool revealSecrets);
 
 // True when the bytes are UTF-8 that decode and encode back to themselves.
 bool isExactUtf8(QByteArrayView value);

@@ -10,20 +10,32 @@
 #include "overview/profilewritedialog.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
 
 namespace {
 constexpr QSize kStartSize{900, 640};
 const QString kFileFilter = QStringLiteral("Ustawienia VardexTools (*.json);;Wszystkie pliki (*)");
 const QColor kDifferingBackground{255, 228, 160};
+// How long "Odczytaj z urządzenia" waits before it says that nothing came.
+constexpr std::chrono::milliseconds kReadTimeout = 5s;
 
 QString timeText(const QDateTime &time)
 {
@@ -35,6 +47,38 @@ QTableWidgetItem *cell(const QString &text = {})
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
+}
+
+// A cell cut short by its column shows its whole text as its tooltip, above the cell's own.
+class WholeTextToolTips final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QString tip;
+        if (sizeHint(option, index).width() > option.rect.width())
+            tip = plainToolTip(index.data(Qt::DisplayRole).toString());
+        const QString own = plainToolTip(index.data(Qt::ToolTipRole).toString());
+        if (!own.isEmpty())
+            tip += own;
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        return true;
+    }
+};
+
+// The controller's own words for itself, as a cell would show them; empty when it reported none.
+QString reported(const SettingsRecord &values, SettingsField field)
+{
+    return displayText(values.value(field)).trimmed();
 }
 } // namespace
 
@@ -49,11 +93,29 @@ SettingsOverviewWindow::SettingsOverviewWindow(Session &session, QWidget *mainWi
     auto *column = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     m_readTime = named(plainLabel(new QLabel(this)), "ReadTime");
+    m_readTime->setWordWrap(true);
+    m_readTime->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     top->addWidget(m_readTime, 1);
+    m_readState = named(new QLabel(this), "ReadState");
+    m_readState->setTextFormat(Qt::PlainText);
+    top->addWidget(m_readState);
     auto *read = named(new QPushButton(QStringLiteral("Odczytaj z urządzenia"), this), "BtRead");
     read->setToolTip(QStringLiteral("Wysyła do urządzenia polecenie setread"));
     top->addWidget(read);
     column->addLayout(top);
+    m_staleNote = named(new QLabel(this), "StaleNote");
+    m_staleNote->setTextFormat(Qt::PlainText);
+    m_staleNote->setWordWrap(true);
+    m_staleNote->setStyleSheet(QStringLiteral("QLabel { background: #fff0c0; color: #5a4000; padding: 4px; }"));
+    column->addWidget(m_staleNote);
+
+    m_readTimeout = new QTimer(this);
+    m_readTimeout->setSingleShot(true);
+    m_readTimeout->setInterval(kReadTimeout);
+    connect(m_readTimeout, &QTimer::timeout, this, [this] {
+        m_readState->setText(QStringLiteral("Urządzenie nie przysłało ustawień w ciągu %1 s.")
+                                 .arg(std::chrono::duration_cast<std::chrono::seconds>(kReadTimeout).count()));
+    });
 
     buildTable();
     column->addWidget(m_table, 1);
@@ -105,6 +167,7 @@ void SettingsOverviewWindow::buildTable()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setWordWrap(false);
     m_table->setAlternatingRowColors(true);
+    m_table->setItemDelegate(new WholeTextToolTips(m_table));
     for (int row = 0; row < kSettingsFieldCount; ++row) {
         const OverviewField &field = kOverviewFields[row];
         m_table->setItem(row, NumberColumn, cell(QString::number(row)));
@@ -125,6 +188,22 @@ void SettingsOverviewWindow::buildTable()
 void SettingsOverviewWindow::showSettings(const SettingsRecord &values)
 {
     m_read = SettingsSnapshot{values, QDateTime::currentDateTime(), {}};
+    m_readPort = m_openPort;
+    m_readConnection = m_connection;
+    m_readTimeout->stop();
+    m_readState->clear();
+    refresh();
+}
+
+void SettingsOverviewWindow::connectionChanged(const QString &openPort)
+{
+    if (!openPort.isEmpty())
+        ++m_connection;
+    m_openPort = openPort;
+    if (openPort.isEmpty() && m_readTimeout->isActive()) {
+        m_readTimeout->stop();
+        m_readState->setText(QStringLiteral("Połączenie zamknięto przed odpowiedzią."));
+    }
     refresh();
 }
 
@@ -137,17 +216,21 @@ void SettingsOverviewWindow::showWindow()
 
 void SettingsOverviewWindow::readClicked()
 {
-    READSETTINGSPROTECT(m_session);
+    if (!READSETTINGSPROTECT(m_session))
+        return;
+    m_readState->setText(QStringLiteral("Czekam na odpowiedź urządzenia…"));
+    m_readTimeout->start();
 }
 
 void SettingsOverviewWindow::saveClicked()
 {
     if (!m_read)
         return;
-    const QString fileName =
-        m_session.dialogs().saveFileName(this, QStringLiteral("Zapisz ustawienia"), kFileFilter);
+    const QString fileName = m_session.dialogs().saveFileName(this, QStringLiteral("Zapisz ustawienia"), kFileFilter,
+                                                              suggestedFileName(), Dialogs::Extension::FromFilter);
     if (fileName.isEmpty())
         return;
+    m_lastFolder = QFileInfo(fileName).absolutePath();
     const QString program = QStringLiteral("VardexTools " VARDEX_VERSION);
     if (const auto failure = saveSettingsDocument(fileName, *m_read, program)) {
         m_session.dialogs().error(this, *failure);
@@ -181,10 +264,48 @@ void SettingsOverviewWindow::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+QString SettingsOverviewWindow::suggestedFileName() const
+{
+    return QDir(m_lastFolder.isEmpty() ? defaultSaveFolder() : m_lastFolder)
+        .filePath(timestampedFileName(QStringLiteral("ustawienia"), QStringLiteral("json")));
+}
+
+// Which controller, over which port and when.
+QString SettingsOverviewWindow::readDescription() const
+{
+    if (!m_read)
+        return QStringLiteral("Ustawień jeszcze nie odczytano.");
+    const QString name = reported(m_read->values, SettingsField::NAME);
+    const QString version = reported(m_read->values, SettingsField::VERSION);
+    return QStringLiteral("Urządzenie: %1 (%2), port %3, odczyt z %4")
+        .arg(name.isEmpty() ? QStringLiteral("bez nazwy") : u'„' + name + u'”',
+             version.isEmpty() ? QStringLiteral("wersja nieznana") : version,
+             m_readPort.isEmpty() ? QStringLiteral("nieznany") : m_readPort, timeText(m_read->readAt));
+}
+
+QString SettingsOverviewWindow::staleReason() const
+{
+    if (!m_read || (m_readConnection == m_connection && !m_openPort.isEmpty()))
+        return {};
+    if (!m_openPort.isEmpty() && m_openPort != m_readPort)
+        return QStringLiteral("Te wartości odczytano przez port %1, a teraz otwarty jest port %2: mogą należeć "
+                              "do innego urządzenia. Odczytaj je ponownie.")
+            .arg(m_readPort, m_openPort);
+    if (!m_openPort.isEmpty())
+        return QStringLiteral("Te wartości pochodzą z wcześniejszego połączenia przez port %1. Odczytaj je "
+                              "ponownie.")
+            .arg(m_readPort);
+    return QStringLiteral("Port %1 jest zamknięty: te wartości pochodzą z zakończonego połączenia i mogą "
+                          "być nieaktualne.")
+        .arg(m_readPort);
+}
+
 void SettingsOverviewWindow::refresh()
 {
-    m_readTime->setText(m_read ? QStringLiteral("Odczyt z urządzenia: %1").arg(timeText(m_read->readAt))
-                               : QStringLiteral("Ustawień jeszcze nie odczytano."));
+    m_readTime->setText(readDescription());
+    const QString stale = staleReason();
+    m_staleNote->setText(stale);
+    m_staleNote->setVisible(!stale.isEmpty());
     m_save->setEnabled(m_read.has_value());
     m_table->setColumnHidden(FileValueColumn, !m_reference);
     m_table->setColumnHidden(MatchColumn, !m_reference);
@@ -194,6 +315,9 @@ void SettingsOverviewWindow::refresh()
     for (int row = 0; row < kSettingsFieldCount; ++row) {
         const SettingsField field = kOverviewFields[row].field;
         showValue(row, ValueColumn, field, m_read ? m_read->values.value(field) : QByteArray());
+        // Values of an earlier connection are greyed, as the note above the table says why.
+        m_table->item(row, ValueColumn)
+            ->setForeground(stale.isEmpty() ? QBrush() : palette().brush(QPalette::Disabled, QPalette::Text));
         showValue(row, FileValueColumn, field, m_reference ? m_reference->values.value(field) : QByteArray());
         markRow(row, m_read && m_reference ? std::optional(differing.contains(field)) : std::nullopt);
     }
@@ -205,7 +329,7 @@ void SettingsOverviewWindow::showValue(int row, int column, SettingsField field,
 {
     QTableWidgetItem *item = m_table->item(row, column);
     const bool hasValue = column == ValueColumn ? m_read.has_value() : m_reference.has_value();
-    const bool masked = hasValue && overviewField(field).secrecy != Secrecy::None && !m_reveal->isChecked();
+    const bool masked = hasValue && isMasked(field, value, m_reveal->isChecked());
     item->setText(hasValue ? displayText(field, value, m_reveal->isChecked()) : QString());
     // A screen reader would spell the mask out dot by dot.
     item->setData(Qt::AccessibleTextRole, masked ? QStringLiteral("wartość ukryta") : QVariant());

@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class ProfileLine;
+class QTimer;
 class Session;
 struct ProfileReportContext;
 
@@ -25,8 +26,11 @@ public:
 
     SettingsOverviewWindow(Session &session, QWidget *mainWindow);
 
-    // A settings dump has arrived: the time of the read is now.
+    // A settings dump has arrived: the time of the read is now, the port the one open.
     void showSettings(const SettingsRecord &values);
+    // The port now open, or empty once it has closed: values read over another connection are
+    // marked as such.
+    void connectionChanged(const QString &openPort);
     // Shows the window, or brings it to the front when already shown.
     void showWindow();
 
@@ -48,13 +52,27 @@ private:
     void showValue(int row, int column, SettingsField field, const QByteArray &value);
     void markRow(int row, std::optional<bool> differs);
     QString compareSummary(const QList<SettingsField> &differing) const;
+    QString readDescription() const;
+    // Why the values shown may not be the controller's now; empty when they are from this connection.
+    QString staleReason() const;
+    QString suggestedFileName() const;
 
     Session &m_session;
     std::optional<SettingsSnapshot> m_read;
     std::optional<SettingsSnapshot> m_reference;
     QString m_referenceFile;
+    QString m_lastFolder; // where a document was last saved or compared from
+
+    // Each opening of the port is a new connection; a read belongs to the one it came over.
+    QString m_openPort;
+    int m_connection = 0;
+    QString m_readPort;
+    int m_readConnection = -1;
+    QTimer *m_readTimeout = nullptr;
 
     QLabel *m_readTime = nullptr;
+    QLabel *m_readState = nullptr;
+    QLabel *m_staleNote = nullptr;
     QTableWidget *m_table = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_saved = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/formprogram.h"
 
 #include "chart/chartwindow.h"
+#include "core/blocks.h"
 #include "common/checkgroup.h"
 #include "common/dialogs.h"
 #include "common/named.h"
@@ -36,6 +37,10 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -49,19 +54,38 @@
 using namespace std::chrono_literals;
 
 namespace {
+// The design size: the window opens at it where the screen has room, and can be made larger.
 constexpr int kClientWidth = 940;
 constexpr int kClientHeight = 680;
 constexpr int kTopBarHeight = 34;
 constexpr int kPageControlHeight = 351;
+// On a smaller screen the pages scroll down to this, and the console keeps at least its own.
+constexpr int kPagesMinimumHeight = 160;
+constexpr int kConsoleMinimumHeight = 96;
+// What the window manager's frame and a panel are taken to need around the window.
+constexpr QSize kFrameAllowance{16, 48};
 constexpr int kCommandBarHeight = 35;
 constexpr int kStatusBarHeight = 21;
 
 // How long a notice stays in the status bar.
 constexpr std::chrono::milliseconds kNoticeTime = 5s;
 
+// The frame of the pages: as high as they are (a plain scroll area asks for less), scrolling them
+// only when the window is lower.
+class PageScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const QSize hint = QScrollArea::sizeHint();
+        return widget() ? QSize(hint.width(), widget()->sizeHint().height()) : hint;
+    }
+};
+
 const QString kLogFilter = QStringLiteral("Pliki tekstowe (*.txt);;Wszystkie pliki (*)");
 
 const QString kAutoRefreshStopped = QStringLiteral("Zatrzymano automatyczne odświeżanie.");
+const QString kCodePrompt = QStringLiteral("Wprowadź kod:");
 
 // The question before pasted lines go out: how many, and each as it will be sent, up to as many
 // as a box can show.
@@ -112,7 +136,17 @@ void TFormProgram::buildFrame(const QString &devicePath)
     auto *pageColumn = new QVBoxLayout(pageArea);
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(0);
-    pageColumn->addWidget(buildPages());
+    // The pages keep their design height and scroll on a screen too small for it; the console
+    // takes whatever room the window has beyond.
+    auto *pageScroll = named(new PageScrollArea(pageArea), "PageScroll");
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setFocusPolicy(Qt::NoFocus); // the pages' own controls take the focus
+    pageScroll->setWidget(buildPages());
+    pageScroll->setMinimumHeight(kPagesMinimumHeight);
+    pageScroll->setMaximumHeight(kPageControlHeight);
+    pageScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    pageColumn->addWidget(pageScroll);
     m_memoView = createConsoleView(m_console, pageArea);
     QWidget *memo = m_memoView->widget();
     memo->setObjectName(QStringLiteral("Memo"));
@@ -124,6 +158,7 @@ void TFormProgram::buildFrame(const QString &devicePath)
     consoleColours.setColor(QPalette::Base, Qt::black);
     consoleColours.setColor(QPalette::Text, Qt::green);
     memo->setPalette(consoleColours);
+    memo->setMinimumHeight(kConsoleMinimumHeight);
     pageColumn->addWidget(memo, 1);
     column->addWidget(pageArea, 1);
 
@@ -227,7 +262,8 @@ QWidget *TFormProgram::buildCommandBar()
     m_commandEntry->setAccessibleName(QStringLiteral("Polecenie"));
     m_commandEntry->lineEdit()->setAccessibleName(QStringLiteral("Polecenie"));
     row->addWidget(m_commandEntry, 1);
-    m_sendBtn = named(new QPushButton(QStringLiteral("&Wyślij"), bar), "SendBtn");
+    // Alt+W belongs to the menu "Widok".
+    m_sendBtn = named(new QPushButton(QStringLiteral("Wyśli&j"), bar), "SendBtn");
     row->addWidget(m_sendBtn);
     m_clearBtn = named(new QPushButton(QStringLiteral("Wyczyść po&le tekstowe"), bar), "ClearBtn");
     row->addWidget(m_clearBtn);
@@ -256,12 +292,23 @@ void TFormProgram::buildMenu()
         ->setObjectName(QStringLiteral("MenuItem7"));
     text->addAction(QStringLiteral("&Zapisz do pliku"), this, &TFormProgram::MenuItem8Click)
         ->setObjectName(QStringLiteral("MenuItem8"));
-    QMenu *view = bar->addMenu(QStringLiteral("Widok"));
-    view->addAction(QStringLiteral("Wykres odczytów"), this, &TFormProgram::MenuWykresClick)
+    QMenu *view = bar->addMenu(QStringLiteral("&Widok"));
+    view->addAction(QStringLiteral("&Wykres odczytów"), QKeySequence(Qt::CTRL | Qt::Key_R), this,
+                    &TFormProgram::MenuWykresClick)
         ->setObjectName(QStringLiteral("MenuWykres"));
     bar->addAction(QStringLiteral("&O programie"), this, &TFormProgram::MenuItem9Click)
         ->setObjectName(QStringLiteral("MenuItem9"));
-    setFixedSize(kClientWidth, kClientHeight + bar->sizeHint().height());
+    openAtDesignSize();
+}
+
+// The design size where the screen has room for it and its frame, else as much as there is.
+void TFormProgram::openAtDesignSize()
+{
+    const QSize design(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    QSize size = design;
+    if (const QScreen *screen = this->screen())
+        size = design.boundedTo(screen->availableGeometry().size() - kFrameAllowance);
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 void TFormProgram::wire()
@@ -278,13 +325,11 @@ void TFormProgram::wire()
     connect(m_clearBtn, &QPushButton::clicked, this, &TFormProgram::ClearBtnClick);
 
     connect(m_connection, &Connection::opened, this, [this] {
+        ++m_promptsExpected; // a locked controller may greet with its question
         showStatus(true);
         notify(QStringLiteral("Połączono z urządzeniem %1.").arg(m_connection->devicePath()));
     });
-    connect(m_connection, &Connection::closed, this, [this] {
-        showStatus(false);
-        notify(QStringLiteral("Rozłączono z urządzeniem %1.").arg(m_connection->devicePath()));
-    });
+    connect(m_connection, &Connection::closed, this, &TFormProgram::onClosedByHand);
     connect(m_connection, &Connection::lost, this, &TFormProgram::onDeviceLost);
     connect(m_connection, &Connection::dataReceived, this, &TFormProgram::LazSerialRxData);
     connect(m_connection, &Connection::written, this, &TFormProgram::noteSent);
@@ -329,13 +374,21 @@ void TFormProgram::connectReplies()
     // opened from here finds the prompt already on screen.
     connect(&m_console, &ConsoleModel::appended, m_replies, &ReplyRouter::MemoChange);
     connect(&m_console, &ConsoleModel::cleared, m_replies, &ReplyRouter::MemoChange);
-    connect(m_replies, &ReplyRouter::loginPrompted, this, &TFormProgram::zalogujClick);
+    connect(&m_console, &ConsoleModel::cleared, this, [this] {
+        m_loginAnsweredUpTo = -1;
+        m_codeSentAt = std::min<qsizetype>(m_codeSentAt, 0);
+    });
+    connect(m_replies, &ReplyRouter::loginPrompted, this, &TFormProgram::onLoginPrompted);
     connect(m_replies, &ReplyRouter::replyRejected, this,
             [this](const QString &message) { m_dialogs.error(this, message); });
     connect(m_replies, &ReplyRouter::settingsRead, m_gsm, &GsmSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_general, &GeneralSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_outputs, &OutputsPanel::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_overview, &SettingsOverviewWindow::showSettings);
+    connect(m_connection, &Connection::opened, m_overview,
+            [this] { m_overview->connectionChanged(m_connection->devicePath()); });
+    for (auto ended : {&Connection::closed, &Connection::lost})
+        connect(m_connection, ended, m_overview, [this] { m_overview->connectionChanged({}); });
     connect(m_replies, &ReplyRouter::statusRead, m_statusPanel, &StatusPanel::showStatus);
     connect(m_replies, &ReplyRouter::statusRead, m_outputs, &OutputsPanel::showOutputs);
     connect(m_replies, &ReplyRouter::numbersRead, m_numbers, &NumbersPage::showNumbers);
@@ -388,6 +441,14 @@ void TFormProgram::onDeviceLost()
     notify(refreshStopped ? lost + u' ' + kAutoRefreshStopped : lost);
 }
 
+// Closed by the user: a refresh left running would ask to connect again a second later.
+void TFormProgram::onClosedByHand()
+{
+    showStatus(false);
+    const QString closed = QStringLiteral("Rozłączono z urządzeniem %1.").arg(m_connection->devicePath());
+    notify(m_statusPanel->stopAutoRefresh() ? closed + u' ' + kAutoRefreshStopped : closed);
+}
+
 void TFormProgram::PageControlChange()
 {
     requestPageData(m_session, m_pageData.value(m_pageControl->currentIndex(), PageData::Nothing));
@@ -408,6 +469,8 @@ void TFormProgram::noteSent(const QByteArray &bytes)
             secrets.append(field->text());
     }
     m_console.noteSent(bytes, secrets);
+    ++m_promptsExpected;
+    m_codeSentAt = -1;
 }
 
 void TFormProgram::SendBtnClick()
@@ -441,12 +504,40 @@ void TFormProgram::ClearBtnClick()
 
 void TFormProgram::zalogujClick()
 {
-    if (!m_session.EnsureConnection())
+    if (m_session.EnsureConnection())
+        askForCode();
+}
+
+bool TFormProgram::askForCode()
+{
+    if (m_loginBoxOpen)
+        return true;
+    m_promptsExpected = 0;
+    std::optional<QString> code;
+    {
+        const QScopedValueRollback open(m_loginBoxOpen, true);
+        // Cancel sends nothing: a bare line end would only make a locked controller ask again.
+        code = m_dialogs.text(this, kVardexTitle, kCodePrompt, {}, true);
+    }
+    // What came while the box was up answered the commands it was opened for.
+    m_loginAnsweredUpTo = m_console.buffer().size() + m_console.heldBackSize();
+    if (!code)
+        return false;
+    if (m_session.acceptValue(this, CommandValue::LoginCode, *code) && m_session.writeCommand(code->toUtf8()))
+        m_codeSentAt = m_loginAnsweredUpTo;
+    return true;
+}
+
+void TFormProgram::onLoginPrompted()
+{
+    if (m_loginBoxOpen || m_promptsExpected == 0 || m_console.buffer().size() <= m_loginAnsweredUpTo)
         return;
-    // Cancel sends nothing: a bare line end would only make a locked controller ask again.
-    const auto code = m_dialogs.text(this, kVardexTitle, QStringLiteral("Wprowadź kod:"), {}, true);
-    if (code && m_session.acceptValue(this, CommandValue::LoginCode, *code))
-        m_session.writeCommand(code->toUtf8());
+    // The controller's whole answer to the code was its question again.
+    if (m_codeSentAt >= 0 && QByteArrayView(m_console.buffer().bytes()).sliced(m_codeSentAt).trimmed() == kLoginPrompt)
+        m_dialogs.message(this, QStringLiteral("Nieprawidłowy kod."));
+    // Cancelled: the refresh would bring the controller's question back every second.
+    if (!askForCode() && m_statusPanel->stopAutoRefresh())
+        notify(QStringLiteral("Nie podano kodu. ") + kAutoRefreshStopped);
 }
 
 void TFormProgram::cudsClick()
@@ -478,14 +569,8 @@ void TFormProgram::MenuItem8Click()
 // folder the first time, the folder last saved to after that.
 QString TFormProgram::suggestedLogPath() const
 {
-    QString folder = m_lastLogFolder;
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    const QString name =
-        QDateTime::currentDateTime().toString(QStringLiteral("'konsola-'yyyyMMdd-HHmmss'.txt'"));
-    return QDir(folder).filePath(name);
+    const QString folder = m_lastLogFolder.isEmpty() ? defaultSaveFolder() : m_lastLogFolder;
+    return QDir(folder).filePath(timestampedFileName(QStringLiteral("konsola"), QStringLiteral("txt")));
 }
 
 void TFormProgram::notify(const QString &text)
@@ -500,12 +585,36 @@ void TFormProgram::MenuItem9Click()
 
 void TFormProgram::MenuSettingsOverviewClick()
 {
+    placeOnFirstShow(m_overview);
     m_overview->showWindow();
 }
 
 void TFormProgram::MenuWykresClick()
 {
+    placeOnFirstShow(m_chart);
     m_chart->showAndRaise();
+}
+
+// A window of the program opens beside the main window where the screen has room for it, else
+// centred over it; later it opens where the user left it.
+void TFormProgram::placeOnFirstShow(QWidget *other)
+{
+    if (other->isVisible() || m_placed.contains(other))
+        return;
+    m_placed.insert(other);
+    const QRect room = screen()->availableGeometry();
+    const QRect main = frameGeometry();
+    const QSize size = other->size().boundedTo(room.size() - kFrameAllowance);
+    other->resize(size);
+    const QSize outer = size + kFrameAllowance;
+    QPoint at = main.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    if (main.right() + outer.width() <= room.right())
+        at = {main.right() + 1, main.top()};
+    else if (main.left() - outer.width() >= room.left())
+        at = {main.left() - outer.width(), main.top()};
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    other->move(at);
 }
 
 bool TFormProgram::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 
 #include "console/consolemodel.h"
 #include "core/settingsrecord.h"
@@ -84,11 +85,18 @@ private:
     QWidget *buildPages();
     QWidget *buildCommandBar();
     void buildMenu();
+    void openAtDesignSize();
+    void placeOnFirstShow(QWidget *other);
     void wire();
     void connectReplies();
     void wireProfileLine();
     void showStatus(bool connected);
     void onDeviceLost();
+    void onClosedByHand();
+    // The controller asked for its code: the box opens once for what was sent before it.
+    void onLoginPrompted();
+    // Asks for the code and sends it; false when the user cancelled.
+    bool askForCode();
     QString suggestedLogPath() const;
     // Says in the status bar, for a few seconds, what the program has just done out of sight.
     void notify(const QString &text);
@@ -102,6 +110,15 @@ private:
     DeviceSession m_session;
     QList<PageData> m_pageData; // by page index
     QString m_lastLogFolder;    // where the console was last saved, for the next suggestion
+
+    QSet<const QWidget *> m_placed; // the windows placed beside or over this one once
+
+    // The code box opens at most once for each command sent (and once for opening the port): it
+    // answers every command sent before it, so a prompt that came while it was up opens no other.
+    bool m_loginBoxOpen = false;
+    int m_promptsExpected = 0;          // commands written (and port openings) since the box last opened
+    qsizetype m_loginAnsweredUpTo = -1; // console bytes (held back ones too) that came before it closed
+    qsizetype m_codeSentAt = -1;        // where the console was when the code went out; -1 after any other command
 
     QComboBox *m_comBox = nullptr;
     QPushButton *m_openComBtn = nullptr;
