@@ -144,6 +144,21 @@ void Controller::restoreFactorySettings()
     m_numbers[1] = "+48600300400";
 }
 
+void Controller::loadSettings(const SettingsRecord &settings)
+{
+    for (int i = 0; i < kSettingsFieldCount; ++i) {
+        const auto field = static_cast<SettingsField>(i);
+        if (field != SettingsField::CODE || !m_lockCode)
+            setSetting(field, settings.value(field));
+    }
+}
+
+void Controller::tamperWith(const QByteArray &word, Tamper how)
+{
+    m_tamperedWord = word;
+    m_tamper = how;
+}
+
 QByteArray Controller::feed(QByteArrayView bytes)
 {
     QByteArray answers;
@@ -178,8 +193,21 @@ QByteArray Controller::handleLine(const QByteArray &text)
     if (text.size() >= kLineLimit)
         return line("ERROR: line too long");
     const qsizetype equals = text.indexOf('=');
-    if (equals > 0)
-        return assign(text.left(equals), text.mid(equals + 1));
+    if (equals > 0) {
+        QByteArray value = text.mid(equals + 1);
+        if (!m_tamperedWord.isEmpty() && text.left(equals) == m_tamperedWord) {
+            if (m_tamper == Tamper::Ignore)
+                return kOk.toByteArray();
+            // A different last character that stays valid where it can: 0 and 1 swap.
+            if (value.isEmpty())
+                value = "X";
+            else if (value.back() == '0' || value.back() == '1')
+                value.back() = value.back() == '0' ? '1' : '0';
+            else
+                value.back() = value.back() == 'X' ? 'Y' : 'X';
+        }
+        return assign(text.left(equals), value);
+    }
     if (text.endsWith('?'))
         return query(text.chopped(1));
     return action(text);

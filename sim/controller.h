@@ -25,6 +25,15 @@ public:
     // until that code arrives as a line of its own.
     explicit Controller(std::optional<QByteArray> lockCode = std::nullopt, quint32 seed = 1);
 
+    // Starts from these settings instead of the factory ones (a saved settings document). A locked
+    // controller keeps the code it was started with.
+    void loadSettings(const SettingsRecord &settings);
+
+    // A fault for tests of verification: one command word (such as "httpurl") is answered "OK"
+    // and not applied (Ignore), or applied with the last character of its value changed (Alter).
+    enum class Tamper { Ignore, Alter };
+    void tamperWith(const QByteArray &word, Tamper how);
+
     // Bytes from the line; a command ends with CR, LF or CR LF. Returns every answer due.
     QByteArray feed(QByteArrayView bytes);
     // One command without its line end.
@@ -90,6 +99,8 @@ private:
     QList<PendingRestore> m_pendingRestores;
 
     std::optional<QByteArray> m_lockCode;
+    QByteArray m_tamperedWord;
+    Tamper m_tamper = Tamper::Ignore;
     bool m_locked = false;
     bool m_factoryResetOnRestart = false;
     bool m_gprsConnected = true;

@@ -2,6 +2,8 @@
 // without the hardware. Prints the device path on its first line of output.
 #include "simulator.h"
 
+#include "overview/settingsdocument.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -47,7 +49,19 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
                                   QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log every command on stderr."));
-    parser.addOptions({link, code, chunks, vanishBytes, vanishSeconds, seed, verbose});
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("Start from the settings in FILE, a document saved by the settings overview."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption ignore(
+        QStringLiteral("ignore-command"),
+        QStringLiteral("Answer OK to the command WORD (such as httpurl) but keep the old value."),
+        QStringLiteral("WORD"));
+    const QCommandLineOption alter(
+        QStringLiteral("alter-command"),
+        QStringLiteral("Apply the command WORD with the last character of its value changed."),
+        QStringLiteral("WORD"));
+    parser.addOptions({link, code, chunks, vanishBytes, vanishSeconds, seed, verbose, settings, ignore, alter});
     parser.process(app);
 
     Options options;
@@ -69,6 +83,23 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         return std::nullopt;
     if (parser.isSet(code))
         options.simulator.lockCode = parser.value(code).toUtf8();
+    if (parser.isSet(settings)) {
+        const ParsedSettings parsed = loadSettingsDocument(parser.value(settings));
+        if (!parsed.snapshot) {
+            std::fprintf(stderr, "vardex-sim: %s: %s\n", qPrintable(parser.value(settings)),
+                         qPrintable(parsed.error));
+            return std::nullopt;
+        }
+        options.simulator.settings = parsed.snapshot->values;
+    }
+    if (parser.isSet(ignore) && parser.isSet(alter)) {
+        std::fprintf(stderr, "vardex-sim: --ignore-command and --alter-command exclude each other\n");
+        return std::nullopt;
+    }
+    if (parser.isSet(ignore) || parser.isSet(alter)) {
+        options.simulator.tamperedWord = parser.value(parser.isSet(ignore) ? ignore : alter).toUtf8();
+        options.simulator.tamper = parser.isSet(ignore) ? Controller::Tamper::Ignore : Controller::Tamper::Alter;
+    }
     options.simulator.chunks = parser.isSet(chunks);
     options.simulator.verbose = parser.isSet(verbose);
     options.link = parser.value(link);

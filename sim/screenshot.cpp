@@ -4,11 +4,13 @@
 // "second DEVICE2": the overview after the port was switched to a second controller, its values
 // marked as read from the first.
 // "chart" needs no device: a quarter of an hour of the simulated controller's status blocks, one a
-// second, OUT2 switched on for a while, as "Wykres odczytów" shows them.
+// second, OUT2 switched on for a while, as "Wykres odczytów" shows them. "profile": another
+// controller's settings written to the device with "Zapisz do urządzenia…", after the verification.
 #include "chart/chartwindow.h"
 #include "common/dialogs.h"
 #include "controller.h"
 #include "core/replyinterpreter.h"
+#include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
 #include "settings/generalsettingspage.h"
 #include "shell/formprogram.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -92,6 +95,48 @@ int takeChart(const QString &fileName)
     saveAfterSettling(&chart, fileName);
     return QApplication::exec();
 }
+// The settings of a controller set up before: another URL, APN, reaction to calls, texts.
+SettingsRecord firstController()
+{
+    const Controller controller;
+    SettingsRecord record;
+    for (int i = 0; i < kSettingsFieldCount; ++i)
+        record.store(SettingsField(i), controller.setting(SettingsField(i)));
+    const std::pair<SettingsField, QByteArray> changes[] = {
+        {SettingsField::NAME, "Pompownia Łąka"},
+        {SettingsField::PIN, "2580"},
+        {SettingsField::CALL_FUNCTION, "on=1,2"},
+        {SettingsField::MONITOR_ONOFF, "0,1,2,3"},
+        {SettingsField::INPD3D_UPDOWN, "1"},
+        {SettingsField::VIN_COMPARE, "11.8"},
+        {SettingsField::GPRSAPN, R"("plus","","")"},
+        {SettingsField::INPD2DES_H, "Pompa stoi"},
+        {SettingsField::HTTPURL, "https://example.org/v.php?n=2"},
+    };
+    for (const auto &[field, value] : changes)
+        record.store(field, value);
+    return record;
+}
+
+int takeProfile(TFormProgram &window, const QString &profileFile, const QString &fileName)
+{
+    if (const auto error = saveSettingsDocument(profileFile, {firstController(), QDateTime::currentDateTime(), {}},
+                                                QStringLiteral("VardexTools 1.0"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(*error));
+        return 1;
+    }
+    SettingsOverviewWindow *overview = window.settingsOverview();
+    window.MenuSettingsOverviewClick();
+    overview->writeProfileClicked();
+    auto *dialog = overview->findChild<ProfileWriteDialog *>();
+    if (!dialog)
+        return 1;
+    QTimer::singleShot(kSettle, dialog, [dialog, fileName] {
+        dialog->writeClicked();
+        QTimer::singleShot(kSettle * 2, dialog, [dialog, fileName] { saveAfterSettling(dialog, fileName); });
+    });
+    return QApplication::exec();
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -110,6 +155,8 @@ int main(int argc, char *argv[])
     TFormProgram window(dialogs, arguments[1]);
     window.show();
     window.OpenComBtnClick();
+    if (what == QStringLiteral("profile"))
+        return takeProfile(window, dir.filePath(QStringLiteral("kotlownia.json")), arguments[2]);
     if (what == QStringLiteral("second")) {
         // The first controller read, then the port switched to the second one.
         SettingsOverviewWindow *overview = window.settingsOverview();

@@ -24,6 +24,10 @@ Simulator::Simulator(const SimulatorOptions &options, QObject *parent)
     , m_controller(options.lockCode, options.seed)
     , m_random(options.seed + 1)
 {
+    if (options.settings)
+        m_controller.loadSettings(*options.settings);
+    if (!options.tamperedWord.isEmpty())
+        m_controller.tamperWith(options.tamperedWord, options.tamper);
     m_ticker.setInterval(kTickPeriod);
     m_chunkPause.setSingleShot(true);
     connect(&m_ticker, &QTimer::timeout, this, &Simulator::tick);

@@ -18,6 +18,9 @@ struct SimulatorOptions {
     int vanishAfterSeconds = -1;  // go away after this long; -1 never
     quint32 seed = 1;
     bool verbose = false; // log every command on stderr
+    std::optional<SettingsRecord> settings; // start from these instead of the factory settings
+    QByteArray tamperedWord;               // a command word to ignore or alter (Controller::tamperWith)
+    Controller::Tamper tamper = Controller::Tamper::Ignore;
 };
 
 // The controller on the master side of a pseudo-terminal: reads commands, writes answers, lets

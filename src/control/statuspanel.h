@@ -30,6 +30,8 @@ public:
     void TimerAutoRefreshTimer();
     // Unticks the box and stops the timer, without asking anything; true when it was running.
     bool stopAutoRefresh();
+    // While held (a profile is being written), the ticks send nothing; the box stays as it is.
+    void holdAutoRefresh(bool held) { m_held = held; }
 
     QPushButton *odswiez = nullptr;
     QCheckBox *AutoRefresh = nullptr;
@@ -51,5 +53,6 @@ private:
     bool isPageShown() const;
 
     Session &m_session;
+    bool m_held = false;
     QList<QTableWidgetItem *> m_valueCells; // in the order of the status block's fields
 };

@@ -61,6 +61,11 @@ QByteArray pulseCounterCommand(bool on)
     return "inp4con=" + onOff(on);
 }
 
+QByteArray printModeCommand(int mode)
+{
+    return "adcprint=" + QByteArray::number(mode);
+}
+
 QByteArray vinThresholdCommand(const QString &value)
 {
     return "vinset=" + value.toUtf8();

@@ -22,6 +22,10 @@ std::optional<QByteArray> rebootCommand(const QList<bool> &outputs, const QStrin
 // Pulse counting on INP4D: "inp4con=1" switches it on, "inp4con=0" resets the counter.
 QByteArray pulseCounterCommand(bool on);
 
+// Automatic printing of the analog values: "adcprint=0" stops it, 1 to 3 print every few seconds
+// (scaled values, converter counts, the DS18B20 sensors).
+QByteArray printModeCommand(int mode);
+
 // The VIN threshold and hysteresis go out as typed: the controller owns their unit and range.
 QByteArray vinThresholdCommand(const QString &value);
 QByteArray vinHysteresisCommand(const QString &value);

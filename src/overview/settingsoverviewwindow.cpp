@@ -3,12 +3,15 @@
 #include "common/dialogs.h"
 #include "common/named.h"
 #include "common/session.h"
+#include "files/privatefile.h"
 #include "overview/settingsfieldnames.h"
 #include "common/pagerequests.h"
 #include "common/plaintext.h"
+#include "overview/profilewritedialog.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -133,6 +136,10 @@ SettingsOverviewWindow::SettingsOverviewWindow(Session &session, QWidget *mainWi
     bottom->addWidget(m_save);
     auto *compare = named(new QPushButton(QStringLiteral("Porównaj z plikiem…"), this), "BtCompare");
     bottom->addWidget(compare);
+    auto *writeProfile = named(new QPushButton(QStringLiteral("Zapisz do urządzenia…"), this), "BtWriteProfile");
+    writeProfile->setToolTip(QStringLiteral("Zapisuje ustawienia z wybranego pliku do podłączonego urządzenia "
+                                            "i sprawdza je nowym odczytem"));
+    bottom->addWidget(writeProfile);
     auto *close = named(new QPushButton(QStringLiteral("Zamknij"), this), "BtClose");
     bottom->addWidget(close);
     column->addLayout(bottom);
@@ -140,6 +147,7 @@ SettingsOverviewWindow::SettingsOverviewWindow(Session &session, QWidget *mainWi
     connect(read, &QPushButton::clicked, this, &SettingsOverviewWindow::readClicked);
     connect(m_save, &QPushButton::clicked, this, &SettingsOverviewWindow::saveClicked);
     connect(compare, &QPushButton::clicked, this, &SettingsOverviewWindow::compareClicked);
+    connect(writeProfile, &QPushButton::clicked, this, &SettingsOverviewWindow::writeProfileClicked);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
     connect(m_reveal, &QCheckBox::toggled, this, &SettingsOverviewWindow::refresh);
@@ -365,4 +373,47 @@ QString SettingsOverviewWindow::compareSummary(const QList<SettingsField> &diffe
                       .arg(differing.size())
                       .arg(kSettingsFieldCount)
                       .arg(names.join(QStringLiteral(", ")));
+}
+
+void SettingsOverviewWindow::setProfileLine(ProfileLine *line, std::function<void(ProfileReportContext &)> describePort)
+{
+    m_profileLine = line;
+    m_describePort = std::move(describePort);
+}
+
+void SettingsOverviewWindow::writeProfileClicked()
+{
+    if (!m_profileLine)
+        return;
+    const QString fileName =
+        m_session.dialogs().openFileName(this, QStringLiteral("Wybierz profil do zapisania"), kFileFilter);
+    if (fileName.isEmpty())
+        return;
+    // A device, a pipe or a folder would block the window or never end.
+    if (const auto why = notARegularFile(fileName)) {
+        m_session.dialogs().message(this, QStringLiteral("Nie zapisano niczego z pliku:\n%1").arg(*why));
+        return;
+    }
+    QFile file(fileName);
+    // A settings document is a few kilobytes; anything near this is no document.
+    constexpr qint64 kLargestProfile = 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_session.dialogs().error(this, QStringLiteral("Nie można odczytać pliku %1: %2").arg(fileName, file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.read(kLargestProfile + 1);
+    const ParsedSettings parsed = bytes.size() > kLargestProfile
+                                      ? ParsedSettings{std::nullopt, QStringLiteral("Plik jest za duży.")}
+                                      : parseSettingsDocument(bytes);
+    if (!parsed.snapshot) {
+        m_session.dialogs().message(
+            this, QStringLiteral("Nie zapisano niczego z pliku %1:\n%2").arg(QFileInfo(fileName).fileName(), parsed.error));
+        return;
+    }
+    auto *dialog = new ProfileWriteDialog(*m_profileLine, m_session, *parsed.snapshot, fileName, sha256Hex(bytes),
+                                          m_describePort, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    dialog->readController();
 }

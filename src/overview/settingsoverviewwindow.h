@@ -4,14 +4,17 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class ProfileLine;
 class QTimer;
 class Session;
+struct ProfileReportContext;
 
 // "Przegląd ustawień": every settings field with its name and its value as last read, saved to a
 // file or compared with one. One instance lives for the whole run and keeps what it was shown
@@ -34,6 +37,11 @@ public:
     void readClicked();
     void saveClicked();
     void compareClicked();
+    // "Zapisz do urządzenia…": picks a saved document and opens its write to the controller.
+    void writeProfileClicked();
+    // The line a profile is written through, and what fills the report's port; without them the
+    // button does nothing.
+    void setProfileLine(ProfileLine *line, std::function<void(ProfileReportContext &)> describePort);
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -70,4 +78,6 @@ private:
     QLabel *m_saved = nullptr;
     QCheckBox *m_reveal = nullptr;
     QPushButton *m_save = nullptr;
+    ProfileLine *m_profileLine = nullptr;
+    std::function<void(ProfileReportContext &)> m_describePort;
 };

@@ -8,6 +8,8 @@
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
 #include "overview/settingsoverviewwindow.h"
+#include "profile/profileline.h"
+#include "profile/profilereport.h"
 #include "control/readingfreshness.h"
 #include "replies/replyrouter.h"
 #include "control/statuspanel.h"
@@ -33,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
@@ -336,6 +339,32 @@ void TFormProgram::wire()
     connect(m_statusPanel, &StatusPanel::chartRequested, this, &TFormProgram::MenuWykresClick);
     connect(m_statusPanel, &StatusPanel::autoRefreshSwitched, this, [this](bool on) { m_clearBtn->setEnabled(!on); });
     connect(m_statusPanel, &StatusPanel::autoRefreshStopped, this, [this] { notify(kAutoRefreshStopped); });
+    wireProfileLine();
+}
+
+// The overview writes profiles through the one send path, with the refresh held off meanwhile; it
+// hears of the bytes after the reply router has read them.
+void TFormProgram::wireProfileLine()
+{
+    auto *line = new FunctionProfileLine(
+        [this](QByteArrayView command, const QStringList &secrets) {
+            m_dialogs.maskInNextCommand(secrets);
+            return m_session.writeCommand(command);
+        },
+        [panel = QPointer(m_statusPanel)](bool paused) {
+            if (panel)
+                panel->holdAutoRefresh(paused);
+        },
+        [this] { return m_dialogs.anyOpen(); },
+        this);
+    connect(m_connection, &Connection::dataReceived, line,
+            [line](const QByteArray &bytes) { emit line->bytesArrived(bytes.size()); });
+    connect(m_connection, &Connection::lost, line, &ProfileLine::deviceLost);
+    connect(m_replies, &ReplyRouter::settingsRead, line, &ProfileLine::settingsRead);
+    connect(m_replies, &ReplyRouter::loginPrompted, line, &ProfileLine::loginPrompted);
+    m_overview->setProfileLine(line, [this](ProfileReportContext &context) {
+        describePort(context, m_connection->devicePath());
+    });
 }
 
 // Everything that shows what the controller reported subscribes here.

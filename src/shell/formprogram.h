@@ -89,6 +89,7 @@ private:
     void placeOnFirstShow(QWidget *other);
     void wire();
     void connectReplies();
+    void wireProfileLine();
     void showStatus(bool connected);
     void onDeviceLost();
     void onClosedByHand();

@@ -1,0 +1,308 @@
+#include "overview/profilewritedialog.h"
+
+#include "common/dialogs.h"
+#include "common/named.h"
+#include "common/session.h"
+#include "overview/settingsfieldnames.h"
+#include "profile/profileline.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QSize kStartSize{980, 680};
+const QString kReportFilter = QStringLiteral("Raport zapisu (*.json);;Wszystkie pliki (*)");
+const QColor kConfirmed{200, 240, 200};
+const QColor kFailed{255, 205, 200};
+const QColor kUnconfirmed{255, 228, 160};
+const QColor kOkText{0, 110, 0};
+const QColor kFailedText{180, 0, 0};
+
+QTableWidgetItem *cell(const QString &text = {})
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+QColor verdictColor(FieldVerdict verdict)
+{
+    switch (verdict) {
+    case FieldVerdict::Confirmed:
+        return kConfirmed;
+    case FieldVerdict::Differs:
+        return kFailed;
+    case FieldVerdict::NoAnswer:
+    case FieldVerdict::Unverified:
+    case FieldVerdict::NotSent:
+        return kUnconfirmed;
+    case FieldVerdict::None:
+        break;
+    }
+    return {};
+}
+} // namespace
+
+ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, const SettingsSnapshot &profile,
+                                       const QString &profileFile, const QByteArray &profileSha256,
+                                       std::function<void(ProfileReportContext &)> describePort, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_writer(line)
+    , m_profile(profile)
+    , m_profileFile(profileFile)
+    , m_profileSha256(profileSha256)
+    , m_describePort(std::move(describePort))
+{
+    setObjectName(QStringLiteral("ProfileWriteDialog"));
+    setWindowTitle(QStringLiteral("Zapisz do urządzenia"));
+    resize(kStartSize);
+
+    auto *column = new QVBoxLayout(this);
+    auto *file = named(new QLabel(this), "ProfileFile");
+    file->setText(QStringLiteral("Profil: %1 (zapisany %2)")
+                      .arg(QFileInfo(profileFile).fileName(),
+                           profile.readAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
+    file->setToolTip(QStringLiteral("%1\nSHA-256: %2").arg(profileFile, QString::fromLatin1(profileSha256)));
+    column->addWidget(file);
+    m_status = named(new QLabel(this), "ProfileStatus");
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(m_status);
+    buildTable();
+    column->addWidget(m_table, 1);
+    m_progress = named(new QProgressBar(this), "ProfileProgress");
+    m_progress->setFormat(QStringLiteral("%v z %m"));
+    m_progress->hide();
+    column->addWidget(m_progress);
+
+    auto *buttons = new QHBoxLayout;
+    m_saveReport = named(new QPushButton(QStringLiteral("Zapisz raport…"), this), "ProfileSaveReport");
+    m_saveReport->setEnabled(false);
+    buttons->addWidget(m_saveReport);
+    buttons->addStretch(1);
+    m_write = named(new QPushButton(QStringLiteral("Zapisz"), this), "ProfileWrite");
+    m_write->setEnabled(false);
+    m_write->setToolTip(QStringLiteral("Wysyła polecenia z kolumny „Działanie” i sprawdza je nowym odczytem"));
+    buttons->addWidget(m_write);
+    m_cancel = named(new QPushButton(QStringLiteral("Anuluj"), this), "ProfileCancel");
+    m_cancel->setToolTip(QStringLiteral("Zatrzymuje zapis przed następnym poleceniem"));
+    m_cancel->setEnabled(false);
+    buttons->addWidget(m_cancel);
+    auto *close = named(new QPushButton(QStringLiteral("Zamknij"), this), "ProfileClose");
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+
+    connect(m_write, &QPushButton::clicked, this, &ProfileWriteDialog::writeClicked);
+    connect(m_cancel, &QPushButton::clicked, &m_writer, &ProfileWriter::cancel);
+    connect(close, &QPushButton::clicked, this, &ProfileWriteDialog::reject);
+    connect(m_saveReport, &QPushButton::clicked, this, &ProfileWriteDialog::saveReportClicked);
+    connect(m_table, &QTableWidget::itemChanged, this, &ProfileWriteDialog::tickChanged);
+    connect(&m_writer, &ProfileWriter::currentRead, this, &ProfileWriteDialog::currentRead);
+    connect(&m_writer, &ProfileWriter::readFailed, this,
+            [this](const QString &message) { setStatus(message, kFailedText); });
+    connect(&m_writer, &ProfileWriter::progress, this, &ProfileWriteDialog::progress);
+    connect(&m_writer, &ProfileWriter::finished, this, &ProfileWriteDialog::finished);
+}
+
+void ProfileWriteDialog::buildTable()
+{
+    m_table = named(new QTableWidget(kSettingsFieldCount, kColumnCount, this), "ProfilePreview");
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Ustawienie"), QStringLiteral("Teraz"),
+                                        QStringLiteral("Profil"), QStringLiteral("Działanie"),
+                                        QStringLiteral("Wynik")});
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setWordWrap(false);
+    for (int row = 0; row < kSettingsFieldCount; ++row) {
+        const OverviewField &field = kOverviewFields[row];
+        QTableWidgetItem *name = cell(QString::fromUtf8(field.label));
+        name->setToolTip(QLatin1String(field.key));
+        m_table->setItem(row, FieldColumn, name);
+        for (int c = NowColumn; c < kColumnCount; ++c)
+            m_table->setItem(row, c, cell());
+    }
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSectionResizeMode(FieldColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(NowColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(ProfileColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(ActionColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ResultColumn, QHeaderView::ResizeToContents);
+}
+
+void ProfileWriteDialog::readController()
+{
+    if (!m_session.EnsureConnection()) {
+        setStatus(QStringLiteral("Nie połączono z urządzeniem: nic nie odczytano i nic nie zapisano."), kFailedText);
+        return;
+    }
+    setStatus(QStringLiteral("Odczyt ustawień urządzenia…"));
+    m_writer.readCurrent();
+}
+
+void ProfileWriteDialog::currentRead(const SettingsRecord &current)
+{
+    m_current = current;
+    replan();
+}
+
+void ProfileWriteDialog::replan()
+{
+    if (!m_current)
+        return;
+    m_plan = makeProfilePlan(*m_current, m_profile.values, m_choices);
+    showPlan();
+    const int commands = int(m_plan.commands().size()) + (m_plan.codeCommand() ? 1 : 0);
+    if (m_plan.isRefused()) {
+        setStatus(m_plan.refusal->message, kFailedText);
+        m_write->setEnabled(false);
+        return;
+    }
+    setStatus(commands == 0 ? QStringLiteral("Urządzenie ma już wartości z profilu; „Zapisz” tylko to sprawdzi.")
+                            : QStringLiteral("Do zapisania: %1 pól, %2 poleceń. Zaznacz pola własne urządzenia, "
+                                             "które też mają zostać zapisane.")
+                                  .arg(m_plan.writtenFields().size())
+                                  .arg(commands));
+    m_write->setEnabled(true);
+}
+
+void ProfileWriteDialog::showPlan()
+{
+    const QSignalBlocker quiet(m_table);
+    for (const FieldPlan &fp : m_plan.fields) {
+        const int row = SettingsRecord::index(fp.field);
+        m_table->item(row, NowColumn)->setText(shownValue(fp.field, fp.current));
+        m_table->item(row, ProfileColumn)->setText(shownValue(fp.field, fp.wanted));
+        QTableWidgetItem *action = m_table->item(row, ActionColumn);
+        QString text = actionName(fp.action);
+        if (fp.action == FieldAction::NotWritable || fp.action == FieldAction::Skipped)
+            text += QStringLiteral(": ") + fp.reason;
+        action->setText(text);
+        QStringList tip = fp.shownCommands;
+        if (!fp.reason.isEmpty())
+            tip.prepend(fp.reason);
+        action->setToolTip(tip.join(u'\n'));
+        // The individual and opt-in fields that differ carry the tick that lets them be written.
+        const bool tickable = fp.choice != FieldChoice::Always && fp.current != fp.wanted && !m_result;
+        action->setFlags(tickable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                                  : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        if (tickable)
+            action->setCheckState(fp.chosen ? Qt::Checked : Qt::Unchecked);
+        else
+            action->setData(Qt::CheckStateRole, QVariant());
+        QFont font = action->font();
+        font.setBold(fp.action == FieldAction::Write);
+        action->setFont(font);
+    }
+}
+
+void ProfileWriteDialog::tickChanged(QTableWidgetItem *item)
+{
+    if (item->column() != ActionColumn || m_writer.isBusy() || m_result)
+        return;
+    const auto field = static_cast<SettingsField>(item->row());
+    if (item->checkState() == Qt::Checked)
+        m_choices.insert(field);
+    else
+        m_choices.remove(field);
+    replan();
+}
+
+void ProfileWriteDialog::writeClicked()
+{
+    if (!m_current || m_plan.isRefused() || m_writer.isBusy() || m_result)
+        return;
+    if (!m_session.EnsureConnection())
+        return;
+    m_context = {};
+    m_context.time = QDateTime::currentDateTime();
+    m_context.program = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
+                                                     QCoreApplication::applicationVersion());
+    m_context.profileFileName = m_profileFile;
+    m_context.profileSha256 = m_profileSha256;
+    if (m_describePort)
+        m_describePort(m_context);
+    m_write->setEnabled(false);
+    m_cancel->setEnabled(true);
+    m_progress->setRange(0, int(m_plan.commands().size()) + (m_plan.codeCommand() ? 1 : 0));
+    m_progress->setValue(0);
+    m_progress->show();
+    m_table->setEnabled(true);
+    m_writer.start(m_plan);
+}
+
+void ProfileWriteDialog::progress(int done, int total, const QString &text)
+{
+    m_progress->setRange(0, total);
+    m_progress->setValue(done);
+    setStatus(done < total ? QStringLiteral("Wysłano %1 z %2: %3").arg(done).arg(total).arg(text) : text);
+}
+
+void ProfileWriteDialog::finished(const ProfileResult &result)
+{
+    m_result = result;
+    m_cancel->setEnabled(false);
+    m_progress->hide();
+    showPlan();
+    const QSignalBlocker quiet(m_table);
+    for (int row = 0; row < kSettingsFieldCount; ++row) {
+        const FieldResult &r = result.fields[row];
+        const auto field = static_cast<SettingsField>(row);
+        QTableWidgetItem *item = m_table->item(row, ResultColumn);
+        QString text = verdictName(r.verdict);
+        if (r.verdict == FieldVerdict::Differs && r.reported)
+            text += QStringLiteral(": urządzenie podaje „%1”").arg(shownValue(field, *r.reported));
+        item->setText(text);
+        const QColor color = verdictColor(r.verdict);
+        for (int c = 0; c < kColumnCount; ++c)
+            m_table->item(row, c)->setBackground(color.isValid() ? QBrush(color) : QBrush());
+    }
+    const bool good = result.allConfirmed();
+    setStatus(result.message, good ? kOkText : kFailedText);
+    m_saveReport->setEnabled(result.outcome != WriteOutcome::Refused);
+}
+
+void ProfileWriteDialog::saveReportClicked()
+{
+    if (!m_result)
+        return;
+    const QString suggested = QStringLiteral("raport-%1.json")
+                                  .arg(m_context.time.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString fileName =
+        m_session.dialogs().saveFileName(this, QStringLiteral("Zapisz raport"), kReportFilter, suggested);
+    if (fileName.isEmpty())
+        return;
+    if (const auto error = saveProfileReport(fileName, profileReport(*m_result, m_context))) {
+        m_session.dialogs().error(this, *error);
+        return;
+    }
+    setStatus(m_status->text() + QStringLiteral("\nRaport zapisano w %1.").arg(fileName),
+              m_result->allConfirmed() ? kOkText : kFailedText);
+}
+
+// Escape or "Zamknij" during the write stops it first; the dialog stays to show what was done.
+void ProfileWriteDialog::reject()
+{
+    if (m_writer.isBusy()) {
+        m_writer.cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ProfileWriteDialog::setStatus(const QString &text, const QColor &color)
+{
+    m_status->setText(text);
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText, color.isValid() ? color : this->palette().color(QPalette::WindowText));
+    m_status->setPalette(palette);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "overview/settingsdocument.h"
+#include "profile/profileplan.h"
+#include "profile/profilereport.h"
+#include "profile/profilewriter.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class Dialogs;
+class ProfileLine;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+class Session;
+
+// "Zapisz do urządzenia": a saved settings document written to the connected controller. Reads
+// the controller afresh, shows what would change (field, now, profile, action, with ticks for the
+// individual and opt-in fields), writes on "Zapisz", then shows what the read after the write
+// confirmed, and saves the report.
+class ProfileWriteDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum Column { FieldColumn, NowColumn, ProfileColumn, ActionColumn, ResultColumn, kColumnCount };
+
+    // describePort fills the report's device and USB identity at the moment of the write.
+    ProfileWriteDialog(ProfileLine &line, Session &session, const SettingsSnapshot &profile,
+                       const QString &profileFile, const QByteArray &profileSha256,
+                       std::function<void(ProfileReportContext &)> describePort, QWidget *parent);
+
+    // Asks the controller for its settings (offering to connect first); the preview follows.
+    void readController();
+    void writeClicked();
+    void saveReportClicked();
+
+    const std::optional<ProfileResult> &result() const { return m_result; }
+
+protected:
+    void reject() override;
+
+private:
+    void buildTable();
+    void currentRead(const SettingsRecord &current);
+    void replan();
+    void showPlan();
+    void tickChanged(QTableWidgetItem *item);
+    void progress(int done, int total, const QString &text);
+    void finished(const ProfileResult &result);
+    void setStatus(const QString &text, const QColor &color = {});
+
+    Session &m_session;
+    ProfileWriter m_writer;
+    SettingsSnapshot m_profile;
+    QString m_profileFile;
+    QByteArray m_profileSha256;
+    std::function<void(ProfileReportContext &)> m_describePort;
+    std::optional<SettingsRecord> m_current;
+    ProfileChoices m_choices;
+    ProfilePlan m_plan;
+    std::optional<ProfileResult> m_result;
+    ProfileReportContext m_context;
+    bool m_showingPlan = false;
+
+    QLabel *m_status = nullptr;
+    QTableWidget *m_table = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPushButton *m_write = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_saveReport = nullptr;
+};

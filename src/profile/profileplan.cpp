@@ -1,0 +1,502 @@
+#include "profile/profileplan.h"
+
+#include "core/commandvalues.h"
+#include "core/controlcommands.h"
+#include "core/settingscommands.h"
+#include "overview/settingsfieldnames.h"
+#include "profile/storedforms.h"
+
+#include <algorithm>
+
+namespace {
+
+using F = SettingsField;
+
+// How a field's value becomes commands.
+enum class Form {
+    None,         // no command writes it
+    Text,         // the value goes into the command as it is
+    Switch,       // "0" or "1"
+    HttpVersion,
+    PrintMode,
+    InputList,    // the monitored inputs: one pair of commands for all four
+    InputLevel,   // one of the four active levels: a pair of commands for all four
+    CallFunction,
+    Gprs,
+};
+
+struct FieldRule {
+    F field;
+    Form form;
+    // For Text: the value check's kind; for parsed forms, what the pieces are checked as.
+    std::optional<CommandValue> value;
+};
+
+constexpr std::array<FieldRule, kSettingsFieldCount> kRules{{
+    {F::VERSION, Form::None, {}},
+    {F::CODE, Form::Text, CommandValue::NewCode},
+    {F::PIN, Form::Text, CommandValue::Pin},
+    {F::TIME, Form::None, {}},
+    {F::REMOUNTS, Form::None, {}},
+    {F::ACNUMBER, Form::Text, CommandValue::NumberCount},
+    {F::NAME, Form::Text, CommandValue::DeviceName},
+    {F::CALL_FUNCTION, Form::CallFunction, CommandValue::Delay},
+    {F::MONITOR_ONOFF, Form::InputList, {}},
+    {F::CONFIRM, Form::Switch, {}},
+    {F::ACDPRINT, Form::PrintMode, {}},
+    {F::INP4CON, Form::Switch, {}},
+    {F::INPD1D_UPDOWN, Form::InputLevel, {}},
+    {F::INPD2D_UPDOWN, Form::InputLevel, {}},
+    {F::INPD3D_UPDOWN, Form::InputLevel, {}},
+    {F::INPD4D_UPDOWN, Form::InputLevel, {}},
+    {F::VIN_MONITOR, Form::Switch, {}},
+    {F::VIN_COMPARE, Form::Text, CommandValue::VinThreshold},
+    {F::VINHIS, Form::Text, CommandValue::VinHysteresis},
+    {F::GPRSAPN, Form::Gprs, {}},
+    {F::HTTPAUTOSEND, Form::Text, CommandValue::SendPeriod},
+    {F::HTTPVER, Form::HttpVersion, {}},
+    {F::DEBUGMODEM, Form::None, {}},
+    {F::INPD1DES_H, Form::Text, CommandValue::NotificationText},
+    {F::INPD1DES_L, Form::Text, CommandValue::NotificationText},
+    {F::INPD2DES_H, Form::Text, CommandValue::NotificationText},
+    {F::INPD2DES_L, Form::Text, CommandValue::NotificationText},
+    {F::INPD3DES_H, Form::Text, CommandValue::NotificationText},
+    {F::INPD3DES_L, Form::Text, CommandValue::NotificationText},
+    {F::INPD4DES_H, Form::Text, CommandValue::NotificationText},
+    {F::INPD4DES_L, Form::Text, CommandValue::NotificationText},
+    {F::VIN_UP, Form::Text, CommandValue::NotificationText},
+    {F::VIN_DOWN, Form::Text, CommandValue::NotificationText},
+    {F::PT100DES_UP, Form::None, {}},
+    {F::PT100DES_DOWN, Form::None, {}},
+    {F::INP1ADES_UP, Form::None, {}},
+    {F::INP1ADES_DOWN, Form::None, {}},
+    {F::INP2ADES_UP, Form::None, {}},
+    {F::INP2ADES_DOWN, Form::None, {}},
+    {F::INP3ADES_UP, Form::None, {}},
+    {F::INP3ADES_DOWN, Form::None, {}},
+    {F::HTTPURL, Form::Text, CommandValue::Url},
+}};
+
+constexpr bool rulesInOrder()
+{
+    for (std::size_t i = 0; i < kRules.size(); ++i) {
+        if (kRules[i].field != SettingsField(i))
+            return false;
+    }
+    return true;
+}
+static_assert(rulesInOrder(), "one rule per settings field, in dump order");
+
+const FieldRule &ruleOf(F field)
+{
+    return kRules[std::size_t(SettingsRecord::index(field))];
+}
+
+constexpr std::array kLevelFields{F::INPD1D_UPDOWN, F::INPD2D_UPDOWN, F::INPD3D_UPDOWN, F::INPD4D_UPDOWN};
+
+int width(F field)
+{
+    return kSettingsFields[std::size_t(SettingsRecord::index(field))].width;
+}
+
+QString key(F field)
+{
+    return QString::fromLatin1(overviewField(field).key);
+}
+
+// The record keeps an empty value as one space, except the last field, which stays empty.
+bool isEmptyValue(F field, QByteArrayView value)
+{
+    return field == F::HTTPURL ? value.isEmpty() : value == " ";
+}
+
+// Only the URL's command says "empty" plainly ("httpurl=" clears it, and the record keeps it empty):
+// elsewhere one space may be the controller's empty or a real space.
+bool emptyExpressible(F field)
+{
+    return field == F::HTTPURL;
+}
+
+// A long free text that fills its field to the last byte may have been cut when it was read.
+bool mayBeCut(F field, QByteArrayView value)
+{
+    return ruleOf(field).form == Form::Text && width(field) >= 32 && value.size() >= width(field);
+}
+
+// Commands for a Text field's value.
+QByteArray textCommand(F field, const QByteArray &value)
+{
+    const QString text = QString::fromUtf8(value);
+    switch (field) {
+    case F::CODE:
+        return codeCommand(value);
+    case F::PIN:
+        return pinCommand(value);
+    case F::ACNUMBER:
+        return countCommand(value);
+    case F::NAME:
+        return nameCommand(value);
+    case F::VIN_COMPARE:
+        return vinThresholdCommand(text);
+    case F::VINHIS:
+        return vinHysteresisCommand(text);
+    case F::HTTPAUTOSEND:
+        return autosendCommand(value);
+    case F::HTTPURL:
+        return urlCommand(value);
+    case F::VIN_UP:
+    case F::VIN_DOWN:
+        return analogNotificationCommand(0, field == F::VIN_DOWN ? 1 : 0, text);
+    default: {
+        // INPD1DES_H .. INPD4DES_L: input by pairs, high first.
+        const int offset = SettingsRecord::index(field) - SettingsRecord::index(F::INPD1DES_H);
+        return digitalNotificationCommand(offset / 2, offset % 2, text);
+    }
+    }
+}
+
+// The commands for a parsed field, or nothing when the stored form is unknown.
+std::optional<QByteArrayList> parsedCommands(F field, const QByteArray &value)
+{
+    switch (ruleOf(field).form) {
+    case Form::Switch: {
+        const auto on = readSwitch(value);
+        if (!on)
+            return std::nullopt;
+        if (field == F::CONFIRM)
+            return QByteArrayList{confirmationCommand(*on)};
+        if (field == F::VIN_MONITOR)
+            return QByteArrayList{vinMonitorCommand(*on)};
+        return QByteArrayList{pulseCounterCommand(*on)};
+    }
+    case Form::HttpVersion: {
+        const auto version = readHttpVersion(value);
+        if (!version)
+            return std::nullopt;
+        return QByteArrayList{httpVersionCommand(*version)};
+    }
+    case Form::PrintMode: {
+        const auto mode = readPrintMode(value);
+        if (!mode)
+            return std::nullopt;
+        return QByteArrayList{printModeCommand(*mode)};
+    }
+    case Form::InputList: {
+        const auto monitored = readNumberList(value, 4);
+        if (!monitored)
+            return std::nullopt;
+        return inputMonitoringCommands(*monitored);
+    }
+    case Form::CallFunction: {
+        const auto call = readCallFunction(value);
+        if (!call)
+            return std::nullopt;
+        return QByteArrayList{callReactionCommand(call->reaction, call->outputs, call->delay)};
+    }
+    case Form::Gprs: {
+        const auto gprs = readGprsSetting(value);
+        if (!gprs)
+            return std::nullopt;
+        return QByteArrayList{gprsCommand(gprs->apn, gprs->user, gprs->password)};
+    }
+    case Form::None:
+    case Form::Text:
+    case Form::InputLevel:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString unknownForm(QByteArrayView value)
+{
+    return QStringLiteral("nieznana postać wartości „%1”; nie zgaduję, jakie polecenia ją zapiszą")
+        .arg(displayText(value));
+}
+
+// What the preview and the console may show of a field's commands and which texts to mask.
+void maskSecrets(FieldPlan &plan)
+{
+    const QString mask = QString::fromUtf16(kMask);
+    QString secret;
+    QByteArray shownValue;
+    if (plan.field == F::CODE || plan.field == F::PIN) {
+        secret = QString::fromUtf8(plan.wanted);
+    } else if (plan.field == F::GPRSAPN) {
+        if (const auto gprs = readGprsSetting(plan.wanted))
+            secret = QString::fromUtf8(gprs->password);
+    }
+    for (const QByteArray &command : plan.commands) {
+        if (secret.isEmpty()) {
+            plan.shownCommands.append(displayText(command));
+        } else if (plan.field == F::GPRSAPN) {
+            const auto gprs = readGprsSetting(plan.wanted);
+            plan.shownCommands.append(
+                displayText(gprsCommand(gprs->apn, gprs->user, QByteArray())).chopped(1) + mask + u'"');
+        } else {
+            plan.shownCommands.append(displayText(command.left(command.indexOf('=') + 1)) + mask);
+        }
+    }
+    if (!secret.isEmpty())
+        plan.secrets = {secret};
+}
+
+void planLevels(QList<FieldPlan> &fields)
+{
+    const auto at = [&](F f) -> FieldPlan & { return fields[SettingsRecord::index(f)]; };
+    if (std::all_of(kLevelFields.begin(), kLevelFields.end(),
+                    [&](F f) { return at(f).current == at(f).wanted; })) {
+        for (F f : kLevelFields)
+            at(f).action = FieldAction::Unchanged;
+        return;
+    }
+    QList<bool> high;
+    std::optional<F> unknown;
+    for (F f : kLevelFields) {
+        const auto level = readSwitch(at(f).wanted);
+        if (!level && !unknown)
+            unknown = f;
+        high.append(level.value_or(false));
+    }
+    for (F f : kLevelFields) {
+        FieldPlan &plan = at(f);
+        if (!unknown) {
+            plan.action = FieldAction::Write;
+            plan.commands = inputPolarityCommands(high);
+            plan.reason = QStringLiteral("poziomy aktywne czterech wejść zapisywane razem jedną parą poleceń");
+        } else if (f == *unknown) {
+            plan.action = FieldAction::NotWritable;
+            plan.reason = unknownForm(plan.wanted);
+        } else if (plan.current == plan.wanted) {
+            plan.action = FieldAction::Unchanged;
+        } else {
+            plan.action = FieldAction::NotWritable;
+            plan.reason = QStringLiteral("poziomy aktywne czterech wejść zapisuje jedna para poleceń, a "
+                                         "wartość %1 ma nieznaną postać: cała grupa pozostaje bez zmian")
+                              .arg(key(*unknown));
+        }
+        maskSecrets(plan);
+    }
+}
+
+void planField(FieldPlan &plan)
+{
+    const F field = plan.field;
+    const FieldRule &rule = ruleOf(field);
+    if (plan.current == plan.wanted) {
+        plan.action = FieldAction::Unchanged;
+        plan.reason.clear();
+        return;
+    }
+    plan.action = FieldAction::NotWritable;
+    if (rule.form == Form::None) {
+        plan.reason = QStringLiteral("sterownik nie ma polecenia, które zapisuje to pole");
+        return;
+    }
+    if (plan.choice != FieldChoice::Always && !plan.chosen) {
+        plan.action = FieldAction::Skipped;
+        return;
+    }
+    if (isEmptyValue(field, plan.wanted) && !emptyExpressible(field)) {
+        plan.reason = QStringLiteral("pusta wartość (w odczycie jedna spacja): polecenie nie ma postaci, "
+                                     "która na pewno zapisze pustą wartość");
+        return;
+    }
+    if (rule.form == Form::Text) {
+        if (!isExactUtf8(plan.wanted)) {
+            plan.reason = QStringLiteral("wartość nie jest tekstem UTF-8");
+            return;
+        }
+        if (mayBeCut(field, plan.wanted)) {
+            plan.reason = QStringLiteral("wartość wypełnia całe pole (%1 bajtów), więc mogła zostać obcięta "
+                                         "przy odczycie")
+                              .arg(width(field));
+            return;
+        }
+        plan.commands = {textCommand(field, plan.wanted)};
+    } else {
+        const auto commands = parsedCommands(field, plan.wanted);
+        if (!commands) {
+            plan.reason = unknownForm(plan.wanted);
+            return;
+        }
+        plan.commands = *commands;
+    }
+    plan.action = FieldAction::Write;
+}
+
+std::optional<ProfileRefusal> refusal(F field, const std::optional<RefusedValue> &refused)
+{
+    if (!refused)
+        return std::nullopt;
+    const bool run = refused->count > 1;
+    return ProfileRefusal{
+        field, refused->character,
+        QStringLiteral("Profil odrzucony: pole %1 („%2”) zawiera niedozwolony %3: %4. Niczego nie zapisano.")
+            .arg(key(field), QString::fromUtf8(overviewField(field).label),
+                 run ? QStringLiteral("ciąg znaków") : QStringLiteral("znak"), refused->what())};
+}
+
+} // namespace
+
+FieldChoice fieldChoice(SettingsField field, QByteArrayView wanted)
+{
+    switch (field) {
+    case F::NAME:
+    case F::CODE:
+    case F::PIN:
+        return FieldChoice::Individual;
+    case F::INP4CON:
+        return FieldChoice::OptIn;
+    case F::ACDPRINT:
+        return wanted == "0" ? FieldChoice::Always : FieldChoice::OptIn;
+    default:
+        return FieldChoice::Always;
+    }
+}
+
+QString choiceReason(SettingsField field, QByteArrayView wanted)
+{
+    switch (field) {
+    case F::NAME:
+        return QStringLiteral("nazwa jest własna dla każdego urządzenia");
+    case F::CODE:
+        return QStringLiteral("kod autoryzacji jest własny dla każdego urządzenia; zapisywany na końcu");
+    case F::PIN:
+        return QStringLiteral("PIN należy do karty SIM tego urządzenia");
+    case F::INP4CON:
+        return wanted == "0" ? QStringLiteral("zapis „0” zeruje licznik impulsów")
+                             : QStringLiteral("zapis włącza zliczanie impulsów na wejściu INP4D");
+    case F::ACDPRINT:
+        return QStringLiteral("sterownik będzie co kilka sekund sam wypisywał wartości");
+    default:
+        return {};
+    }
+}
+
+ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord &profile,
+                            const ProfileChoices &choices)
+{
+    ProfilePlan plan;
+    plan.refusal = checkProfileValues(profile);
+    for (int i = 0; i < kSettingsFieldCount; ++i) {
+        const auto field = static_cast<F>(i);
+        FieldPlan fp;
+        fp.field = field;
+        fp.current = current.value(field);
+        fp.wanted = profile.value(field);
+        fp.choice = fieldChoice(field, fp.wanted);
+        fp.chosen = fp.choice != FieldChoice::Always && choices.contains(field);
+        fp.reason = choiceReason(field, fp.wanted);
+        plan.fields.append(fp);
+    }
+    for (FieldPlan &fp : plan.fields) {
+        if (ruleOf(fp.field).form == Form::InputLevel)
+            continue;
+        planField(fp);
+        maskSecrets(fp);
+    }
+    planLevels(plan.fields);
+    // A refused profile writes nothing: its plan keeps the comparison for the preview only.
+    if (plan.refusal) {
+        for (FieldPlan &fp : plan.fields) {
+            if (fp.action == FieldAction::Write) {
+                fp.action = FieldAction::NotWritable;
+                fp.commands.clear();
+                fp.shownCommands.clear();
+                fp.reason = plan.refusal->message;
+            }
+        }
+    }
+    return plan;
+}
+
+std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile)
+{
+    for (const FieldRule &rule : kRules) {
+        if (rule.form == Form::None)
+            continue;
+        const QByteArray value = profile.value(rule.field);
+        if (rule.form == Form::Text) {
+            if (auto refused = refusal(rule.field, refusedValue(*rule.value, value)))
+                return refused;
+            continue;
+        }
+        // A parsed value goes out rebuilt from its pieces, but whatever it holds must not be able
+        // to end or split a line either.
+        if (auto refused = refusal(rule.field, refusedValue(CommandValue::NotificationText, value)))
+            return refused;
+        if (rule.form == Form::Gprs) {
+            if (const auto gprs = readGprsSetting(value)) {
+                for (const auto &[kind, piece] : {std::pair{CommandValue::Apn, gprs->apn},
+                                                  std::pair{CommandValue::GprsUser, gprs->user},
+                                                  std::pair{CommandValue::GprsPassword, gprs->password}}) {
+                    if (auto refused = refusal(rule.field, refusedValue(kind, piece)))
+                        return refused;
+                }
+            }
+        } else if (rule.form == Form::CallFunction) {
+            if (const auto call = readCallFunction(value)) {
+                if (auto refused = refusal(rule.field, refusedValue(CommandValue::Delay, call->delay)))
+                    return refused;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QList<PlannedCommand> ProfilePlan::commands() const
+{
+    QList<PlannedCommand> result;
+    for (const FieldPlan &fp : fields) {
+        if (fp.action != FieldAction::Write || fp.field == F::CODE)
+            continue;
+        for (qsizetype i = 0; i < fp.commands.size(); ++i) {
+            const auto same = std::find_if(result.begin(), result.end(),
+                                           [&](const PlannedCommand &c) { return c.text == fp.commands[i]; });
+            if (same != result.end()) {
+                same->fields.append(fp.field);
+                continue;
+            }
+            result.append({fp.commands[i], fp.shownCommands.value(i), fp.secrets, {fp.field}});
+        }
+    }
+    return result;
+}
+
+std::optional<PlannedCommand> ProfilePlan::codeCommand() const
+{
+    const FieldPlan &code = field(F::CODE);
+    if (code.action != FieldAction::Write || code.commands.isEmpty())
+        return std::nullopt;
+    return PlannedCommand{code.commands.first(), code.shownCommands.value(0), code.secrets, {F::CODE}};
+}
+
+QList<SettingsField> ProfilePlan::writtenFields() const
+{
+    QList<SettingsField> result;
+    for (const FieldPlan &fp : fields) {
+        if (fp.action == FieldAction::Write)
+            result.append(fp.field);
+    }
+    return result;
+}
+
+QString actionName(FieldAction action)
+{
+    switch (action) {
+    case FieldAction::Write:
+        return QStringLiteral("zapisz");
+    case FieldAction::Unchanged:
+        return QStringLiteral("bez zmian");
+    case FieldAction::Skipped:
+        return QStringLiteral("pominięte");
+    case FieldAction::NotWritable:
+        return QStringLiteral("nie do zapisania");
+    }
+    return {};
+}
+
+QString shownValue(SettingsField field, QByteArrayView value)
+{
+    return displayText(field, value, false);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/settingsrecord.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// What a profile does to a controller, field by field, before anything is written. A profile is a
+// saved settings document (another controller's settings); the current values come from a read
+// made for this write. Only the fields that differ are written, each with the commands the
+// settings pages compose, and only when the stored form can be turned into commands without
+// guessing.
+
+enum class FieldAction {
+    Write,       // "zapisz": the commands below
+    Unchanged,   // "bez zmian": the controller holds the profile's value
+    Skipped,     // "pominięte": individual or opt-in, and not chosen for this write
+    NotWritable, // "nie do zapisania": reason says why
+};
+
+// Fields never written unless chosen for this write: each controller's own (its name, code, SIM
+// PIN) and those whose writing has an effect beyond the setting (opt-in).
+enum class FieldChoice {
+    Always,     // written when it differs
+    Individual, // NAME, CODE, PIN
+    OptIn,      // INP4CON, a non-zero ACDPRINT
+};
+
+struct FieldPlan {
+    SettingsField field = SettingsField::VERSION;
+    FieldAction action = FieldAction::NotWritable;
+    FieldChoice choice = FieldChoice::Always;
+    bool chosen = false;      // ticked for this write (meaningful for Individual and OptIn)
+    QByteArray current;       // as the controller reported it
+    QByteArray wanted;        // as the profile holds it
+    // The commands that write this field, without CR LF. The fields of a group (the four active
+    // levels) share one pair of commands: every member carries the same list.
+    QByteArrayList commands;
+    // The same as they may be shown: the code, the PIN and the GPRS password masked.
+    QStringList shownCommands;
+    // Texts in the commands that nobody may see (for the console's marks of what was sent).
+    QStringList secrets;
+    QString reason;           // why skipped or not writable; for an opt-in field, what writing does
+};
+
+// One command of a write, in the order it goes out.
+struct PlannedCommand {
+    QByteArray text;     // without CR LF
+    QString shown;       // secrets masked
+    QStringList secrets; // what the console's mark of it must mask
+    QList<SettingsField> fields; // the fields it writes
+};
+
+// The whole profile refused before anything is written: a value that may not go into a command.
+struct ProfileRefusal {
+    SettingsField field;
+    char character;
+    QString message; // names the field and the character; says that nothing was written
+};
+
+struct ProfilePlan {
+    QList<FieldPlan> fields; // all 42, in dump order
+    std::optional<ProfileRefusal> refusal;
+
+    const FieldPlan &field(SettingsField f) const { return fields[SettingsRecord::index(f)]; }
+    bool isRefused() const { return refusal.has_value(); }
+    // The commands of the write in the order they go out, each once (a group's pair once); the
+    // authorization code's command is not among them: it goes only after every other field is
+    // verified.
+    QList<PlannedCommand> commands() const;
+    // The code's command, when the code is written.
+    std::optional<PlannedCommand> codeCommand() const;
+    // Fields with action Write.
+    QList<SettingsField> writtenFields() const;
+};
+
+// The fields ticked for this write; only Individual and OptIn fields look at it.
+using ProfileChoices = QSet<SettingsField>;
+
+FieldChoice fieldChoice(SettingsField field, QByteArrayView wanted);
+// Why an individual or opt-in field is not written unless ticked (Polish, for the preview).
+QString choiceReason(SettingsField field, QByteArrayView wanted);
+
+ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord &profile,
+                            const ProfileChoices &choices);
+
+// The value check of the whole profile: the first value that may not go into its command.
+std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile);
+
+// The action as the preview, the report and vardexctl name it: "zapisz", "bez zmian"...
+QString actionName(FieldAction action);
+
+// A value as the preview and the report may show it: secrets masked, control characters drawn.
+QString shownValue(SettingsField field, QByteArrayView value);

@@ -1,0 +1,126 @@
+#include "profile/profilereport.h"
+
+#include "files/privatefile.h"
+#include "overview/settingsfieldnames.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+namespace {
+const QString kReportFormat = QStringLiteral("VardexTools-profile-report");
+
+QString outcomeName(WriteOutcome outcome)
+{
+    switch (outcome) {
+    case WriteOutcome::Confirmed:
+        return QStringLiteral("confirmed");
+    case WriteOutcome::Differences:
+        return QStringLiteral("differences");
+    case WriteOutcome::NoAnswer:
+        return QStringLiteral("no-answer");
+    case WriteOutcome::Cancelled:
+        return QStringLiteral("cancelled");
+    case WriteOutcome::DeviceLost:
+        return QStringLiteral("device-lost");
+    case WriteOutcome::LoginPrompted:
+        return QStringLiteral("login-prompted");
+    case WriteOutcome::SendFailed:
+        return QStringLiteral("send-failed");
+    case WriteOutcome::Refused:
+        return QStringLiteral("refused");
+    }
+    return {};
+}
+
+// The controller's own name and version: as read after the write when that read came.
+QString controllerValue(const ProfileResult &result, SettingsField field)
+{
+    const FieldResult &r = result.field(field);
+    return displayText(r.reported.value_or(result.plan.field(field).current));
+}
+} // namespace
+
+void describePort(ProfileReportContext &context, const QString &path)
+{
+    context.device = path;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
+        if (port.systemLocation() != target && port.systemLocation() != path)
+            continue;
+        if (port.hasVendorIdentifier())
+            context.usbVendorId = QStringLiteral("%1").arg(port.vendorIdentifier(), 4, 16, QLatin1Char('0'));
+        if (port.hasProductIdentifier())
+            context.usbProductId = QStringLiteral("%1").arg(port.productIdentifier(), 4, 16, QLatin1Char('0'));
+        context.usbSerialNumber = port.serialNumber();
+    }
+}
+
+QByteArray profileReport(const ProfileResult &result, const ProfileReportContext &context)
+{
+    QJsonArray fields;
+    for (const FieldPlan &fp : result.plan.fields) {
+        const FieldResult &r = result.field(fp.field);
+        QJsonObject row{
+            {QStringLiteral("field"), QString::fromLatin1(overviewField(fp.field).key)},
+            {QStringLiteral("action"), actionName(fp.action)},
+            {QStringLiteral("now"), shownValue(fp.field, fp.current)},
+            {QStringLiteral("profile"), shownValue(fp.field, fp.wanted)},
+        };
+        if (!fp.reason.isEmpty())
+            row.insert(QStringLiteral("reason"), fp.reason);
+        if (fp.choice != FieldChoice::Always)
+            row.insert(QStringLiteral("chosen"), fp.chosen);
+        if (!fp.shownCommands.isEmpty())
+            row.insert(QStringLiteral("commands"), QJsonArray::fromStringList(fp.shownCommands));
+        if (r.verdict != FieldVerdict::None)
+            row.insert(QStringLiteral("result"), verdictName(r.verdict));
+        if (r.reported)
+            row.insert(QStringLiteral("reported"), shownValue(fp.field, *r.reported));
+        fields.append(row);
+    }
+    QJsonObject port{{QStringLiteral("device"), context.device}};
+    if (!context.usbVendorId.isEmpty() || !context.usbSerialNumber.isEmpty()) {
+        port.insert(QStringLiteral("usb"), QJsonObject{
+                                               {QStringLiteral("vendorId"), context.usbVendorId},
+                                               {QStringLiteral("productId"), context.usbProductId},
+                                               {QStringLiteral("serialNumber"), context.usbSerialNumber},
+                                           });
+    }
+    const QJsonObject report{
+        {QStringLiteral("format"), kReportFormat},
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("time"), context.time.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("program"), context.program},
+        {QStringLiteral("port"), port},
+        {QStringLiteral("controller"),
+         QJsonObject{
+             {QStringLiteral("name"), controllerValue(result, SettingsField::NAME)},
+             {QStringLiteral("version"), controllerValue(result, SettingsField::VERSION)},
+         }},
+        {QStringLiteral("profile"),
+         QJsonObject{
+             {QStringLiteral("file"), context.profileFileName},
+             {QStringLiteral("sha256"), QString::fromLatin1(context.profileSha256)},
+         }},
+        {QStringLiteral("outcome"), outcomeName(result.outcome)},
+        {QStringLiteral("message"), result.message},
+        {QStringLiteral("commandsSent"), result.commandsSent},
+        {QStringLiteral("elapsedMs"), result.elapsedMs},
+        {QStringLiteral("fields"), fields},
+    };
+    return QJsonDocument(report).toJson(QJsonDocument::Indented);
+}
+
+QByteArray sha256Hex(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+std::optional<QString> saveProfileReport(const QString &fileName, const QByteArray &report)
+{
+    return writePrivateFile(fileName, report);
+}

@@ -1,0 +1,443 @@
+#include "profile/profilewriter.h"
+
+#include "core/commands.h"
+#include "profile/profileline.h"
+
+namespace {
+constexpr int kLoginAttempts = 3;
+
+QString fieldList(const QList<SettingsField> &fields)
+{
+    QStringList keys;
+    for (const SettingsField f : fields)
+        keys.append(QString::fromLatin1(kSettingsFields[std::size_t(SettingsRecord::index(f))].name));
+    return keys.join(QStringLiteral(", "));
+}
+} // namespace
+
+QList<SettingsField> ProfileResult::stillDiffering() const
+{
+    QList<SettingsField> result;
+    for (const FieldPlan &fp : plan.fields) {
+        const FieldResult &r = field(fp.field);
+        if (!r.reported || fp.action == FieldAction::Skipped || fp.action == FieldAction::NotWritable)
+            continue;
+        const int width = kSettingsFields[std::size_t(SettingsRecord::index(fp.field))].width;
+        if (*r.reported != fp.wanted.left(width))
+            result.append(fp.field);
+    }
+    return result;
+}
+
+QString verdictName(FieldVerdict verdict)
+{
+    switch (verdict) {
+    case FieldVerdict::None:
+        return {};
+    case FieldVerdict::Confirmed:
+        return QStringLiteral("potwierdzone");
+    case FieldVerdict::Differs:
+        return QStringLiteral("różni się");
+    case FieldVerdict::NoAnswer:
+        return QStringLiteral("brak odpowiedzi");
+    case FieldVerdict::Unverified:
+        return QStringLiteral("wysłano, niepotwierdzone");
+    case FieldVerdict::NotSent:
+        return QStringLiteral("nie wysłano");
+    }
+    return {};
+}
+
+ProfileWriter::ProfileWriter(ProfileLine &line, QObject *parent)
+    : QObject(parent)
+    , m_line(line)
+{
+    m_quiet.setSingleShot(true);
+    m_limit.setSingleShot(true);
+    connect(&m_quiet, &QTimer::timeout, this, &ProfileWriter::onQuiet);
+    connect(&m_limit, &QTimer::timeout, this, &ProfileWriter::onLimit);
+    connect(&line, &ProfileLine::bytesArrived, this, &ProfileWriter::onBytes);
+    connect(&line, &ProfileLine::settingsRead, this, &ProfileWriter::onSettings);
+    connect(&line, &ProfileLine::loginPrompted, this, &ProfileWriter::onLogin);
+    connect(&line, &ProfileLine::deviceLost, this, &ProfileWriter::onLost);
+}
+
+ProfileWriter::~ProfileWriter()
+{
+    if (m_paused)
+        m_line.pauseAutoRefresh(false);
+}
+
+void ProfileWriter::readCurrent()
+{
+    if (isBusy())
+        return;
+    m_stage = Stage::ReadingCurrent;
+    m_result = ProfileResult{};
+    m_readSent = false;
+    m_logins = 0;
+    m_awaitingLogin = false;
+    m_line.pauseAutoRefresh(true);
+    m_paused = true;
+    waitForQuiet();
+}
+
+void ProfileWriter::start(const ProfilePlan &plan)
+{
+    if (isBusy())
+        return;
+    m_result = ProfileResult{};
+    m_result.plan = plan;
+    m_result.fields = QList<FieldResult>(kSettingsFieldCount);
+    if (plan.isRefused()) {
+        finish(WriteOutcome::Refused, plan.refusal->message);
+        return;
+    }
+    for (const SettingsField f : plan.writtenFields())
+        m_result.fields[SettingsRecord::index(f)].verdict = FieldVerdict::NotSent;
+    m_queue.clear();
+    for (const PlannedCommand &command : plan.commands())
+        m_queue.append(command.text);
+    m_nextCommand = 0;
+    m_clock.start();
+    m_stage = Stage::Writing;
+    m_line.pauseAutoRefresh(true);
+    m_paused = true;
+    emit progress(0, int(m_queue.size()) + (plan.codeCommand() ? 1 : 0), QStringLiteral("Czekam na ciszę na linii…"));
+    waitForQuiet();
+}
+
+void ProfileWriter::cancel()
+{
+    switch (m_stage) {
+    case Stage::Idle:
+        return;
+    case Stage::ReadingCurrent:
+        failRead(QStringLiteral("Przerwano odczyt ustawień."));
+        return;
+    default:
+        finish(WriteOutcome::Cancelled, {});
+        return;
+    }
+}
+
+// Every byte from the controller starts the quiet time again.
+void ProfileWriter::onBytes(qsizetype count)
+{
+    if (m_stage == Stage::Idle)
+        return;
+    m_result.bytesReceived += count;
+    if (m_quiet.isActive() || m_awaitingLogin)
+        m_quiet.start(m_timing.quietTime);
+}
+
+void ProfileWriter::waitForQuiet()
+{
+    m_quiet.start(m_timing.quietTime);
+    m_limit.start(m_timing.commandLimit);
+}
+
+void ProfileWriter::onQuiet()
+{
+    m_limit.stop();
+    switch (m_stage) {
+    case Stage::ReadingCurrent:
+        // While the host has the user at a dialog (the code box), the code has not gone out yet.
+        if (m_line.isHostBusy()) {
+            m_quiet.start(m_timing.quietTime);
+            if (!m_awaitingLogin)
+                m_limit.start(m_timing.commandLimit);
+            return;
+        }
+        m_awaitingLogin = false;
+        sendRead();
+        break;
+    case Stage::Writing:
+        sendNextCommand();
+        break;
+    case Stage::WritingCode:
+        if (!m_readSent) {
+            m_stage = Stage::VerifyingCode;
+            sendRead();
+        }
+        break;
+    case Stage::Verifying:
+    case Stage::VerifyingCode:
+    case Stage::Idle:
+        break;
+    }
+}
+
+// The line did not fall quiet in time (a chatty controller) or a read did not come back.
+void ProfileWriter::onLimit()
+{
+    m_quiet.stop();
+    switch (m_stage) {
+    case Stage::ReadingCurrent:
+        if (m_readSent)
+            failRead(QStringLiteral("Urządzenie nie przysłało ustawień w ciągu %1 s.")
+                         .arg(m_timing.readLimit.count() / 1000.0));
+        else if (m_awaitingLogin)
+            failRead(QStringLiteral("Nie zalogowano do urządzenia: ustawienia nie zostały odczytane."));
+        else
+            sendRead();
+        break;
+    case Stage::Writing:
+        sendNextCommand();
+        break;
+    case Stage::WritingCode:
+        m_stage = Stage::VerifyingCode;
+        sendRead();
+        break;
+    case Stage::Verifying:
+    case Stage::VerifyingCode:
+        for (FieldResult &r : m_result.fields) {
+            if (r.verdict == FieldVerdict::Unverified)
+                r.verdict = FieldVerdict::NoAnswer;
+        }
+        finish(WriteOutcome::NoAnswer,
+               QStringLiteral("Urządzenie nie przysłało ustawień po zapisie: zapisu nie potwierdzono."));
+        break;
+    case Stage::Idle:
+        break;
+    }
+}
+
+bool ProfileWriter::send(const QByteArray &command)
+{
+    const auto planned = [&]() -> QStringList {
+        for (const FieldPlan &fp : m_result.plan.fields) {
+            if (fp.commands.contains(command))
+                return fp.secrets;
+        }
+        return {};
+    }();
+    if (!m_line.sendCommand(command, planned))
+        return false;
+    m_result.bytesSent += deviceCommand(command).size();
+    return true;
+}
+
+void ProfileWriter::sendRead()
+{
+    m_readSent = true;
+    if (!m_line.sendCommand(settingsReadCommand(), {})) {
+        if (m_stage == Stage::ReadingCurrent)
+            failRead(QStringLiteral("Nie udało się wysłać polecenia odczytu ustawień."));
+        else
+            finish(WriteOutcome::SendFailed, QStringLiteral("Nie udało się wysłać polecenia odczytu ustawień."));
+        return;
+    }
+    m_result.bytesSent += deviceCommand(settingsReadCommand()).size();
+    m_limit.start(m_timing.readLimit);
+}
+
+void ProfileWriter::sendNextCommand()
+{
+    const int total = int(m_queue.size()) + (m_result.plan.codeCommand() ? 1 : 0);
+    if (m_nextCommand >= m_queue.size()) {
+        m_stage = Stage::Verifying;
+        emit progress(m_nextCommand, total, QStringLiteral("Odczyt ustawień do sprawdzenia…"));
+        sendRead();
+        return;
+    }
+    const QByteArray command = m_queue[m_nextCommand];
+    if (!send(command)) {
+        finish(WriteOutcome::SendFailed, QStringLiteral("Polecenie nie dotarło do portu."));
+        return;
+    }
+    ++m_nextCommand;
+    ++m_result.commandsSent;
+    markSent();
+    QString shown;
+    for (const PlannedCommand &c : m_result.plan.commands()) {
+        if (c.text == command)
+            shown = c.shown;
+    }
+    emit progress(m_nextCommand, total, shown);
+    m_readSent = false;
+    waitForQuiet();
+}
+
+// A field counts as sent once every one of its commands has gone out.
+void ProfileWriter::markSent()
+{
+    const QByteArrayList sent = m_queue.mid(0, m_nextCommand);
+    for (const FieldPlan &fp : m_result.plan.fields) {
+        FieldResult &r = m_result.fields[SettingsRecord::index(fp.field)];
+        if (r.verdict != FieldVerdict::NotSent || fp.field == SettingsField::CODE)
+            continue;
+        if (std::all_of(fp.commands.begin(), fp.commands.end(), [&](const QByteArray &c) { return sent.contains(c); }))
+            r.verdict = FieldVerdict::Unverified;
+    }
+}
+
+void ProfileWriter::onSettings(const SettingsRecord &settings)
+{
+    if (!m_readSent)
+        return; // not the answer to this writer's read
+    switch (m_stage) {
+    case Stage::ReadingCurrent: {
+        m_limit.stop();
+        m_quiet.stop();
+        m_stage = Stage::Idle;
+        m_readSent = false;
+        m_line.pauseAutoRefresh(false);
+        m_paused = false;
+        emit currentRead(settings);
+        return;
+    }
+    case Stage::Verifying:
+    case Stage::VerifyingCode:
+        m_limit.stop();
+        m_readSent = false;
+        verify(settings);
+        return;
+    default:
+        return;
+    }
+}
+
+void ProfileWriter::verify(const SettingsRecord &settings)
+{
+    bool allConfirmed = true;
+    for (const FieldPlan &fp : m_result.plan.fields) {
+        FieldResult &r = m_result.fields[SettingsRecord::index(fp.field)];
+        r.reported = settings.value(fp.field);
+        if (r.verdict != FieldVerdict::Unverified)
+            continue;
+        // The record keeps only the field's first bytes: a longer value is confirmed by them.
+        const int width = kSettingsFields[std::size_t(SettingsRecord::index(fp.field))].width;
+        r.verdict = *r.reported == fp.wanted.left(width) ? FieldVerdict::Confirmed : FieldVerdict::Differs;
+        allConfirmed = allConfirmed && r.verdict == FieldVerdict::Confirmed;
+    }
+    const auto code = m_result.plan.codeCommand();
+    FieldResult &codeResult = m_result.fields[SettingsRecord::index(SettingsField::CODE)];
+    if (m_stage == Stage::Verifying && code) {
+        if (!allConfirmed) {
+            finish(WriteOutcome::Differences,
+                   QStringLiteral("Nie wszystkie pola potwierdzono, więc kodu autoryzacji nie zmieniono."));
+            return;
+        }
+        m_stage = Stage::WritingCode;
+        if (!send(code->text)) {
+            finish(WriteOutcome::SendFailed, QStringLiteral("Polecenie nie dotarło do portu."));
+            return;
+        }
+        ++m_result.commandsSent;
+        codeResult.verdict = FieldVerdict::Unverified;
+        emit progress(int(m_queue.size()) + 1, int(m_queue.size()) + 1, code->shown);
+        m_readSent = false;
+        waitForQuiet();
+        return;
+    }
+    finish(allConfirmed ? WriteOutcome::Confirmed : WriteOutcome::Differences, {});
+}
+
+void ProfileWriter::onLogin()
+{
+    switch (m_stage) {
+    case Stage::ReadingCurrent:
+        // The host asks for the code; the read is asked again once the controller has answered.
+        if (++m_logins > kLoginAttempts) {
+            failRead(QStringLiteral("Urządzenie nie przyjęło kodu autoryzacji."));
+            return;
+        }
+        m_awaitingLogin = true;
+        m_readSent = false;
+        m_quiet.start(m_timing.quietTime);
+        m_limit.start(m_timing.loginLimit);
+        return;
+    case Stage::Idle:
+        return;
+    default:
+        finish(WriteOutcome::LoginPrompted, QStringLiteral("Urządzenie zażądało kodu autoryzacji w trakcie zapisu; "
+                                                           "zapis zatrzymano."));
+        return;
+    }
+}
+
+void ProfileWriter::onLost()
+{
+    if (m_stage == Stage::ReadingCurrent)
+        failRead(QStringLiteral("Utracono połączenie z urządzeniem."));
+    else if (m_stage != Stage::Idle)
+        finish(WriteOutcome::DeviceLost, {});
+}
+
+void ProfileWriter::failRead(const QString &message)
+{
+    m_quiet.stop();
+    m_limit.stop();
+    m_stage = Stage::Idle;
+    m_readSent = false;
+    m_awaitingLogin = false;
+    m_line.pauseAutoRefresh(false);
+    m_paused = false;
+    emit readFailed(message);
+}
+
+void ProfileWriter::finish(WriteOutcome outcome, const QString &message)
+{
+    m_quiet.stop();
+    m_limit.stop();
+    m_stage = Stage::Idle;
+    m_readSent = false;
+    if (m_paused) {
+        m_line.pauseAutoRefresh(false);
+        m_paused = false;
+    }
+    m_result.outcome = outcome;
+    m_result.elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+
+    QList<SettingsField> confirmed, differing, unconfirmed, notSent;
+    for (const FieldPlan &fp : m_result.plan.fields) {
+        switch (m_result.field(fp.field).verdict) {
+        case FieldVerdict::Confirmed:
+            confirmed.append(fp.field);
+            break;
+        case FieldVerdict::Differs:
+            differing.append(fp.field);
+            break;
+        case FieldVerdict::NoAnswer:
+        case FieldVerdict::Unverified:
+            unconfirmed.append(fp.field);
+            break;
+        case FieldVerdict::NotSent:
+            notSent.append(fp.field);
+            break;
+        case FieldVerdict::None:
+            break;
+        }
+    }
+    QStringList parts;
+    switch (outcome) {
+    case WriteOutcome::Confirmed:
+        parts.append(confirmed.isEmpty() ? QStringLiteral("Nic nie wymagało zapisu.")
+                                         : QStringLiteral("Zapisano i potwierdzono %1 pól.").arg(confirmed.size()));
+        break;
+    case WriteOutcome::Differences:
+        parts.append(QStringLiteral("Urządzenie podaje inne wartości niż profil: %1.").arg(fieldList(differing)));
+        break;
+    case WriteOutcome::Cancelled:
+        parts.append(QStringLiteral("Zapis przerwano."));
+        break;
+    case WriteOutcome::DeviceLost:
+        parts.append(QStringLiteral("Utracono połączenie z urządzeniem w trakcie zapisu."));
+        break;
+    default:
+        break;
+    }
+    if (!message.isEmpty())
+        parts.append(message);
+    if (outcome != WriteOutcome::Confirmed) {
+        if (!confirmed.isEmpty())
+            parts.append(QStringLiteral("Potwierdzone: %1.").arg(fieldList(confirmed)));
+        if (!unconfirmed.isEmpty())
+            parts.append(QStringLiteral("Wysłane, niepotwierdzone: %1.").arg(fieldList(unconfirmed)));
+        if (!notSent.isEmpty())
+            parts.append(QStringLiteral("Nie wysłano: %1.").arg(fieldList(notSent)));
+    }
+    m_result.message = parts.join(u' ');
+    emit finished(m_result);
+}

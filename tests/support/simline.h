@@ -1,0 +1,75 @@
+#pragma once
+
+// A ProfileLine over the simulated controller in memory: what is sent is fed to the controller,
+// its answer comes back a moment later through a console buffer and a reply router, as on a real
+// line. Records every byte sent.
+#include "controller.h"
+#include "core/commands.h"
+#include "console/consolebuffer.h"
+#include "profile/profileline.h"
+#include "replies/replyrouter.h"
+
+#include <QTimer>
+
+#include <chrono>
+
+class SimLine : public ProfileLine {
+public:
+    explicit SimLine(std::optional<QByteArray> lockCode = std::nullopt)
+        : controller(std::move(lockCode))
+    {
+        connect(&router, &ReplyRouter::settingsRead, this, &ProfileLine::settingsRead);
+        connect(&router, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
+    }
+
+    bool sendCommand(QByteArrayView command, const QStringList &secrets) override
+    {
+        if (lost)
+            return false;
+        const QByteArray bytes = deviceCommand(command.toByteArray());
+        sent.append(bytes);
+        sentSecrets.append(secrets);
+        QByteArray answer = controller.feed(bytes);
+        if (!answerReads && command == "setread")
+            answer.clear();
+        if (loseAfterCommands >= 0 && sent.size() >= loseAfterCommands) {
+            lost = true;
+            QTimer::singleShot(answerDelay, this, [this] { emit deviceLost(); });
+            return true;
+        }
+        QTimer::singleShot(answerDelay, this, [this, answer] { deliver(answer); });
+        return true;
+    }
+
+    void pauseAutoRefresh(bool paused) override { pauses.append(paused); }
+    bool isHostBusy() const override { return busy; }
+
+    // Bytes from the controller, as the port would hand them over.
+    void deliver(const QByteArray &bytes)
+    {
+        if (bytes.isEmpty() || lost)
+            return;
+        emit bytesArrived(bytes.size());
+        console.append(bytes);
+        router.MemoChange();
+    }
+
+    // Forgets what was sent so far.
+    QByteArrayList takeSent()
+    {
+        sentSecrets.clear();
+        return std::exchange(sent, {});
+    }
+
+    Controller controller;
+    ConsoleBuffer console;
+    ReplyRouter router{console};
+    QByteArrayList sent;
+    QList<QStringList> sentSecrets;
+    QList<bool> pauses;
+    bool answerReads = true;
+    bool busy = false; // the host has the user at a dialog
+    bool lost = false;
+    int loseAfterCommands = -1; // the device goes away once this many commands were sent in all
+    std::chrono::milliseconds answerDelay{5};
+};

@@ -1,0 +1,214 @@
+// "Zapisz do urządzenia…" through the window: a saved profile picked in the settings overview,
+// its preview, the write and the verification on the simulator, and a hostile profile that
+// writes nothing.
+#include "controller.h"
+#include "overview/profilewritedialog.h"
+#include "overview/settingsoverviewwindow.h"
+#include "simfixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using F = SettingsField;
+using Column = ProfileWriteDialog::Column;
+using Kind = ScriptedDialogs::Kind;
+
+namespace {
+// The simulator's factory settings with some values changed.
+SettingsRecord settingsWith(std::initializer_list<std::pair<F, QByteArray>> changes)
+{
+    const Controller controller;
+    SettingsRecord record;
+    for (int i = 0; i < kSettingsFieldCount; ++i)
+        record.store(F(i), controller.setting(F(i)));
+    for (const auto &[field, value] : changes)
+        record.store(field, value);
+    return record;
+}
+
+QString saveDocument(const QTemporaryDir &dir, const QString &name, const SettingsRecord &values)
+{
+    const QString path = dir.filePath(name);
+    const auto error = saveSettingsDocument(path, {values, QDateTime::currentDateTime(), {}}, QStringLiteral("test"));
+    return error ? QString() : path;
+}
+
+// The second controller: its own name, PIN and code, and a different configuration.
+SettingsRecord secondController()
+{
+    return settingsWith({{F::NAME, "Garaż"},
+                         {F::PIN, "2222"},
+                         {F::ACNUMBER, "4"},
+                         {F::CALL_FUNCTION, "off=3"},
+                         {F::MONITOR_ONOFF, "1"},
+                         {F::CONFIRM, "0"},
+                         {F::INPD3D_UPDOWN, "1"},
+                         {F::VIN_COMPARE, "12.2"},
+                         {F::GPRSAPN, R"("plus","","")"},
+                         {F::HTTPVER, "0"},
+                         {F::INPD1DES_H, "Brama otwarta"},
+                         {F::HTTPURL, "http://inny.example/x"}});
+}
+
+struct ProfileWindow {
+    WindowDriver &f;
+    SettingsOverviewWindow *overview = nullptr;
+    ProfileWriteDialog *dialog = nullptr;
+
+    // Opens the overview, picks the profile and waits for the preview.
+    bool open(const QString &profile)
+    {
+        f.window->show();
+        f.window->activateWindow();
+        if (!QTest::qWaitForWindowActive(f.window.get()))
+            return false;
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+        overview = f.window->settingsOverview();
+        if (!QTest::qWaitForWindowExposed(overview))
+            return false;
+        f.dialogs.chooseFile(profile).answer(true); // the profile, then Yes to connecting
+        f.click(overview->findChild<QPushButton *>(QStringLiteral("BtWriteProfile")));
+        dialog = overview->findChild<ProfileWriteDialog *>();
+        return dialog && QTest::qWaitForWindowExposed(dialog);
+    }
+    bool waitForPreview() const
+    {
+        return QTest::qWaitFor([&] { return widget<QPushButton>("ProfileWrite")->isEnabled(); }, 5000);
+    }
+    template <typename T> T *widget(const char *name) const { return dialog->findChild<T *>(QLatin1String(name)); }
+    QString cell(F field, int column) const
+    {
+        return widget<QTableWidget>("ProfilePreview")->item(SettingsRecord::index(field), column)->text();
+    }
+    QList<F> rowsWith(int column, const QString &prefix) const
+    {
+        QList<F> fields;
+        for (int i = 0; i < kSettingsFieldCount; ++i) {
+            if (cell(F(i), column).startsWith(prefix))
+                fields.append(F(i));
+        }
+        return fields;
+    }
+    bool write()
+    {
+        f.click(widget<QPushButton>("ProfileWrite"));
+        return QTest::qWaitFor([&] { return dialog->result().has_value(); }, 20000);
+    }
+    QString status() const { return widget<QLabel>("ProfileStatus")->text(); }
+    // Clicks the tick of a field's action, where the window system would deliver it.
+    void tick(F field) const
+    {
+        auto *table = widget<QTableWidget>("ProfilePreview");
+        QTableWidgetItem *item = table->item(SettingsRecord::index(field), Column::ActionColumn);
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.rect = table->visualItemRect(item);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+        WindowDriver::click(table->viewport(), box.center());
+    }
+};
+} // namespace
+
+class ProfileWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A unit set up like the first: the preview shows what changes, the write confirms every
+    // field, the unit's own name and PIN stay, and the report is saved for the owner only.
+    void profileIsWrittenAndEveryFieldConfirmed()
+    {
+        QTemporaryDir dir;
+        const QString profile = saveDocument(dir, QStringLiteral("pierwszy.json"), settingsWith({}));
+        const QString second = saveDocument(dir, QStringLiteral("drugi.json"), secondController());
+        SimWindowFixture f({QStringLiteral("--settings"), second});
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QVERIFY(w.waitForPreview());
+
+        QCOMPARE(w.cell(F::NAME, Column::NowColumn), QStringLiteral("Garaż"));
+        QCOMPARE(w.cell(F::NAME, Column::ProfileColumn), QStringLiteral("Kotłownia"));
+        QVERIFY(w.cell(F::NAME, Column::ActionColumn).startsWith(QStringLiteral("pominięte")));
+        QVERIFY(!w.cell(F::PIN, Column::NowColumn).contains(QStringLiteral("2222")));
+        const QList<F> planned = w.rowsWith(Column::ActionColumn, QStringLiteral("zapisz"));
+        QCOMPARE(planned.size(), 13); // nine fields and the four active levels, written as one group
+
+        QVERIFY(w.write());
+        QVERIFY(w.dialog->result()->allConfirmed());
+        QCOMPARE(w.rowsWith(Column::ResultColumn, QStringLiteral("potwierdzone")), planned);
+        QVERIFY(w.rowsWith(Column::ResultColumn, QStringLiteral("różni się")).isEmpty());
+        QCOMPARE(w.dialog->result()->field(F::NAME).reported, QByteArray("Garaż"));
+        QCOMPARE(w.dialog->result()->field(F::PIN).reported, QByteArray("2222"));
+
+        const QString report = dir.filePath(QStringLiteral("raport.json"));
+        f.dialogs.chooseFile(report);
+        f.click(w.widget<QPushButton>("ProfileSaveReport"));
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray json = file.readAll();
+        QVERIFY(json.contains("\"potwierdzone\""));
+        QVERIFY(!json.contains("2222") && !json.contains("1111"));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(report).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0600));
+        QCOMPARE(f.dialogs.count(Kind::Error), 0);
+    }
+
+    // The controller takes one command wrongly: exactly that field differs, and nothing is green.
+    void alteredCommandGivesExactlyOneDifference()
+    {
+        QTemporaryDir dir;
+        const QString profile = saveDocument(dir, QStringLiteral("pierwszy.json"), settingsWith({}));
+        const QString second = saveDocument(dir, QStringLiteral("drugi.json"), secondController());
+        SimWindowFixture f({QStringLiteral("--settings"), second, QStringLiteral("--alter-command"), QStringLiteral("httpurl")});
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QVERIFY(w.waitForPreview());
+        w.tick(F::PIN);
+        QVERIFY(QTest::qWaitFor([&] { return w.cell(F::PIN, Column::ActionColumn) == QStringLiteral("zapisz"); }, 1000));
+        QVERIFY(w.write());
+        QCOMPARE(w.rowsWith(Column::ResultColumn, QStringLiteral("różni się")), QList<F>{F::HTTPURL});
+        QCOMPARE(w.cell(F::PIN, Column::ResultColumn), QStringLiteral("potwierdzone"));
+        // The console shows the PIN's command masked.
+        QStringList sent;
+        for (const auto &note : f.window->console().notes().sentBetween(0, f.window->consoleBuffer().size() + 1))
+            sent.append(note.text);
+        QVERIFY2(sent.contains(QStringLiteral("pin=••••")), qPrintable(sent.join(u'|')));
+        QVERIFY(!sent.join(u'|').contains(QStringLiteral("1111")));
+        QVERIFY(w.cell(F::HTTPURL, Column::ResultColumn).endsWith(QStringLiteral("vardex.php?id=00”")));
+        QVERIFY(!w.dialog->result()->allConfirmed());
+        QVERIFY(w.status().contains(QStringLiteral("HTTPURL")));
+    }
+
+    // A profile holding a line end in a notification text is refused whole: the preview names the
+    // field and the character, and nothing but the read reaches the line.
+    void hostileProfileWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString profile = saveDocument(
+            dir, QStringLiteral("zly.json"),
+            settingsWith({{F::HTTPURL, "http://inny.example/"}, {F::VIN_DOWN, "Niskie\r\nsettingsreset"}}));
+        WindowFixture f;
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QCOMPARE(f.pty.waitForWritten(9), QByteArray("setread\r\n"));
+        f.receive(Controller().settingsDump());
+        QVERIFY(QTest::qWaitFor([&] { return w.status().startsWith(QStringLiteral("Profil odrzucony")); }, 3000));
+        QVERIFY(w.status().contains(QStringLiteral("VIN_DOWN")));
+        QVERIFY(!w.widget<QPushButton>("ProfileWrite")->isEnabled());
+        f.click(w.widget<QPushButton>("ProfileWrite"));
+        QCOMPARE(f.pty.readWritten(), QByteArray());
+        QCOMPARE(w.cell(F::HTTPURL, Column::ActionColumn).left(16), QStringLiteral("nie do zapisania"));
+    }
+};
+
+QTEST_MAIN(ProfileWindowTest)
+#include "tst_profilewindow.moc"
