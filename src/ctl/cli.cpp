@@ -10,40 +10,40 @@
 
 namespace {
 
-const OptionSpec kDeviceOption{
+const OptionDefinition kDeviceOption{
     {QStringLiteral("d"), QStringLiteral("device")},
     QStringLiteral("URZĄDZENIE"),
     QStringLiteral("Port sterownika, np. /dev/ttyACM0. Bez tej opcji: jedyny port ttyACM z identyfikatorem "
                    "USB (albo pasujący do --port-pattern).")};
-const OptionSpec kPatternOption{
+const OptionDefinition kPatternOption{
     {QStringLiteral("port-pattern")},
     QStringLiteral("WZORZEC"),
     QStringLiteral("Szuka sterownika także wśród urządzeń o ścieżkach pasujących do wzorca powłoki, np. "
                    "'/dev/ttyUSB*' albo '/tmp/vardex/*' (dowiązania symulatora).")};
-const OptionSpec kCodeFileOption{
+const OptionDefinition kCodeFileOption{
     {QStringLiteral("code-file")},
     QStringLiteral("PLIK"),
     QStringLiteral("Kod autoryzacji, gdy sterownik o niego prosi: pierwszy wiersz pliku. Bez tej opcji kod "
                    "bierze się ze zmiennej środowiska VARDEX_CODE; nigdy z wiersza poleceń.")};
-const OptionSpec kTimeoutOption{
+const OptionDefinition kTimeoutOption{
     {QStringLiteral("timeout")},
     QStringLiteral("SEKUNDY"),
     QStringLiteral("Jak długo czekać na odpowiedź sterownika (domyślnie 5).")};
-const OptionSpec kJsonOption{{QStringLiteral("json")}, {},
+const OptionDefinition kJsonOption{{QStringLiteral("json")}, {},
                              QStringLiteral("Wynik na standardowym wyjściu jako JSON.")};
-const OptionSpec kQuietOption{{QStringLiteral("q"), QStringLiteral("quiet")}, {},
+const OptionDefinition kQuietOption{{QStringLiteral("q"), QStringLiteral("quiet")}, {},
                               QStringLiteral("Bez postępu na standardowym wyjściu błędów.")};
-const OptionSpec kHelpOption{{QStringLiteral("h"), QStringLiteral("help")}, {},
+const OptionDefinition kHelpOption{{QStringLiteral("h"), QStringLiteral("help")}, {},
                              QStringLiteral("Wypisuje ten opis i kończy.")};
 
-QList<OptionSpec> commonOptions(bool talksToController)
+QList<OptionDefinition> commonOptions(bool talksToController)
 {
     if (!talksToController)
         return {kPatternOption, kJsonOption, kHelpOption};
     return {kDeviceOption, kPatternOption, kCodeFileOption, kTimeoutOption, kJsonOption, kQuietOption, kHelpOption};
 }
 
-QString optionSynopsis(const OptionSpec &option)
+QString optionSynopsis(const OptionDefinition &option)
 {
     QStringList names;
     for (const QString &name : option.names)
@@ -54,10 +54,10 @@ QString optionSynopsis(const OptionSpec &option)
     return text;
 }
 
-QString optionLines(const QList<OptionSpec> &options)
+QString optionLines(const QList<OptionDefinition> &options)
 {
     QString text;
-    for (const OptionSpec &option : options) {
+    for (const OptionDefinition &option : options) {
         text += QStringLiteral("  ") + optionSynopsis(option) + u'\n';
         text += QStringLiteral("      ") + option.description + u'\n';
     }
@@ -186,8 +186,8 @@ int runVardexctl(const QStringList &arguments)
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionSpec &spec : subcommand.options + commonOptions(subcommand.talksToController))
-        parser.addOption(QCommandLineOption(spec.names, spec.description, spec.valueName));
+    for (const OptionDefinition &option : subcommand.options + commonOptions(subcommand.talksToController))
+        parser.addOption(QCommandLineOption(option.names, option.description, option.valueName));
     if (!parser.parse(QStringList{arguments.first()} + rest.mid(1))) {
         const QStringList unknown = parser.unknownOptionNames();
         return usageError(unknown.isEmpty() ? parser.errorText()

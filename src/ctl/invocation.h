@@ -15,7 +15,7 @@
 class ControllerLine;
 
 // One option of a subcommand, as parsed and as its help shows it.
-struct OptionSpec {
+struct OptionDefinition {
     QStringList names;
     QString valueName; // empty for a switch
     QString description;

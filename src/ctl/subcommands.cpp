@@ -2,11 +2,11 @@
 
 namespace {
 
-const OptionSpec kIndividualOption{
+const OptionDefinition kIndividualOption{
     {QStringLiteral("individual")},
     QStringLiteral("POLE[,POLE…]"),
     QStringLiteral("Zapisuje także te pola indywidualne (NAME, CODE, PIN); bez tego nigdy nie są zapisywane.")};
-const OptionSpec kOptInOption{
+const OptionDefinition kOptInOption{
     {QStringLiteral("opt-in")},
     QStringLiteral("POLE[,POLE…]"),
     QStringLiteral("Zapisuje także te pola na życzenie: INP4CON (zapis \"0\" zeruje licznik impulsów), "

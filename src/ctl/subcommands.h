@@ -11,7 +11,7 @@ struct Subcommand {
     QString arguments; // what follows the options in the synopsis
     QString summary;   // one line for the list of subcommands
     QString description;
-    QList<OptionSpec> options; // its own, besides the common ones
+    QList<OptionDefinition> options; // its own, besides the common ones
     int minArguments;
     int maxArguments; // -1: any number
     bool talksToController; // takes -d, --code-file, --timeout
