@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "core/controlcommands.h"
 #include "core/settingsrecord.h"
+#include "core/statusfields.h"
 #include "common/pagerequests.h"
 
 #include <QHBoxLayout>
@@ -65,9 +66,8 @@ void OutputsPanel::wire()
 
 void OutputsPanel::showOutputs(const QList<QByteArray> &statusFields)
 {
-    constexpr int kFirstOutputField = 24;
     for (int i = 0; i < CheckOUT->count(); ++i)
-        CheckOUT->setChecked(i, statusFields.value(kFirstOutputField + i) == "1");
+        CheckOUT->setChecked(i, statusFields.value(kFirstOutputReading + i) == "1");
 }
 
 void OutputsPanel::showSettings(const SettingsRecord &settings)

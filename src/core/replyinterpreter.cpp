@@ -16,8 +16,9 @@ struct KnownBlock {
     const char *what; // for the user, when the block came broken
 };
 
-// In the order of ReplyInterpreter's per-kind state.
-const std::array<KnownBlock, 3> kKnownBlocks{{
+// In the order of ReplyInterpreter's per-kind state. A missing row does not build (a reference
+// cannot be left empty), nor does one too many.
+const std::array<KnownBlock, ReplyInterpreter::kKindCount> kKnownBlocks{{
     {kSettingsDump, Reply::Kind::SettingsDump, "odczyt ustawień"},
     {kStatusBlock, Reply::Kind::StatusBlock, "stan wejść i wyjść"},
     {kNumberList, Reply::Kind::NumberList, "lista numerów"},

@@ -33,6 +33,10 @@ public:
     // or a flood of separators) is a broken block.
     static constexpr qsizetype kMaxBlockBytes = 16 * 1024;
 
+    // The block kinds it knows: settings dump, status block, number list (a row each in
+    // kKnownBlocks, which cannot have more or fewer rows than this).
+    static constexpr std::size_t kKindCount = 3;
+
     // Call after every change of the console with all of its text. A text shorter than at the
     // previous read means the console was cleared: reading starts again from its beginning.
     //
@@ -55,7 +59,7 @@ private:
     qsizetype m_readUpTo = 0;     // the console's size at the previous read
     qsizetype m_scanned = 0;      // bytes before this have been looked at for start characters
     qsizetype m_lastBlockEnd = 0; // a block never starts before the end of the previous one
-    std::array<KindState, 3> m_kinds;
+    std::array<KindState, kKindCount> m_kinds;
 };
 
 // Splits a block's content at RS: an empty field before RS becomes " ", an empty last field stays

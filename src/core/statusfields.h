@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <string_view>
 
 // What a field of the status block measures: converter counts, a scaled analogue value, a
 // temperature, a humidity, or the 0/1 state of an input or output.
@@ -35,5 +36,12 @@ inline constexpr std::array<Reading, kReadingCount> kReadings{{
     {"OUT2", ReadingKind::State},        {"OUT3", ReadingKind::State},
     {"OUT4", ReadingKind::State},
 }};
+
+// Where OUT0 to OUT4 stand in a status block: the output checks read them from there.
+inline constexpr int kOutputCount = 5;
+inline constexpr int kFirstOutputReading = kReadingCount - kOutputCount;
+static_assert(std::string_view(kReadings[kFirstOutputReading].label) == "OUT0"
+                  && std::string_view(kReadings[kReadingCount - 1].label) == "OUT4",
+              "the outputs are the last readings of a status block");
 
 QString readingLabel(int reading);

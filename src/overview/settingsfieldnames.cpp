@@ -1,10 +1,11 @@
 #include "overview/settingsfieldnames.h"
 
 #include <optional>
+#include <string_view>
 
 using F = SettingsField;
 
-const std::array<OverviewField, kSettingsFieldCount> kOverviewFields{{
+constexpr std::array<OverviewField, kSettingsFieldCount> kOverviewFields{{
     {F::VERSION, "VERSION", "Wersja urządzenia i oprogramowania", Secrecy::None},
     {F::CODE, "CODE", "Kod autoryzacji", Secrecy::Whole},
     {F::PIN, "PIN", "PIN karty SIM", Secrecy::Whole},
@@ -48,6 +49,19 @@ const std::array<OverviewField, kSettingsFieldCount> kOverviewFields{{
     {F::INP3ADES_DOWN, "INP3ADES_DOWN", "Tekst powiadomienia: INP3A poniżej progu", Secrecy::None},
     {F::HTTPURL, "HTTPURL", "Adres URL", Secrecy::None},
 }};
+
+namespace {
+// A field's row sits at its place in the dump, and its key in a saved document is the field's own name.
+constexpr bool rowsMatchTheRecord()
+{
+    for (int i = 0; i < kSettingsFieldCount; ++i) {
+        if (SettingsRecord::index(kOverviewFields[i].field) != i || std::string_view(kOverviewFields[i].key) != kSettingsFields[i].name)
+            return false;
+    }
+    return true;
+}
+static_assert(rowsMatchTheRecord(), "one overview row per settings field, in dump order, keyed by the field's name");
+} // namespace
 
 QString displayText(QByteArrayView value)
 {
