@@ -21,9 +21,11 @@
 #include "shell/aboutwindow.h"
 #include "shell/commandentryhistory.h"
 #include "shell/connection.h"
+#include "shell/logingate.h"
 #include "shell/consolepage.h"
 #include "consoleview/consoleview.h"
 #include "shell/portcombobox.h"
+#include "shell/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,11 +39,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScopedValueRollback>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -62,8 +60,6 @@ constexpr int kPageControlHeight = 351;
 // On a smaller screen the pages scroll down to this, and the console keeps at least its own.
 constexpr int kPagesMinimumHeight = 160;
 constexpr int kConsoleMinimumHeight = 96;
-// What the window manager's frame and a panel are taken to need around the window.
-constexpr QSize kFrameAllowance{16, 48};
 constexpr int kCommandBarHeight = 35;
 constexpr int kStatusBarHeight = 21;
 
@@ -85,7 +81,6 @@ public:
 const QString kLogFilter = QStringLiteral("Pliki tekstowe (*.txt);;Wszystkie pliki (*)");
 
 const QString kAutoRefreshStopped = QStringLiteral("Zatrzymano automatyczne odświeżanie.");
-const QString kCodePrompt = QStringLiteral("Wprowadź kod:");
 
 // The question before pasted lines go out: how many, and each as it will be sent, up to as many
 // as a box can show.
@@ -118,6 +113,7 @@ TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget 
     m_about = new TFormLicencje(this);
     m_overview = new SettingsOverviewWindow(m_session, this);
     m_chart = new ChartWindow(m_dialogs, this);
+    m_login = new LoginGate(m_session, m_console, this);
     wire();
     connectReplies();
 }
@@ -305,10 +301,7 @@ void TFormProgram::buildMenu()
 void TFormProgram::openAtDesignSize()
 {
     const QSize design(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-    QSize size = design;
-    if (const QScreen *screen = this->screen())
-        size = design.boundedTo(screen->availableGeometry().size() - kFrameAllowance);
-    resize(size.expandedTo(minimumSizeHint()));
+    resize(designSizeOn(screen(), design, minimumSizeHint()));
 }
 
 void TFormProgram::wire()
@@ -325,7 +318,7 @@ void TFormProgram::wire()
     connect(m_clearBtn, &QPushButton::clicked, this, &TFormProgram::ClearBtnClick);
 
     connect(m_connection, &Connection::opened, this, [this] {
-        ++m_promptsExpected; // a locked controller may greet with its question
+        m_login->commandSent(); // a locked controller may greet with its question
         showStatus(true);
         notify(QStringLiteral("Połączono z urządzeniem %1.").arg(m_connection->devicePath()));
     });
@@ -374,11 +367,12 @@ void TFormProgram::connectReplies()
     // opened from here finds the prompt already on screen.
     connect(&m_console, &ConsoleModel::appended, m_replies, &ReplyRouter::MemoChange);
     connect(&m_console, &ConsoleModel::cleared, m_replies, &ReplyRouter::MemoChange);
-    connect(&m_console, &ConsoleModel::cleared, this, [this] {
-        m_loginAnsweredUpTo = -1;
-        m_codeSentAt = std::min<qsizetype>(m_codeSentAt, 0);
+    connect(m_replies, &ReplyRouter::loginPrompted, m_login, &LoginGate::onLoginPrompted);
+    // Cancelled: the refresh would bring the controller's question back every second.
+    connect(m_login, &LoginGate::declined, this, [this] {
+        if (m_statusPanel->stopAutoRefresh())
+            notify(QStringLiteral("Nie podano kodu. ") + kAutoRefreshStopped);
     });
-    connect(m_replies, &ReplyRouter::loginPrompted, this, &TFormProgram::onLoginPrompted);
     connect(m_replies, &ReplyRouter::replyRejected, this,
             [this](const QString &message) { m_dialogs.error(this, message); });
     connect(m_replies, &ReplyRouter::settingsRead, m_gsm, &GsmSettingsPage::showSettings);
@@ -469,8 +463,7 @@ void TFormProgram::noteSent(const QByteArray &bytes)
             secrets.append(field->text());
     }
     m_console.noteSent(bytes, secrets);
-    ++m_promptsExpected;
-    m_codeSentAt = -1;
+    m_login->commandSent();
 }
 
 void TFormProgram::SendBtnClick()
@@ -505,39 +498,7 @@ void TFormProgram::ClearBtnClick()
 void TFormProgram::zalogujClick()
 {
     if (m_session.EnsureConnection())
-        askForCode();
-}
-
-bool TFormProgram::askForCode()
-{
-    if (m_loginBoxOpen)
-        return true;
-    m_promptsExpected = 0;
-    std::optional<QString> code;
-    {
-        const QScopedValueRollback open(m_loginBoxOpen, true);
-        // Cancel sends nothing: a bare line end would only make a locked controller ask again.
-        code = m_dialogs.text(this, kVardexTitle, kCodePrompt, {}, true);
-    }
-    // What came while the box was up answered the commands it was opened for.
-    m_loginAnsweredUpTo = m_console.buffer().size() + m_console.heldBackSize();
-    if (!code)
-        return false;
-    if (m_session.acceptValue(this, CommandValue::LoginCode, *code) && m_session.writeCommand(code->toUtf8()))
-        m_codeSentAt = m_loginAnsweredUpTo;
-    return true;
-}
-
-void TFormProgram::onLoginPrompted()
-{
-    if (m_loginBoxOpen || m_promptsExpected == 0 || m_console.buffer().size() <= m_loginAnsweredUpTo)
-        return;
-    // The controller's whole answer to the code was its question again.
-    if (m_codeSentAt >= 0 && QByteArrayView(m_console.buffer().bytes()).sliced(m_codeSentAt).trimmed() == kLoginPrompt)
-        m_dialogs.message(this, QStringLiteral("Nieprawidłowy kod."));
-    // Cancelled: the refresh would bring the controller's question back every second.
-    if (!askForCode() && m_statusPanel->stopAutoRefresh())
-        notify(QStringLiteral("Nie podano kodu. ") + kAutoRefreshStopped);
+        m_login->askForCode();
 }
 
 void TFormProgram::cudsClick()
@@ -602,19 +563,7 @@ void TFormProgram::placeOnFirstShow(QWidget *other)
     if (other->isVisible() || m_placed.contains(other))
         return;
     m_placed.insert(other);
-    const QRect room = screen()->availableGeometry();
-    const QRect main = frameGeometry();
-    const QSize size = other->size().boundedTo(room.size() - kFrameAllowance);
-    other->resize(size);
-    const QSize outer = size + kFrameAllowance;
-    QPoint at = main.center() - QPoint(outer.width() / 2, outer.height() / 2);
-    if (main.right() + outer.width() <= room.right())
-        at = {main.right() + 1, main.top()};
-    else if (main.left() - outer.width() >= room.left())
-        at = {main.left() - outer.width(), main.top()};
-    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
-    other->move(at);
+    placeBesideOrOver(*this, *other);
 }
 
 bool TFormProgram::eventFilter(QObject *watched, QEvent *event)

@@ -17,6 +17,7 @@ class ConsoleView;
 class Dialogs;
 class GeneralSettingsPage;
 class GsmSettingsPage;
+class LoginGate;
 class NumbersPage;
 class OutputsPanel;
 class EventsPage;
@@ -93,10 +94,6 @@ private:
     void showStatus(bool connected);
     void onDeviceLost();
     void onClosedByHand();
-    // The controller asked for its code: the box opens once for what was sent before it.
-    void onLoginPrompted();
-    // Asks for the code and sends it; false when the user cancelled.
-    bool askForCode();
     QString suggestedLogPath() const;
     // Says in the status bar, for a few seconds, what the program has just done out of sight.
     void notify(const QString &text);
@@ -113,12 +110,7 @@ private:
 
     QSet<const QWidget *> m_placed; // the windows placed beside or over this one once
 
-    // The code box opens at most once for each command sent (and once for opening the port): it
-    // answers every command sent before it, so a prompt that came while it was up opens no other.
-    bool m_loginBoxOpen = false;
-    int m_promptsExpected = 0;          // commands written (and port openings) since the box last opened
-    qsizetype m_loginAnsweredUpTo = -1; // console bytes (held back ones too) that came before it closed
-    qsizetype m_codeSentAt = -1;        // where the console was when the code went out; -1 after any other command
+    LoginGate *m_login = nullptr;
 
     QComboBox *m_comBox = nullptr;
     QPushButton *m_openComBtn = nullptr;
