@@ -61,8 +61,6 @@ private slots:
     void switchNotWrittenGoesBack();
     void rebootSendsCheckedOutputs();
     void rebootWithNothingCheckedSaysSoAfterGuard();
-    void fixedCommandButtons_data();
-    void fixedCommandButtons();
     void valueBoxesSendTextAsTyped_data();
     void valueBoxesSendTextAsTyped();
     void inputGroupsSendCheckedThenUnchecked_data();
@@ -299,30 +297,6 @@ void ControlTest::rebootWithNothingCheckedSaysSoAfterGuard()
     QCOMPARE(shown[1].kind, Kind::Message);
     QCOMPARE(shown[1].text, QStringLiteral("Nothing to do."));
     QCOMPARE(f.pty.readWritten(), QByteArray());
-}
-
-void ControlTest::fixedCommandButtons_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QByteArray>("written");
-    QTest::addRow("BtINP4CON") << "BtINP4CON" << QByteArray("inp4con=1\r\n");
-    QTest::addRow("inp4conReset") << "inp4conReset" << QByteArray("inp4con=0\r\n");
-    QTest::addRow("vinmonon") << "vinmonon" << QByteArray("vinmon=1\r\n");
-    QTest::addRow("vinmonoff") << "vinmonoff" << QByteArray("vinmon=0\r\n");
-    QTest::addRow("remountson") << "remountson" << QByteArray();
-    QTest::addRow("remountsoff") << "remountsoff" << QByteArray();
-}
-
-void ControlTest::fixedCommandButtons()
-{
-    QFETCH(QString, button);
-    QFETCH(QByteArray, written);
-    WindowFixture f;
-    QVERIFY(f.openOn(f.pageOf(button)));
-    f.click(button);
-    QCOMPARE(f.pty.readWritten(), written);
-    QVERIFY(f.dialogs.shown().isEmpty());
-    QCOMPARE(checkPattern(f.widget<CheckGroup>("CheckOUT")), QStringLiteral("00000"));
 }
 
 void ControlTest::valueBoxesSendTextAsTyped_data()

@@ -78,20 +78,14 @@ void PagesTest::show(ShownPage &shown, Page page)
     QVERIFY(QTest::qWaitForWindowExposed(shown.page.get()));
 }
 
+// The buttons whose command takes what was typed, chosen or held; those with a fixed command have
+// their rows in tst_fixedcommands.
 void PagesTest::clickWritesComposedCommand_data()
 {
     QTest::addColumn<Page>("page");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("typed"); // the answers of the input boxes, in order
     QTest::addColumn<QByteArray>("written");
-
-    QTest::addRow("HTTP 1.0") << Page::General << "httpver10" << QStringList() << QByteArray("httpver=0\r\n");
-    QTest::addRow("HTTP 1.1") << Page::General << "httpver11" << QStringList() << QByteArray("httpver=1\r\n");
-    QTest::addRow("reset on") << Page::General << "reseton" << QStringList()
-                              << QByteArray("settingsreset=1\r\n");
-    QTest::addRow("reset off") << Page::General << "resetoff" << QStringList()
-                               << QByteArray("settingsreset=0\r\n");
-    QTest::addRow("upgrade") << Page::General << "BtUpgrade" << QStringList() << QByteArray("upgrade\r\n");
     QTest::addRow("URL") << Page::General << "UstawURL" << QStringList() << QByteArray("httpurl=\r\n");
     QTest::addRow("name") << Page::General << "ZmienNazwe" << QStringList{"Garaż"}
                           << QByteArray("name=Garaż\r\n");
@@ -99,22 +93,12 @@ void PagesTest::clickWritesComposedCommand_data()
                             << QByteArray("httpautosend=60\r\n");
     QTest::addRow("code") << Page::General << "ZmienKodAutoryzacji" << QStringList{"1234", "1234"}
                           << QByteArray("code=1234\r\n");
-
-    QTest::addRow("confirm on") << Page::Gsm << "BtConfirm" << QStringList() << QByteArray("confirm=1\r\n");
-    QTest::addRow("confirm off") << Page::Gsm << "confirmoff" << QStringList() << QByteArray("confirm=0\r\n");
-    QTest::addRow("GPRS start") << Page::Gsm << "gprsstart" << QStringList() << QByteArray("gprsstart\r\n");
-    QTest::addRow("GPRS stop") << Page::Gsm << "gprsstop" << QStringList() << QByteArray("gprsstop\r\n");
     QTest::addRow("PIN") << Page::Gsm << "WprowadzPIN" << QStringList{"1111"} << QByteArray("pin=1111\r\n");
     QTest::addRow("GPRS parameters") << Page::Gsm << "BtAPN" << QStringList()
                                      << QByteArray("gprsapn=\"\",\"\",\"\"\r\n");
 
     QTest::addRow("number count") << Page::Numbers << "IloscNumerow" << QStringList{"2"}
                                   << QByteArray("acnumber=2\r\n");
-
-    QTest::addRow("VIN monitor on") << Page::Events << "vinmonon" << QStringList()
-                                    << QByteArray("vinmon=1\r\n");
-    QTest::addRow("VIN monitor off") << Page::Events << "vinmonoff" << QStringList()
-                                     << QByteArray("vinmon=0\r\n");
     QTest::addRow("VIN threshold") << Page::Events << "BtVIN" << QStringList{"12.5"}
                                    << QByteArray("vinset=12.5\r\n");
     QTest::addRow("VIN hysteresis") << Page::Events << "BtHis" << QStringList{"1"}
@@ -126,10 +110,6 @@ void PagesTest::clickWritesComposedCommand_data()
 
     QTest::addRow("output on, then status")
         << Page::Outputs << "OUT2" << QStringList() << QByteArray("on=2\r\ninpread\r\n");
-    QTest::addRow("pulse counter on")
-        << Page::Outputs << "BtINP4CON" << QStringList() << QByteArray("inp4con=1\r\n");
-    QTest::addRow("pulse counter reset")
-        << Page::Outputs << "inp4conReset" << QStringList() << QByteArray("inp4con=0\r\n");
 }
 
 void PagesTest::clickWritesComposedCommand()

@@ -55,8 +55,6 @@ class SettingsTest : public QObject {
     Q_OBJECT
 private slots:
     void startState();
-    void fixedButtonsWriteTheirCommand_data();
-    void fixedButtonsWriteTheirCommand();
     void inputBoxesSendWhatTheyReturn_data();
     void inputBoxesSendWhatTheyReturn();
     void codeBoxesMustAgree_data();
@@ -98,33 +96,6 @@ void SettingsTest::startState()
     QCOMPARE(shownCaption(f.widget<QPushButton>("EdytujNumer")->text()),
              QStringLiteral("Numer porządkowy  z listy do edycji"));
     QVERIFY(f.widget<QLineEdit>("EdURL")->text().isEmpty());
-}
-
-void SettingsTest::fixedButtonsWriteTheirCommand_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QByteArray>("written");
-    QTest::addRow("HTTP 1.0") << "httpver10" << QByteArray("httpver=0\r\n");
-    QTest::addRow("HTTP 1.1") << "httpver11" << QByteArray("httpver=1\r\n");
-    QTest::addRow("reset on") << "reseton" << QByteArray("settingsreset=1\r\n");
-    QTest::addRow("reset off") << "resetoff" << QByteArray("settingsreset=0\r\n");
-    QTest::addRow("upgrade") << "BtUpgrade" << QByteArray("upgrade\r\n");
-    QTest::addRow("confirm on") << "BtConfirm" << QByteArray("confirm=1\r\n");
-    QTest::addRow("confirm off") << "confirmoff" << QByteArray("confirm=0\r\n");
-    QTest::addRow("GPRS start") << "gprsstart" << QByteArray("gprsstart\r\n");
-    QTest::addRow("GPRS stop") << "gprsstop" << QByteArray("gprsstop\r\n");
-}
-
-void SettingsTest::fixedButtonsWriteTheirCommand()
-{
-    QFETCH(QString, button);
-    QFETCH(QByteArray, written);
-    WindowFixture f;
-    QVERIFY(f.openOn(f.pageOf(button)));
-    f.click(button);
-    QCOMPARE(f.pty.readWritten(), written);
-    QVERIFY(f.dialogs.shown().isEmpty());
-    QVERIFY(f.window->isConnected()); // upgrade mode leaves the port open
 }
 
 void SettingsTest::inputBoxesSendWhatTheyReturn_data()

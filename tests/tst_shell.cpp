@@ -50,8 +50,6 @@ private slots:
     void bytesInTwoChunks();
     void clearingEmptiesConsole();
     void loginCancelledWritesNothing();
-    void quickCommandsWriteTheirCommand_data();
-    void quickCommandsWriteTheirCommand();
     void factoryResetAsksFirst_data();
     void factoryResetAsksFirst();
     void factoryResetWithPortClosedAsksToConnectFirst();
@@ -470,43 +468,6 @@ void ShellTest::loginCancelledWritesNothing()
     f.dialogs.type(QStringLiteral("1234"));
     f.click("zaloguj");
     QCOMPARE(f.pty.readWritten(), QByteArray("1234\r\n"));
-}
-
-void ShellTest::quickCommandsWriteTheirCommand_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QByteArray>("written");
-    for (const QuickCommand &command : kQuickCommands) {
-        if (!command.confirm)
-            QTest::addRow("%s", command.name)
-                << QString::fromLatin1(command.name) << QString::fromUtf8(command.caption)
-                << QByteArray(command.command) + "\r\n";
-    }
-    // Where caption and command differ, the command is the one written.
-    QTest::addRow("caption acdprint=0") << "adcprint0"
-                                        << "acdprint=0" << QByteArray("adcprint=0\r\n");
-    QTest::addRow("caption signal?") << "signal"
-                                     << "signal?" << QByteArray("signal\r\n");
-    QTest::addRow("caption ptread") << "ptread"
-                                    << "ptread" << QByteArray("ptread?\r\n");
-}
-
-void ShellTest::quickCommandsWriteTheirCommand()
-{
-    QFETCH(QString, button);
-    QFETCH(QString, caption);
-    QFETCH(QByteArray, written);
-    WindowFixture f;
-    QVERIFY(f.openPort());
-    auto *widget = f.widget<QPushButton>(button);
-    QVERIFY(widget);
-    QCOMPARE(widget->text(), caption);
-    QVERIFY(!widget->toolTip().isEmpty());
-    f.click(widget);
-    f.click(widget);
-    QCOMPARE(f.pty.readWritten(), written + written);
-    QVERIFY(f.dialogs.shown().isEmpty());
 }
 
 void ShellTest::factoryResetAsksFirst_data()
