@@ -2,6 +2,7 @@
 // is, never taken for markup. Qt guesses rich text from what a label, a message box or a tooltip
 // holds, and text() returns the source either way: these tests read what is shown, as a screen
 // reader does, through the accessibility interface, and the text format that decides it.
+#include "showntext.h"
 #include "windowfixture.h"
 
 #include "chart/chartwindow.h"
@@ -45,16 +46,6 @@ QStringList shownTexts(QWidget *widget)
             pending.append(node->child(i));
     }
     return texts;
-}
-
-// What a tooltip shows: Qt takes it for rich text when it looks like markup.
-QString shownToolTip(const QString &tip)
-{
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
 }
 
 // Runs inspect on the modal dialog once it is up, then closes it with Escape through its window.

@@ -4,6 +4,7 @@
 #include "controller.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
+#include "showntext.h"
 #include "simfixture.h"
 
 #include <QFile>
@@ -207,6 +208,32 @@ private slots:
         f.click(w.widget<QPushButton>("ProfileWrite"));
         QCOMPARE(f.pty.readWritten(), QByteArray());
         QCOMPARE(w.cell(F::HTTPURL, Column::ActionColumn).left(16), QStringLiteral("nie do zapisania"));
+    }
+
+    // The profile's name and values are shown as written, never taken for markup: in the file's
+    // label, the status and the tooltip with the exact commands.
+    void markupInAProfileShowsAsWritten()
+    {
+        const QString markup = QStringLiteral("<b>pogrubione<i>pochyłe");
+        QTemporaryDir dir;
+        const QString profile = saveDocument(dir, markup + QStringLiteral(".json"),
+                                             settingsWith({{F::HTTPURL, "http://x.example/" + markup.toUtf8()}}));
+        WindowFixture f;
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QCOMPARE(f.pty.waitForWritten(9), QByteArray("setread\r\n"));
+        f.receive(Controller().settingsDump());
+        QVERIFY(w.waitForPreview());
+
+        auto *file = w.widget<QLabel>("ProfileFile");
+        QVERIFY(file->text().contains(markup));
+        QCOMPARE(file->textFormat(), Qt::PlainText);
+        QVERIFY(shownToolTip(file->toolTip()).startsWith(profile));
+        QCOMPARE(w.widget<QLabel>("ProfileStatus")->textFormat(), Qt::PlainText);
+        const QString commands = w.widget<QTableWidget>("ProfilePreview")
+                                     ->item(SettingsRecord::index(F::HTTPURL), Column::ActionColumn)
+                                     ->toolTip();
+        QCOMPARE(shownToolTip(commands), QStringLiteral("httpurl=http://x.example/") + markup);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "overview/profilewritedialog.h"
 
 #include "common/dialogs.h"
+#include "common/plaintext.h"
 #include "common/named.h"
 #include "common/session.h"
 #include "overview/settingsfieldnames.h"
@@ -66,13 +67,13 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, cons
     resize(kStartSize);
 
     auto *column = new QVBoxLayout(this);
-    auto *file = named(new QLabel(this), "ProfileFile");
+    auto *file = named(plainLabel(new QLabel(this)), "ProfileFile"); // the file's name
     file->setText(QStringLiteral("Profil: %1 (zapisany %2)")
                       .arg(QFileInfo(profileFile).fileName(),
                            profile.readAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
-    file->setToolTip(QStringLiteral("%1\nSHA-256: %2").arg(profileFile, QString::fromLatin1(profileSha256)));
+    file->setToolTip(plainToolTip(QStringLiteral("%1\nSHA-256: %2").arg(profileFile, QString::fromLatin1(profileSha256))));
     column->addWidget(file);
-    m_status = named(new QLabel(this), "ProfileStatus");
+    m_status = named(plainLabel(new QLabel(this)), "ProfileStatus"); // may quote the profile or the controller
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_status);
@@ -190,7 +191,7 @@ void ProfileWriteDialog::showPlan()
         QStringList tip = fp.shownCommands;
         if (!fp.reason.isEmpty())
             tip.prepend(fp.reason);
-        action->setToolTip(tip.join(u'\n'));
+        action->setToolTip(plainToolTip(tip.join(u'\n'))); // the commands hold the profile's values
         // The individual and opt-in fields that differ carry the tick that lets them be written.
         const bool tickable = fp.choice != FieldChoice::Always && fp.current != fp.wanted && !m_result;
         action->setFlags(tickable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
