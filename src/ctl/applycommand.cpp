@@ -34,9 +34,6 @@ void printPlan(const Invocation &invocation, const ProfilePlan &plan, const Prof
 
 int runApply(Invocation &invocation)
 {
-    LoadedProfile profile;
-    if (auto failed = loadProfile(invocation.parser.positionalArguments().constFirst(), profile))
-        return invocation.fail(*failed);
     ProfileChoices choices;
     if (auto failed = profileChoices(invocation, choices))
         return invocation.fail(*failed);
@@ -50,6 +47,9 @@ int runApply(Invocation &invocation)
         if (const auto why = notARegularFile(reportFile))
             return invocation.fail(ExitStatus::Usage, QStringLiteral("--report: %1").arg(*why));
     }
+    LoadedProfile profile;
+    if (auto failed = loadProfile(invocation.parser.positionalArguments().constFirst(), profile))
+        return invocation.fail(*failed);
     // A value that may not go into a command refuses the whole profile before the device is opened.
     if (const auto refusal = checkProfileValues(profile.snapshot.values))
         return invocation.fail(ExitStatus::Refused, refusal->message);

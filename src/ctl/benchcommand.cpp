@@ -221,17 +221,17 @@ void printSummary(const Invocation &invocation, const Tally &tally)
 
 int runBench(Invocation &invocation)
 {
-    LoadedProfile profile;
-    if (auto failed = loadProfile(invocation.parser.positionalArguments().constFirst(), profile))
-        return invocation.fail(*failed);
     ProfileChoices choices;
     if (auto failed = profileChoices(invocation, choices))
         return invocation.fail(*failed);
     if (choices.contains(SettingsField::PIN))
         return invocation.fail(ExitStatus::Usage,
-                               QStringLiteral("--individual PIN nie w serii: jeden PIN na każdej jednostce "
-                                              "zablokowałby ich karty SIM. PIN zapisuje się pojedynczo "
-                                              "(vardexctl apply --individual PIN)."));
+                               QStringLiteral("--individual PIN jest w bench niedozwolone: jeden PIN na każdej "
+                                              "jednostce zablokowałby ich karty SIM. PIN zapisuje się "
+                                              "każdemu sterownikowi osobno (vardexctl apply --individual PIN)."));
+    LoadedProfile profile;
+    if (auto failed = loadProfile(invocation.parser.positionalArguments().constFirst(), profile))
+        return invocation.fail(*failed);
     const QString reports = invocation.parser.value(QStringLiteral("reports"));
     if (!reports.isEmpty() && !QDir().mkpath(reports))
         return invocation.fail(ExitStatus::Usage, QStringLiteral("--reports: nie można utworzyć katalogu %1.").arg(reports));
