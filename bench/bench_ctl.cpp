@@ -6,7 +6,6 @@
 #include "controller.h"
 #include "overview/settingsdocument.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,10 +22,8 @@ constexpr int kCycles = 100;
 // The simulator's factory settings with the URL, the hysteresis and a notification text changed.
 QString profile(const QTemporaryDir &dir, int variant)
 {
-    const Controller controller;
     SettingsSnapshot snapshot;
-    for (int i = 0; i < kSettingsFieldCount; ++i)
-        snapshot.values.store(F(i), controller.setting(F(i)));
+    snapshot.values = Controller().settings();
     const QByteArray n = QByteArray::number(variant);
     snapshot.values.store(F::HTTPURL, "https://example.org/v.php?profile=" + n);
     snapshot.values.store(F::VINHIS, "0." + n);
@@ -105,14 +102,3 @@ void BM_ApplyDryRun(benchmark::State &state)
 BENCHMARK(BM_ApplyAndVerify)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kCycles);
 BENCHMARK(BM_ApplyDryRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kCycles);
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

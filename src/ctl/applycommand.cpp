@@ -55,11 +55,8 @@ int runApply(Invocation &invocation)
         return invocation.fail(ExitStatus::Refused, refusal->message);
 
     ControllerLine line;
-    if (auto failed = invocation.open(line))
-        return invocation.fail(*failed);
-    invocation.progress.step(QStringLiteral("Odczyt ustawień z %1…").arg(line.devicePath()));
     SettingsRecord current;
-    if (auto failed = line.readSettings(current))
+    if (auto failed = invocation.openAndRead(line, current))
         return invocation.fail(*failed);
     const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, choices);
     const ProfileReportContext context = reportContext(profile, line.devicePath());
