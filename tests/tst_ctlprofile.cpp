@@ -238,8 +238,8 @@ void CtlProfileTest::interruptedApplySaysWhatWasWritten()
              run.err.constData());
 }
 
-// Three units come and go, one of them taking the URL wrongly. A controller that was there when
-// the bench started is left alone.
+// Four units come and go: one takes the URL wrongly, one is unplugged during the write. A
+// controller that was there when the bench started is left alone.
 void CtlProfileTest::benchOverUnitsThatComeAndGo()
 {
     const QString unitPattern = path(QStringLiteral("unit*"));
@@ -264,22 +264,30 @@ void CtlProfileTest::benchOverUnitsThatComeAndGo()
         SimProcess unit({"--link", path(QStringLiteral("unit3")), "--settings", m_otherUnit});
         WAIT_FOR_UNIT(3);
     }
+    {
+        // Unplugged in the middle of the read after the write (its first dump is under 700 bytes).
+        SimProcess unit({"--link", path(QStringLiteral("unit4")), "--settings", m_otherUnit, "--vanish-after-bytes", "700"});
+        WAIT_FOR_UNIT(4);
+    }
     interruptCtl(bench);
     const CtlRun run = finishCtl(bench);
     EXPECT_STATUS(run, 1);
     const QString out = QString::fromUtf8(run.out);
     const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
     for (int unit = 1; unit <= 3; ++unit)
         QCOMPARE(lines[unit - 1], QStringLiteral("Jednostka %1: %2 „Inna”: %3")
                                       .arg(unit)
                                       .arg(path(QStringLiteral("unit%1").arg(unit)),
                                            unit == 2 ? QStringLiteral("FAIL: HTTPURL (różni się)")
                                                      : QStringLiteral("PASS")));
-    QCOMPARE(lines[3], QStringLiteral("Jednostek: 3, PASS: 2, FAIL: 1."));
+    QCOMPARE(lines[3], QStringLiteral("Jednostka 4: %1 „Inna”: FAIL: urządzenie zniknęło; VINHIS (wysłano, "
+                                      "niepotwierdzone); HTTPURL (wysłano, niepotwierdzone)")
+                           .arg(path(QStringLiteral("unit4"))));
+    QCOMPARE(lines[4], QStringLiteral("Jednostek: 4, PASS: 2, FAIL: 2."));
 
     const QFileInfoList files = QDir(reports).entryInfoList(QDir::Files, QDir::Name);
-    QCOMPARE(files.size(), 3);
+    QCOMPARE(files.size(), 4);
     QStringList outcomes;
     for (const QFileInfo &info : files) {
         QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
@@ -287,13 +295,13 @@ void CtlProfileTest::benchOverUnitsThatComeAndGo()
         QVERIFY(file.open(QIODevice::ReadOnly));
         outcomes.append(QJsonDocument::fromJson(file.readAll())[QStringLiteral("outcome")].toString());
     }
-    QCOMPARE(outcomes, (QStringList{"confirmed", "differences", "confirmed"}));
+    QCOMPARE(outcomes, (QStringList{"confirmed", "differences", "confirmed", "device-lost"}));
     // The controller that was there from the start kept its own settings.
     EXPECT_STATUS(runCtl({"compare", m_otherUnit, "-d", present.devicePath(), "--all"}), 0);
 }
 
 // The device given with -d, held by another program when it appears: the bench says so, tries
-// again, and takes it once it is free.
+// again, and takes it once it is free. One JSON object a line.
 void CtlProfileTest::benchWaitsForAHeldPort()
 {
     SimProcess unit({"--settings", m_otherUnit});
@@ -304,16 +312,23 @@ void CtlProfileTest::benchWaitsForAHeldPort()
     QTRY_VERIFY_WITH_TIMEOUT(holder.peek(1 << 12).contains('\n'), 5000);
 
     QProcess bench;
-    QVERIFY(startCtl(bench, {"bench", m_profile, "-d", link}));
+    QVERIFY(startCtl(bench, {"bench", m_profile, "-d", link, "--json"}));
     QByteArray err;
     QTRY_VERIFY_WITH_TIMEOUT((err += bench.readAllStandardError()).contains("jest zajęty przez inny program"), 5000);
     interruptCtl(holder);
     EXPECT_STATUS(finishCtl(holder), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(bench.peek(1 << 12).contains("Jednostka 1:"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.peek(1 << 12).contains("\"result\""), 10000);
     interruptCtl(bench);
     const CtlRun run = finishCtl(bench);
     EXPECT_STATUS(run, 0);
-    QCOMPARE(run.out, QStringLiteral("Jednostka 1: %1 „Inna”: PASS\nJednostek: 1, PASS: 1, FAIL: 0.\n").arg(link).toUtf8());
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject unitResult = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(unitResult[QStringLiteral("device")].toString(), link);
+    QCOMPARE(unitResult[QStringLiteral("result")].toString(), QStringLiteral("PASS"));
+    QCOMPARE(unitResult[QStringLiteral("name")].toString(), QStringLiteral("Inna"));
+    QCOMPARE(QJsonDocument::fromJson(lines[1])[QStringLiteral("summary")].toObject(),
+             (QJsonObject{{QStringLiteral("units"), 1}, {QStringLiteral("passed"), 1}, {QStringLiteral("failed"), 0}}));
 }
 
 QTEST_GUILESS_MAIN(CtlProfileTest)

@@ -107,6 +107,29 @@ std::optional<Failure> openWhenFree(const Invocation &invocation, ControllerLine
     }
 }
 
+// Why a write stopped before its verification, in a word for the unit's line; empty when it ran
+// to the end.
+QString interruptionOf(WriteOutcome outcome)
+{
+    switch (outcome) {
+    case WriteOutcome::DeviceLost:
+        return QStringLiteral("urządzenie zniknęło");
+    case WriteOutcome::NoAnswer:
+        return QStringLiteral("brak odpowiedzi");
+    case WriteOutcome::LoginPrompted:
+        return QStringLiteral("sterownik zażądał kodu");
+    case WriteOutcome::SendFailed:
+        return QStringLiteral("polecenie nie dotarło do portu");
+    case WriteOutcome::Cancelled:
+        return QStringLiteral("przerwano");
+    case WriteOutcome::Confirmed:
+    case WriteOutcome::Differences:
+    case WriteOutcome::Refused:
+        break;
+    }
+    return {};
+}
+
 QString reportFileName(const QString &directory, const UnitReport &unit, const QDateTime &time)
 {
     const QString who = unit.port.serialNumber.isEmpty() ? QFileInfo(unit.port.path).fileName() : unit.port.serialNumber;
@@ -150,6 +173,8 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     unit.pass = passed(result);
     unit.interrupted = result.outcome == WriteOutcome::Cancelled;
     unit.failing = failingFields(result);
+    if (const QString why = interruptionOf(result.outcome); !why.isEmpty())
+        unit.failing.prepend(why);
     unit.message = result.message;
     if (const auto &name = result.field(SettingsField::NAME).reported)
         unit.name = displayText(*name);
@@ -196,7 +221,7 @@ void printUnit(const Invocation &invocation, const UnitReport &unit)
     if (unit.pass)
         line += QStringLiteral(": PASS");
     else
-        line += QStringLiteral(": FAIL: ") + (unit.failing.isEmpty() ? unit.message : unit.failing.join(QStringLiteral(", ")));
+        line += QStringLiteral(": FAIL: ") + (unit.failing.isEmpty() ? unit.message : unit.failing.join(QStringLiteral("; ")));
     invocation.print(line + u'\n');
     if (!unit.pass && !unit.failing.isEmpty())
         invocation.complain(QStringLiteral("Jednostka %1: %2").arg(unit.number).arg(unit.message));
