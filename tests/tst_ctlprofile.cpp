@@ -87,29 +87,37 @@ void CtlProfileTest::applyWritesAndVerifies_data()
     QTest::addColumn<QString>("code"); // VARDEX_CODE, when set
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("lines"); // in the output, in this order
-    QTest::addColumn<QString>("outcome");   // of the report
+    QTest::addColumn<QString>("outcome");   // of the report; empty: none, nothing was written
 
-    const QString urlConfirmed = QStringLiteral("  potwierdzone      HTTPURL (Adres URL)");
+    const QString urlConfirmed = QStringLiteral("  potwierdzone             HTTPURL (Adres URL)");
     QTest::addRow("confirmed") << QStringList{} << QStringList{} << "" << 0
-                               << QStringList{"  potwierdzone      VINHIS (Histereza napięcia zasilania)", urlConfirmed,
+                               << QStringList{"  potwierdzone             VINHIS (Histereza napięcia zasilania)", urlConfirmed,
                                               "Zapisano i potwierdzono 2 pól."}
                                << "confirmed";
     QTest::addRow("individual name too") << QStringList{} << QStringList{"--individual", "name"} << "" << 0
-                                         << QStringList{"  potwierdzone      NAME (Nazwa urządzenia)", urlConfirmed,
+                                         << QStringList{"  potwierdzone             NAME (Nazwa urządzenia)", urlConfirmed,
                                                         "Zapisano i potwierdzono 3 pól."}
                                          << "confirmed";
     QTest::addRow("after the login") << QStringList{"--code", "4321"} << QStringList{} << "4321" << 0
                                      << QStringList{urlConfirmed} << "confirmed";
     QTest::addRow("url altered") << QStringList{"--alter-command", "httpurl"} << QStringList{} << "" << 1
-                                 << QStringList{"  różni się         HTTPURL (Adres URL): urządzenie podaje "
+                                 << QStringList{"  różni się                HTTPURL (Adres URL): urządzenie podaje "
                                                 "„http://example.com/vardex.php?id=00”",
                                                 "Urządzenie podaje inne wartości niż profil: HTTPURL. "
                                                 "Potwierdzone: VINHIS."}
                                  << "differences";
     QTest::addRow("hysteresis ignored") << QStringList{"--ignore-command", "vinhis"} << QStringList{} << "" << 1
-                                        << QStringList{"  różni się         VINHIS (Histereza napięcia zasilania): "
+                                        << QStringList{"  różni się                VINHIS (Histereza napięcia zasilania): "
                                                        "urządzenie podaje „0.7”"}
                                         << "differences";
+    QTest::addRow("code missing") << QStringList{"--code", "4321"} << QStringList{} << "" << 6
+                                  << QStringList{} << "";
+    // Its first dump is under 700 bytes: it goes during the read after the write.
+    QTest::addRow("unplugged") << QStringList{"--vanish-after-bytes", "700"} << QStringList{} << "" << 3
+                               << QStringList{"  wysłano, niepotwierdzone HTTPURL (Adres URL)",
+                                              "Utracono połączenie z urządzeniem w trakcie zapisu. "
+                                              "Wysłane, niepotwierdzone: VINHIS, HTTPURL."}
+                               << "device-lost";
 }
 
 // The fields that differ are written, the read after them confirms each, the exit status says
@@ -139,6 +147,11 @@ void CtlProfileTest::applyWritesAndVerifies()
     // The unit's own name stays unless asked for.
     QCOMPARE(out.contains(QStringLiteral("NAME")), applyArguments.contains(QStringLiteral("name")));
 
+    QVERIFY(!run.out.contains("4321") && !run.err.contains("4321"));
+    if (outcome.isEmpty()) {
+        QVERIFY(!QFile::exists(report));
+        return;
+    }
     QCOMPARE(QFile::permissions(report) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
     QFile file(report);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -148,9 +161,10 @@ void CtlProfileTest::applyWritesAndVerifies()
     QVERIFY(profile.open(QIODevice::ReadOnly));
     QCOMPARE(written[QStringLiteral("profile")][QStringLiteral("sha256")].toString(),
              QString::fromLatin1(QCryptographicHash::hash(profile.readAll(), QCryptographicHash::Sha256).toHex()));
-    QVERIFY(!run.out.contains("4321") && !run.err.contains("4321"));
 
     // What the controller now holds, as a script would check it.
+    if (status == 3)
+        return;
     const CtlRun compare = runCtl({"compare", m_profile, "-d", sim.devicePath()}, environment);
     EXPECT_STATUS(compare, status == 0 ? 0 : 1);
 }
@@ -177,9 +191,9 @@ void CtlProfileTest::dryRunWritesNothing()
                                          "Próba (--dry-run): niczego nie zapisano.\n")
                               .arg(QString::fromLatin1(kFactoryUrl))),
              run.out.constData());
-    QVERIFY(out.contains(QStringLiteral("  zapisz            HTTPURL (Adres URL): „http://old.example/” → „%1”\n")
+    QVERIFY(out.contains(QStringLiteral("  zapisz                   HTTPURL (Adres URL): „http://old.example/” → „%1”\n")
                              .arg(QString::fromLatin1(kFactoryUrl))));
-    QVERIFY(out.contains(QStringLiteral("  pominięte         NAME (Nazwa urządzenia): „Inna” → „Kotłownia”")));
+    QVERIFY(out.contains(QStringLiteral("  pominięte                NAME (Nazwa urządzenia): „Inna” → „Kotłownia”")));
     QVERIFY(!run.out.contains("9876") && !run.out.contains(controller.setting(F::PIN)));
 
     // The same as JSON, and the simulator's settings untouched by it.

@@ -37,10 +37,11 @@ QString fieldName(SettingsField field)
     return QStringLiteral("%1 (%2)").arg(QLatin1String(row.key), QString::fromUtf8(row.label));
 }
 
-// "zapisz", "potwierdzone"... in a column as wide as the longest of them.
+// "zapisz", "potwierdzone"... in a column as wide as the longest of them ("wysłano,
+// niepotwierdzone") and a space.
 QString column(const QString &word)
 {
-    return QStringLiteral("  ") + word.leftJustified(18);
+    return QStringLiteral("  ") + word.leftJustified(25);
 }
 
 const QHash<QString, SettingsField> &choosableFields()
