@@ -50,7 +50,8 @@ private slots:
     void applyWritesAndVerifies();
     void dryRunWritesNothing();
     void refusedProfileWritesNothing();
-    void interruptedApplySaysWhatWasWritten();
+    void interruptedWriteSaysWhatWasWritten_data();
+    void interruptedWriteSaysWhatWasWritten();
     void benchOverUnitsThatComeAndGo();
     void benchWaitsForAHeldPort();
 
@@ -231,15 +232,32 @@ void CtlProfileTest::refusedProfileWritesNothing()
     QCOMPARE(pty.readWritten(100), QByteArray());
 }
 
+void CtlProfileTest::interruptedWriteSaysWhatWasWritten_data()
+{
+    QTest::addColumn<QString>("subcommand");
+    QTest::addColumn<QString>("out"); // the end of standard output
+    QTest::addColumn<QString>("err"); // in standard error
+    QTest::addRow("apply") << "apply" << "Zapis przerwano. Wysłane, niepotwierdzone: VINHIS. Nie wysłano: HTTPURL.\n"
+                           << "Przerwano po bieżącym poleceniu. Zapis przerwano. Wysłane, niepotwierdzone: VINHIS. "
+                              "Nie wysłano: HTTPURL.";
+    QTest::addRow("bench") << "bench"
+                           << "„Inna”: FAIL: przerwano; VINHIS (wysłano, niepotwierdzone); HTTPURL (nie wysłano)\n"
+                              "Jednostek: 1, PASS: 0, FAIL: 1.\n"
+                           << "Zapis przerwano. Wysłane, niepotwierdzone: VINHIS. Nie wysłano: HTTPURL.";
+}
+
 // Ctrl+C after the first command: the second never goes out, and the message says which field
 // was sent and not confirmed and which was not sent.
-void CtlProfileTest::interruptedApplySaysWhatWasWritten()
+void CtlProfileTest::interruptedWriteSaysWhatWasWritten()
 {
+    QFETCH(QString, subcommand);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
     Controller controller;
     controller.loadSettings(factoryWith(kOtherUnit));
     Pty pty;
     QProcess process;
-    QVERIFY(startCtl(process, {"apply", m_profile, "-d", pty.slavePath()}));
+    QVERIFY(startCtl(process, {subcommand, m_profile, "-d", pty.slavePath()}));
     QCOMPARE(pty.waitForWritten(9), QByteArray("setread\r\n"));
     pty.write(controller.settingsDump());
     QCOMPARE(pty.waitForWritten(12), QByteArray("vinhis=0.3\r\n"));
@@ -247,9 +265,8 @@ void CtlProfileTest::interruptedApplySaysWhatWasWritten()
     const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, 130);
     QCOMPARE(pty.readWritten(300), QByteArray());
-    QVERIFY2(run.err.contains("Przerwano po bieżącym poleceniu. Zapis przerwano. Wysłane, niepotwierdzone: VINHIS. "
-                              "Nie wysłano: HTTPURL."),
-             run.err.constData());
+    QVERIFY2(run.out.endsWith(out.toUtf8()), qPrintable(run.describe()));
+    QVERIFY2(run.err.contains(err.toUtf8()), qPrintable(run.describe()));
 }
 
 // Four units come and go: one takes the URL wrongly, one is unplugged during the write. A
