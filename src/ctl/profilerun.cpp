@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // The profile engine's view of a ControllerLine: its one send path and its replies.
@@ -44,14 +46,29 @@ QString column(const QString &word)
     return QStringLiteral("  ") + word.leftJustified(25);
 }
 
-const QHash<QString, SettingsField> &choosableFields()
+// The fields an option may name, and which option: the individual fields and those written only
+// on request (ACDPRINT only when it is not 0, but it may be named either way).
+struct Choosable {
+    const char *key;
+    SettingsField field;
+    FieldChoice kind;
+};
+constexpr Choosable kChoosable[] = {
+    {"NAME", SettingsField::NAME, FieldChoice::Individual},
+    {"CODE", SettingsField::CODE, FieldChoice::Individual},
+    {"PIN", SettingsField::PIN, FieldChoice::Individual},
+    {"INP4CON", SettingsField::INP4CON, FieldChoice::OptIn},
+    {"ACDPRINT", SettingsField::ACDPRINT, FieldChoice::OptIn},
+};
+
+QString choosableKeys(FieldChoice kind)
 {
-    static const QHash<QString, SettingsField> fields{
-        {QStringLiteral("NAME"), SettingsField::NAME},       {QStringLiteral("CODE"), SettingsField::CODE},
-        {QStringLiteral("PIN"), SettingsField::PIN},         {QStringLiteral("INP4CON"), SettingsField::INP4CON},
-        {QStringLiteral("ACDPRINT"), SettingsField::ACDPRINT},
-    };
-    return fields;
+    QStringList keys;
+    for (const Choosable &c : kChoosable) {
+        if (c.kind == kind)
+            keys.append(QLatin1String(c.key));
+    }
+    return keys.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -78,17 +95,14 @@ std::optional<Failure> profileChoices(const Invocation &invocation, ProfileChoic
         const QString name = QLatin1String(option);
         for (const QString &list : invocation.parser.values(name)) {
             for (const QString &word : list.split(u',', Qt::SkipEmptyParts)) {
-                const auto found = choosableFields().constFind(word.trimmed().toUpper());
-                // ACDPRINT is opt-in only for a non-zero mode, so the kind is the field's usual one.
-                const bool fits = found != choosableFields().cend() &&
-                                  fieldChoice(*found, *found == SettingsField::ACDPRINT ? "1" : "") == kind;
-                if (!fits)
-                    return Failure{ExitStatus::Usage,
-                                   QStringLiteral("--%1: %2 nie jest takim polem; dozwolone: %3.")
-                                       .arg(name, word,
-                                            kind == FieldChoice::Individual ? QStringLiteral("NAME, CODE, PIN")
-                                                                            : QStringLiteral("INP4CON, ACDPRINT"))};
-                choices.insert(*found);
+                const QString key = word.trimmed().toUpper();
+                const auto found = std::find_if(std::begin(kChoosable), std::end(kChoosable), [&](const Choosable &c) {
+                    return c.kind == kind && key == QLatin1String(c.key);
+                });
+                if (found == std::end(kChoosable))
+                    return Failure{ExitStatus::Usage, QStringLiteral("--%1: %2 nie jest takim polem; dozwolone: %3.")
+                                                          .arg(name, word, choosableKeys(kind))};
+                choices.insert(found->field);
             }
         }
     }
