@@ -11,7 +11,6 @@
 #include "profile/profilewriter.h"
 #include "replies/replyrouter.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
@@ -134,14 +133,3 @@ void BM_FullProfileWriteAndVerify(benchmark::State &state)
 }
 BENCHMARK(BM_FullProfileWriteAndVerify)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,18 +1,13 @@
 // The main of the benchmarks that need widgets: an application object (offscreen unless a
 // platform is named) before Google Benchmark runs.
-#include <QApplication>
+#include "benchmain.h"
 
-#include <benchmark/benchmark.h>
+#include <QApplication>
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -512,6 +512,14 @@ QByteArray Controller::restart()
     return line("restart");
 }
 
+SettingsRecord Controller::settings() const
+{
+    SettingsRecord record;
+    for (int i = 0; i < kSettingsFieldCount; ++i)
+        record.store(SettingsField(i), m_settings[i]);
+    return record;
+}
+
 QByteArray Controller::settingsDump() const
 {
     return formatBlock(kSettingsDump, QList<QByteArray>(m_settings.begin(), m_settings.end()));

@@ -44,6 +44,8 @@ public:
 
     bool isLocked() const { return m_locked; }
     QByteArray setting(SettingsField field) const { return m_settings[SettingsRecord::index(field)]; }
+    // Every setting, as a read of its dump gives them (a starting point for a profile).
+    SettingsRecord settings() const;
     bool output(int index) const { return m_outputs[index]; }
     QByteArray number(int slot) const { return m_numbers[slot - 1]; }
 

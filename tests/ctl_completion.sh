@@ -42,8 +42,16 @@ expect "compare" vardexctl com
 expect "--all" vardexctl compare p.json --al
 expect "FILES" vardexctl compare ""
 expect "FILES" vardexctl read -o ""
+expect "apply" vardexctl ap
+expect "FILES" vardexctl apply ""
+expect "FILES" vardexctl bench p.json --reports ""
+expect "--dry-run" vardexctl apply p.json --dr
+expect "NAME CODE PIN" vardexctl apply p.json --individual ""
+expect "NAME,CODE" vardexctl apply p.json --individual NAME,C
+expect "NAME CODE" vardexctl bench p.json --individual ""
+expect "INP4CON ACDPRINT" vardexctl bench p.json --opt-in ""
 
-for subcommand in ports read status send compare; do
+for subcommand in ports read status send compare apply bench; do
     documented=$("$program" "$subcommand" --help | grep -oE '^  (-[a-z], )?--?[a-z-]+' |
                  sed 's/,//' | tr -s ' ' '\n' | grep . | sort | tr '\n' ' ')
     offered=$(complete_line vardexctl "$subcommand" - | tr ' ' '\n' | grep . | sort | tr '\n' ' ')

@@ -59,6 +59,8 @@ void CtlTest::answersWithoutDisplay_data()
     QTest::addRow("--help") << QStringList{"--help"} << "Użycie: vardexctl POLECENIE";
     QTest::addRow("read --help") << QStringList{"read", "--help"} << "Użycie: vardexctl read [OPCJE]";
     QTest::addRow("compare -h") << QStringList{"compare", "-h"} << "Użycie: vardexctl compare [OPCJE] PLIK";
+    QTest::addRow("apply --help") << QStringList{"apply", "--help"} << "Użycie: vardexctl apply [OPCJE] PROFIL";
+    QTest::addRow("bench --help") << QStringList{"bench", "--help"} << "Użycie: vardexctl bench [OPCJE] PROFIL";
     QTest::addRow("--version") << QStringList{"--version"} << "vardexctl 1.0";
 }
 
@@ -115,6 +117,15 @@ void CtlTest::usageErrors_data()
     QTest::addRow("watch too fast") << QStringList{"status", "--watch", "0"} << "--watch";
     QTest::addRow("timeout no number") << QStringList{"read", "--timeout", "soon"} << "--timeout";
     QTest::addRow("empty command") << QStringList{"send", "name?", ""} << "Polecenie 2 jest puste";
+    QTest::addRow("one PIN for every unit") << QStringList{"bench", "p.json", "--individual", "NAME,pin"}
+                                            << "zablokowałby ich karty SIM";
+    QTest::addRow("not an individual field") << QStringList{"apply", "p.json", "--individual", "HTTPURL"}
+                                             << "--individual: HTTPURL nie jest takim polem";
+    QTest::addRow("opt-in of an individual field") << QStringList{"apply", "p.json", "--opt-in", "CODE"}
+                                                   << "--opt-in: CODE";
+    QTest::addRow("report of a dry run") << QStringList{"apply", "p.json", "--dry-run", "--report", "r.json"}
+                                         << "--dry-run niczego nie zapisuje";
+    QTest::addRow("profile missing") << QStringList{"apply", "none.json"} << "Nie ma pliku none.json";
 }
 
 // Bad usage is told before anything is opened: status 2 and a message naming the mistake.

@@ -78,6 +78,14 @@ std::optional<Failure> Invocation::openAt(ControllerLine &line, const QString &d
     return line.open(device);
 }
 
+std::optional<Failure> Invocation::openAndRead(ControllerLine &line, SettingsRecord &settings) const
+{
+    if (auto failed = open(line))
+        return failed;
+    progress.step(QStringLiteral("Odczyt ustawień z %1…").arg(line.devicePath()));
+    return line.readSettings(settings);
+}
+
 std::optional<std::chrono::milliseconds> secondsOption(const QString &text, double minimum)
 {
     bool ok = false;

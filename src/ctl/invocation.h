@@ -13,6 +13,7 @@
 #include <optional>
 
 class ControllerLine;
+class SettingsRecord;
 
 // One option of a subcommand, as parsed and as its help shows it.
 struct OptionDefinition {
@@ -56,6 +57,8 @@ public:
     std::optional<Failure> open(ControllerLine &line) const;
     std::optional<Failure> openAt(ControllerLine &line, const QString &device) const;
     QString chooseDevice(std::optional<Failure> &failure) const;
+    // Opens the line as open() does and reads the controller's settings afresh.
+    std::optional<Failure> openAndRead(ControllerLine &line, SettingsRecord &settings) const;
 };
 
 // A value of an option as a number of seconds (a decimal point allowed), at least minimum.

@@ -87,11 +87,8 @@ int runPorts(Invocation &invocation)
 int runRead(Invocation &invocation)
 {
     ControllerLine line;
-    if (auto failed = invocation.open(line))
-        return invocation.fail(*failed);
-    invocation.progress.step(QStringLiteral("Odczyt ustawień z %1…").arg(line.devicePath()));
     SettingsSnapshot snapshot;
-    if (auto failed = line.readSettings(snapshot.values))
+    if (auto failed = invocation.openAndRead(line, snapshot.values))
         return invocation.fail(*failed);
     snapshot.readAt = QDateTime::currentDateTime();
 
@@ -201,11 +198,8 @@ int runCompare(Invocation &invocation)
         return invocation.fail(ExitStatus::Refused, QStringLiteral("Plik %1: %2").arg(fileName, saved.error));
 
     ControllerLine line;
-    if (auto failed = invocation.open(line))
-        return invocation.fail(*failed);
-    invocation.progress.step(QStringLiteral("Odczyt ustawień z %1…").arg(line.devicePath()));
     SettingsRecord current;
-    if (auto failed = line.readSettings(current))
+    if (auto failed = invocation.openAndRead(line, current))
         return invocation.fail(*failed);
 
     const bool all = invocation.parser.isSet(QStringLiteral("all"));

@@ -48,6 +48,28 @@ const QList<Subcommand> &subcommands()
                         "pomija, chyba że podano --all. Kod wyjścia 0, gdy nic się nie różni, 1 przy różnicach."),
          {{{QStringLiteral("all")}, {}, QStringLiteral("Porównuje także pola indywidualne.")}},
          1, 1, true, runCompare},
+        {"apply", QStringLiteral("PROFIL"), QStringLiteral("zapisuje profil do sterownika i sprawdza zapis"),
+         QStringLiteral("Odczytuje ustawienia sterownika, porównuje je z profilem (dokumentem zapisanym przez read "
+                        "albo przegląd ustawień), wysyła polecenia pól, które się różnią, i sprawdza je nowym "
+                        "odczytem. Pola indywidualne i na życzenie zapisuje tylko wtedy, gdy je wskazano. Kod "
+                        "wyjścia 0, gdy każde zapisane pole potwierdzono; 1, gdy sterownik podaje co innego."),
+         {{{QStringLiteral("dry-run")}, {},
+           QStringLiteral("Tylko plan: wypisuje pola i dokładne polecenia (tajne zakryte), niczego nie zapisuje.")},
+          kIndividualOption, kOptInOption,
+          {{QStringLiteral("report")}, QStringLiteral("PLIK"),
+           QStringLiteral("Zapisuje raport zapisu (JSON, prawa 0600) do pliku.")}},
+         1, 1, true, runApply},
+        {"bench", QStringLiteral("PROFIL"), QStringLiteral("stanowisko: profil na każdy kolejno podłączany sterownik"),
+         QStringLiteral("Czeka na sterownik, którego nie było przy starcie (albo na port z -d), zapisuje i "
+                        "sprawdza profil, wypisuje wiersz z PASS albo FAIL i polami, które zawiodły, czeka na "
+                        "odłączenie i bierze następny, aż do Ctrl+C; na końcu podsumowanie. Port zajęty przez "
+                        "inny program (ModemManager) jest próbowany ponownie. --individual PIN jest tu "
+                        "niedozwolone: jeden PIN na wszystkich jednostkach zablokowałby ich karty SIM. Kod "
+                        "wyjścia 0, gdy każda jednostka przeszła, 1, gdy któraś nie."),
+         {kIndividualOption, kOptInOption,
+          {{QStringLiteral("reports")}, QStringLiteral("KATALOG"),
+           QStringLiteral("Zapisuje raport każdej jednostki (JSON, prawa 0600) w katalogu.")}},
+         1, 1, true, runBench},
     };
     return table;
 }

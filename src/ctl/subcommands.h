@@ -25,6 +25,8 @@ int runRead(Invocation &invocation);
 int runStatus(Invocation &invocation);
 int runSend(Invocation &invocation);
 int runCompare(Invocation &invocation);
+int runApply(Invocation &invocation);
+int runBench(Invocation &invocation);
 
 // Runs vardexctl with its command line (the program's name first); returns the exit code.
 int runVardexctl(const QStringList &arguments);

@@ -202,7 +202,9 @@ ParsedSettings loadSettingsDocument(const QString &fileName)
         return refused(QStringLiteral("Nie można go odczytać: %1.").arg(file.errorString()));
     if (bytes.size() > kMaxDocumentSize)
         return refusedAsForeign(QStringLiteral("plik jest za duży"));
-    return parseSettingsDocument(bytes);
+    ParsedSettings parsed = parseSettingsDocument(bytes);
+    parsed.bytes = bytes;
+    return parsed;
 }
 
 QList<SettingsField> differingFields(const SettingsRecord &a, const SettingsRecord &b)

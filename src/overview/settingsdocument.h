@@ -40,6 +40,8 @@ QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &pro
 struct ParsedSettings {
     std::optional<SettingsSnapshot> snapshot;
     QString error;
+    // The file's bytes as read by loadSettingsDocument, for a checksum of exactly what was parsed.
+    QByteArray bytes;
 };
 
 ParsedSettings parseSettingsDocument(QByteArrayView json);

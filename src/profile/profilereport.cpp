@@ -61,6 +61,11 @@ void describePort(ProfileReportContext &context, const QString &path)
 
 QByteArray profileReport(const ProfileResult &result, const ProfileReportContext &context)
 {
+    return QJsonDocument(profileReportObject(result, context)).toJson(QJsonDocument::Indented);
+}
+
+QJsonObject profileReportObject(const ProfileResult &result, const ProfileReportContext &context)
+{
     QJsonArray fields;
     for (const FieldPlan &fp : result.plan.fields) {
         const FieldResult &r = result.field(fp.field);
@@ -90,7 +95,7 @@ QByteArray profileReport(const ProfileResult &result, const ProfileReportContext
                                                {QStringLiteral("serialNumber"), context.usbSerialNumber},
                                            });
     }
-    const QJsonObject report{
+    return QJsonObject{
         {QStringLiteral("format"), kReportFormat},
         {QStringLiteral("version"), 1},
         {QStringLiteral("time"), context.time.toString(Qt::ISODateWithMs)},
@@ -112,7 +117,6 @@ QByteArray profileReport(const ProfileResult &result, const ProfileReportContext
         {QStringLiteral("elapsedMs"), result.elapsedMs},
         {QStringLiteral("fields"), fields},
     };
-    return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
 
 QByteArray sha256Hex(QByteArrayView bytes)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,8 @@ void describePort(ProfileReportContext &context, const QString &path);
 // the commands and the result. Secrets (the code, the PIN, the GPRS password) never appear: their
 // values and commands are masked.
 QByteArray profileReport(const ProfileResult &result, const ProfileReportContext &context);
+// The same as an object, for a program that prints it among its own output (vardexctl --json).
+QJsonObject profileReportObject(const ProfileResult &result, const ProfileReportContext &context);
 
 // The SHA-256 of a file's bytes, lower-case hex.
 QByteArray sha256Hex(QByteArrayView bytes);

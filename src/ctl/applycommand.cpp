@@ -1,0 +1,87 @@
+// vardexctl apply: one profile written to one controller and verified, or only planned.
+#include "ctl/controllerline.h"
+#include "ctl/profilerun.h"
+#include "ctl/subcommands.h"
+
+#include "files/privatefile.h"
+
+#include <QJsonArray>
+
+namespace {
+
+void printPlan(const Invocation &invocation, const ProfilePlan &plan, const ProfileReportContext &context)
+{
+    const QStringList commands = shownCommands(plan);
+    if (invocation.common.json) {
+        ProfileResult planned;
+        planned.plan = plan;
+        planned.fields = QList<FieldResult>(kSettingsFieldCount);
+        QJsonObject object = profileReportObject(planned, context);
+        object.insert(QStringLiteral("outcome"), QStringLiteral("dry-run"));
+        object.insert(QStringLiteral("message"), QStringLiteral("Próba: niczego nie zapisano."));
+        object.insert(QStringLiteral("commands"), QJsonArray::fromStringList(commands));
+        object.remove(QStringLiteral("elapsedMs"));
+        invocation.printJson(object);
+        return;
+    }
+    QString text = planText(plan);
+    if (!commands.isEmpty())
+        text += QStringLiteral("Polecenia, w kolejności wysyłania:\n  ") + commands.join(QStringLiteral("\n  ")) + u'\n';
+    invocation.print(text + QStringLiteral("Próba (--dry-run): niczego nie zapisano.\n"));
+}
+
+} // namespace
+
+int runApply(Invocation &invocation)
+{
+    ProfileChoices choices;
+    if (auto failed = profileChoices(invocation, choices))
+        return invocation.fail(*failed);
+    const bool dryRun = invocation.parser.isSet(QStringLiteral("dry-run"));
+    const QString reportFile = invocation.parser.value(QStringLiteral("report"));
+    if (dryRun && !reportFile.isEmpty())
+        return invocation.fail(ExitStatus::Usage,
+                               QStringLiteral("--dry-run niczego nie zapisuje, więc nie ma z czego zdać raportu "
+                                              "(--report)."));
+    if (!reportFile.isEmpty()) {
+        if (const auto why = notARegularFile(reportFile))
+            return invocation.fail(ExitStatus::Usage, QStringLiteral("--report: %1").arg(*why));
+    }
+    LoadedProfile profile;
+    if (auto failed = loadProfile(invocation.parser.positionalArguments().constFirst(), profile))
+        return invocation.fail(*failed);
+    // A value that may not go into a command refuses the whole profile before the device is opened.
+    if (const auto refusal = checkProfileValues(profile.snapshot.values))
+        return invocation.fail(ExitStatus::Refused, refusal->message);
+
+    ControllerLine line;
+    SettingsRecord current;
+    if (auto failed = invocation.openAndRead(line, current))
+        return invocation.fail(*failed);
+    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, choices);
+    const ProfileReportContext context = reportContext(profile, line.devicePath());
+    if (dryRun) {
+        printPlan(invocation, plan, context);
+        return exitCode(ExitStatus::Success);
+    }
+
+    const ProfileResult result = writeProfile(line, plan, invocation);
+    ExitStatus status = exitStatusOf(result);
+    if (!reportFile.isEmpty()) {
+        if (const auto error = saveProfileReport(reportFile, profileReport(result, context))) {
+            invocation.complain(*error);
+            if (status == ExitStatus::Success)
+                status = ExitStatus::Refused;
+        }
+    }
+    if (invocation.common.json) {
+        QJsonObject object = profileReportObject(result, context);
+        object.insert(QStringLiteral("exitStatus"), exitCode(status));
+        invocation.printJson(object);
+    } else {
+        invocation.print(resultText(result));
+    }
+    if (status == ExitStatus::Interrupted)
+        invocation.complain(QStringLiteral("Przerwano po bieżącym poleceniu. ") + result.message);
+    return exitCode(status);
+}

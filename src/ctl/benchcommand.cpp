@@ -1,0 +1,290 @@
+// vardexctl bench: the production loop. Each controller that appears gets the profile, is verified
+// and reported on, and the bench waits for it to go before it takes the next one.
+#include "ctl/controllerline.h"
+#include "ctl/interruption.h"
+#include "ctl/portdiscovery.h"
+#include "ctl/profilerun.h"
+#include "ctl/subcommands.h"
+
+#include "overview/settingsfieldnames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPoll = 200ms;
+constexpr auto kHeldRetry = 500ms;
+// ModemManager probes a new ttyACM device for a few seconds; past this, something else keeps it.
+constexpr auto kHeldLimit = 30s;
+
+struct Tally {
+    int units = 0;
+    int passed = 0;
+    int failed = 0;
+    QHash<QString, int> unitOfSerial; // USB serial number: the unit it first was in this run
+};
+
+// One unit's line: what it is, and PASS or FAIL with why.
+struct UnitReport {
+    int number = 0;
+    PortInfo port;
+    int earlierUnit = 0; // the same USB serial number was this unit before; 0: new
+    QString name;
+    bool pass = false;
+    bool interrupted = false;
+    QStringList failing;
+    QString message;
+    QString reportFile;
+};
+
+// The controllers there are now: the one given, or those discovery finds.
+QStringList presentPorts(const Invocation &invocation)
+{
+    if (!invocation.common.device.isEmpty())
+        return QFileInfo::exists(invocation.common.device) ? QStringList{invocation.common.device} : QStringList{};
+    QStringList paths;
+    for (const PortInfo &port : candidatePorts(invocation.common.portPattern))
+        paths.append(port.path);
+    return paths;
+}
+
+// The next port that was not there before (known: the ports seen, forgotten once they go), or
+// nothing when Ctrl+C came first.
+std::optional<QString> waitForArrival(const Invocation &invocation, QStringList &known)
+{
+    for (;;) {
+        const QStringList present = presentPorts(invocation);
+        for (const QString &path : present) {
+            if (!known.contains(path)) {
+                known.append(path);
+                return path;
+            }
+        }
+        known.removeIf([&](const QString &path) { return !present.contains(path); });
+        if (!Interruption::pause(kPoll))
+            return std::nullopt;
+    }
+}
+
+bool waitForDeparture(const QString &path)
+{
+    while (QFileInfo::exists(path)) {
+        if (!Interruption::pause(kPoll))
+            return false;
+    }
+    return true;
+}
+
+// A device that has just appeared may still be held by a program probing it (ModemManager): the
+// open is tried again while the device is there, for a while.
+std::optional<Failure> openWhenFree(const Invocation &invocation, ControllerLine &line, const QString &path)
+{
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    for (;;) {
+        auto failed = invocation.openAt(line, path);
+        if (!failed || !QFileInfo::exists(path) || waited.elapsed() > std::chrono::milliseconds(kHeldLimit).count())
+            return failed;
+        if (!told) {
+            const bool accessible = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+            invocation.complain(accessible ? QStringLiteral("Port %1 jest zajęty przez inny program (np. ModemManager, "
+                                                            "który sprawdza nowe urządzenia); ponawiam…")
+                                                 .arg(path)
+                                           : failed->message + QStringLiteral("\nPonawiam…"));
+            told = true;
+        }
+        if (!Interruption::pause(kHeldRetry))
+            return Failure{ExitStatus::Interrupted, QStringLiteral("Przerwano w oczekiwaniu na port %1.").arg(path)};
+    }
+}
+
+// Why a write stopped before its verification, in a word for the unit's line; empty when it ran
+// to the end.
+QString interruptionOf(WriteOutcome outcome)
+{
+    switch (outcome) {
+    case WriteOutcome::DeviceLost:
+        return QStringLiteral("urządzenie zniknęło");
+    case WriteOutcome::NoAnswer:
+        return QStringLiteral("brak odpowiedzi");
+    case WriteOutcome::LoginPrompted:
+        return QStringLiteral("sterownik zażądał kodu");
+    case WriteOutcome::SendFailed:
+        return QStringLiteral("polecenie nie dotarło do portu");
+    case WriteOutcome::Cancelled:
+        return QStringLiteral("przerwano");
+    case WriteOutcome::Confirmed:
+    case WriteOutcome::Differences:
+    case WriteOutcome::Refused:
+        break;
+    }
+    return {};
+}
+
+QString reportFileName(const QString &directory, const UnitReport &unit, const QDateTime &time)
+{
+    const QString who = unit.port.serialNumber.isEmpty() ? QFileInfo(unit.port.path).fileName() : unit.port.serialNumber;
+    QString safe;
+    for (const QChar c : who)
+        safe += c.isLetterOrNumber() || c == u'-' || c == u'_' ? c : u'_';
+    return QDir(directory).filePath(QStringLiteral("raport-%1-%2-%3.json")
+                                        .arg(time.toString(QStringLiteral("yyyyMMdd-HHmmss")))
+                                        .arg(unit.number)
+                                        .arg(safe));
+}
+
+UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profile, const ProfileChoices &choices,
+                       const QString &path, const QString &reports, Tally &tally)
+{
+    UnitReport unit;
+    unit.number = ++tally.units;
+    unit.port = portAt(path);
+    if (!unit.port.serialNumber.isEmpty()) {
+        unit.earlierUnit = tally.unitOfSerial.value(unit.port.serialNumber);
+        if (!unit.earlierUnit)
+            tally.unitOfSerial.insert(unit.port.serialNumber, unit.number);
+    }
+    invocation.progress.now(QStringLiteral("Jednostka %1 na %2…").arg(unit.number).arg(path));
+    const auto failed = [&](const Failure &failure) {
+        unit.message = failure.message;
+        unit.interrupted = failure.status == ExitStatus::Interrupted;
+        return unit;
+    };
+
+    ControllerLine line;
+    if (auto failure = openWhenFree(invocation, line, path))
+        return failed(*failure);
+    SettingsRecord current;
+    if (auto failure = line.readSettings(current))
+        return failed(*failure);
+    unit.name = displayText(current.value(SettingsField::NAME));
+    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, choices);
+    const ProfileReportContext context = reportContext(profile, path);
+    const ProfileResult result = writeProfile(line, plan, invocation);
+    unit.pass = passed(result);
+    unit.interrupted = result.outcome == WriteOutcome::Cancelled;
+    unit.failing = failingFields(result);
+    if (const QString why = interruptionOf(result.outcome); !why.isEmpty())
+        unit.failing.prepend(why);
+    unit.message = result.message;
+    if (const auto &name = result.field(SettingsField::NAME).reported)
+        unit.name = displayText(*name);
+    if (!reports.isEmpty()) {
+        const QString file = reportFileName(reports, unit, context.time);
+        if (const auto error = saveProfileReport(file, profileReport(result, context))) {
+            invocation.complain(*error);
+            unit.pass = false;
+            unit.failing.append(QStringLiteral("raportu nie zapisano"));
+        } else {
+            unit.reportFile = file;
+        }
+    }
+    return unit;
+}
+
+void printUnit(const Invocation &invocation, const UnitReport &unit)
+{
+    if (invocation.common.json) {
+        QJsonObject object{{QStringLiteral("unit"), unit.number},
+                           {QStringLiteral("device"), unit.port.path},
+                           {QStringLiteral("name"), unit.name},
+                           {QStringLiteral("result"), unit.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")},
+                           {QStringLiteral("failing"), QJsonArray::fromStringList(unit.failing)},
+                           {QStringLiteral("message"), unit.message}};
+        if (unit.port.usb)
+            object.insert(QStringLiteral("usbSerialNumber"), unit.port.serialNumber);
+        if (unit.earlierUnit)
+            object.insert(QStringLiteral("sameAsUnit"), unit.earlierUnit);
+        if (unit.interrupted)
+            object.insert(QStringLiteral("interrupted"), true);
+        if (!unit.reportFile.isEmpty())
+            object.insert(QStringLiteral("report"), unit.reportFile);
+        invocation.printJson(object, true);
+        return;
+    }
+    QString line = QStringLiteral("Jednostka %1: %2").arg(unit.number).arg(unit.port.path);
+    if (const QString identity = usbIdentityText(unit.port); !identity.isEmpty())
+        line += u' ' + identity;
+    if (!unit.name.isEmpty())
+        line += QStringLiteral(" „%1”").arg(unit.name);
+    if (unit.earlierUnit)
+        line += QStringLiteral(" (ponownie: ten sam numer seryjny co jednostka %1)").arg(unit.earlierUnit);
+    if (unit.pass)
+        line += QStringLiteral(": PASS");
+    else
+        line += QStringLiteral(": FAIL: ") + (unit.failing.isEmpty() ? unit.message : unit.failing.join(QStringLiteral("; ")));
+    invocation.print(line + u'\n');
+    if (!unit.pass && !unit.failing.isEmpty())
+        invocation.complain(QStringLiteral("Jednostka %1: %2").arg(unit.number).arg(unit.message));
+}
+
+void printSummary(const Invocation &invocation, const Tally &tally)
+{
+    if (invocation.common.json)
+        invocation.printJson(QJsonObject{{QStringLiteral("summary"),
+                                          QJsonObject{{QStringLiteral("units"), tally.units},
+                                                      {QStringLiteral("passed"), tally.passed},
+                                                      {QStringLiteral("failed"), tally.failed}}}},
+                             true);
+    else
+        invocation.print(QStringLiteral("Jednostek: %1, PASS: %2, FAIL: %3.\n")
+                             .arg(tally.units)
+                             .arg(tally.passed)
+                             .arg(tally.failed));
+}
+
+} // namespace
+
+int runBench(Invocation &invocation)
+{
+    ProfileChoices choices;
+    if (auto failed = profileChoices(invocation, choices))
+        return invocation.fail(*failed);
+    if (choices.contains(SettingsField::PIN))
+        return invocation.fail(ExitStatus::Usage,
+                               QStringLiteral("--individual PIN jest w bench niedozwolone: jeden PIN na każdej "
+                                              "jednostce zablokowałby ich karty SIM. PIN zapisuje się "
+                                              "każdemu sterownikowi osobno (vardexctl apply --individual PIN)."));
+    LoadedProfile profile;
+    if (auto failed = loadProfile(invocation.parser.positionalArguments().constFirst(), profile))
+        return invocation.fail(*failed);
+    const QString reports = invocation.parser.value(QStringLiteral("reports"));
+    if (!reports.isEmpty() && !QDir().mkpath(reports))
+        return invocation.fail(ExitStatus::Usage, QStringLiteral("--reports: nie można utworzyć katalogu %1.").arg(reports));
+    if (const auto refusal = checkProfileValues(profile.snapshot.values))
+        return invocation.fail(ExitStatus::Refused, refusal->message);
+
+    // Controllers already there when the bench starts are not taken, unless given with -d.
+    QStringList known = invocation.common.device.isEmpty() ? presentPorts(invocation) : QStringList{};
+    Tally tally;
+    bool interrupted = false;
+    for (;;) {
+        invocation.progress.now(QStringLiteral("Czekam na sterownik (Ctrl+C kończy)…"));
+        const std::optional<QString> path = waitForArrival(invocation, known);
+        if (!path)
+            break;
+        const UnitReport unit = applyToUnit(invocation, profile, choices, *path, reports, tally);
+        ++(unit.pass ? tally.passed : tally.failed);
+        printUnit(invocation, unit);
+        if (unit.interrupted) {
+            interrupted = true;
+            break;
+        }
+        invocation.progress.now(QStringLiteral("Odłącz jednostkę %1 (%2).").arg(unit.number).arg(*path));
+        if (!waitForDeparture(*path))
+            break;
+    }
+    printSummary(invocation, tally);
+    if (interrupted)
+        return exitCode(ExitStatus::Interrupted);
+    return exitCode(tally.failed ? ExitStatus::Difference : ExitStatus::Success);
+}

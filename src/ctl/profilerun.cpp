@@ -1,0 +1,246 @@
+#include "ctl/profilerun.h"
+
+#include "core/commands.h"
+#include "ctl/controllerline.h"
+#include "ctl/invocation.h"
+#include "overview/settingsfieldnames.h"
+#include "profile/profileline.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// The profile engine's view of a ControllerLine: its one send path and its replies.
+class ControllerProfileLine final : public ProfileLine {
+public:
+    explicit ControllerProfileLine(ControllerLine &line)
+        : m_line(line)
+    {
+        connect(&line, &ControllerLine::received, this, &ProfileLine::bytesArrived);
+        connect(&line, &ControllerLine::lost, this, &ProfileLine::deviceLost);
+        connect(&line.router(), &ReplyRouter::settingsRead, this, &ProfileLine::settingsRead);
+        connect(&line.router(), &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
+    }
+
+    bool sendCommand(QByteArrayView command, const QStringList &) override
+    {
+        return m_line.write(deviceCommand(command.toByteArray()));
+    }
+
+private:
+    ControllerLine &m_line;
+};
+
+QString fieldName(SettingsField field)
+{
+    const OverviewField &row = overviewField(field);
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(row.key), QString::fromUtf8(row.label));
+}
+
+// "zapisz", "potwierdzone"... in a column as wide as the longest of them ("wysłano,
+// niepotwierdzone") and a space.
+QString column(const QString &word)
+{
+    return QStringLiteral("  ") + word.leftJustified(25);
+}
+
+// The fields an option may name, and which option: the individual fields and those written only
+// on request (ACDPRINT only when it is not 0, but it may be named either way).
+struct Choosable {
+    const char *key;
+    SettingsField field;
+    FieldChoice kind;
+};
+constexpr Choosable kChoosable[] = {
+    {"NAME", SettingsField::NAME, FieldChoice::Individual},
+    {"CODE", SettingsField::CODE, FieldChoice::Individual},
+    {"PIN", SettingsField::PIN, FieldChoice::Individual},
+    {"INP4CON", SettingsField::INP4CON, FieldChoice::OptIn},
+    {"ACDPRINT", SettingsField::ACDPRINT, FieldChoice::OptIn},
+};
+
+QString choosableKeys(FieldChoice kind)
+{
+    QStringList keys;
+    for (const Choosable &c : kChoosable) {
+        if (c.kind == kind)
+            keys.append(QLatin1String(c.key));
+    }
+    return keys.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+std::optional<Failure> loadProfile(const QString &fileName, LoadedProfile &profile)
+{
+    if (!QFileInfo::exists(fileName))
+        return Failure{ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName)};
+    ParsedSettings parsed = loadSettingsDocument(fileName);
+    if (!parsed.snapshot)
+        return Failure{ExitStatus::Refused,
+                       QStringLiteral("Profil %1 odrzucony: %2 Niczego nie zapisano.").arg(fileName, parsed.error)};
+    profile.fileName = fileName;
+    profile.snapshot = *parsed.snapshot;
+    profile.sha256 = sha256Hex(parsed.bytes);
+    return std::nullopt;
+}
+
+std::optional<Failure> profileChoices(const Invocation &invocation, ProfileChoices &choices)
+{
+    const std::pair<const char *, FieldChoice> options[] = {{"individual", FieldChoice::Individual},
+                                                            {"opt-in", FieldChoice::OptIn}};
+    for (const auto &[option, kind] : options) {
+        const QString name = QLatin1String(option);
+        for (const QString &list : invocation.parser.values(name)) {
+            for (const QString &word : list.split(u',', Qt::SkipEmptyParts)) {
+                const QString key = word.trimmed().toUpper();
+                const auto found = std::find_if(std::begin(kChoosable), std::end(kChoosable), [&](const Choosable &c) {
+                    return c.kind == kind && key == QLatin1String(c.key);
+                });
+                if (found == std::end(kChoosable))
+                    return Failure{ExitStatus::Usage, QStringLiteral("--%1: %2 nie jest takim polem; dozwolone: %3.")
+                                                          .arg(name, word, choosableKeys(kind))};
+                choices.insert(found->field);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const Invocation &invocation)
+{
+    ControllerProfileLine profileLine(line);
+    ProfileWriter writer(profileLine);
+    std::optional<ProfileResult> result;
+    QObject::connect(&writer, &ProfileWriter::finished, &line, [&](const ProfileResult &finished) {
+        result = finished;
+        emit line.woken();
+    });
+    QObject::connect(&writer, &ProfileWriter::progress, &line, [&](int done, int total, const QString &text) {
+        invocation.progress.step(QStringLiteral("[%1/%2] %3").arg(done).arg(total).arg(text));
+    });
+    writer.start(plan);
+    // The writer keeps its own time limits; this wait only ends early for Ctrl+C.
+    constexpr std::chrono::hours kLongerThanAnyWrite{1};
+    while (!result) {
+        if (line.waitUntil([&] { return result.has_value(); }, kLongerThanAnyWrite) != ControllerLine::Waited::Done &&
+            !result)
+            writer.cancel();
+    }
+    invocation.progress.clear();
+    return *result;
+}
+
+bool passed(const ProfileResult &result)
+{
+    return result.allConfirmed() && result.stillDiffering().isEmpty();
+}
+
+QStringList failingFields(const ProfileResult &result)
+{
+    QStringList failing;
+    QList<SettingsField> named;
+    for (const FieldPlan &fp : result.plan.fields) {
+        const FieldVerdict verdict = result.field(fp.field).verdict;
+        if (verdict != FieldVerdict::None && verdict != FieldVerdict::Confirmed) {
+            failing.append(QStringLiteral("%1 (%2)").arg(QLatin1String(overviewField(fp.field).key), verdictName(verdict)));
+            named.append(fp.field);
+        }
+    }
+    for (const SettingsField field : result.stillDiffering()) {
+        if (!named.contains(field))
+            failing.append(QStringLiteral("%1 (%2)").arg(QLatin1String(overviewField(field).key),
+                                                         verdictName(FieldVerdict::Differs)));
+    }
+    return failing;
+}
+
+ExitStatus exitStatusOf(const ProfileResult &result)
+{
+    switch (result.outcome) {
+    case WriteOutcome::Confirmed:
+        return passed(result) ? ExitStatus::Success : ExitStatus::Difference;
+    case WriteOutcome::Differences:
+        return ExitStatus::Difference;
+    case WriteOutcome::NoAnswer:
+        return ExitStatus::NoAnswer;
+    case WriteOutcome::Cancelled:
+        return ExitStatus::Interrupted;
+    case WriteOutcome::DeviceLost:
+    case WriteOutcome::SendFailed:
+        return ExitStatus::Device;
+    case WriteOutcome::LoginPrompted:
+        return ExitStatus::Login;
+    case WriteOutcome::Refused:
+        return ExitStatus::Refused;
+    }
+    return ExitStatus::Difference;
+}
+
+ProfileReportContext reportContext(const LoadedProfile &profile, const QString &device)
+{
+    ProfileReportContext context;
+    context.time = QDateTime::currentDateTime();
+    context.program = programName();
+    context.profileFileName = profile.fileName;
+    context.profileSha256 = profile.sha256;
+    describePort(context, device);
+    return context;
+}
+
+QString planText(const ProfilePlan &plan)
+{
+    QString text;
+    int unchanged = 0;
+    for (const FieldPlan &fp : plan.fields) {
+        if (fp.action == FieldAction::Unchanged) {
+            ++unchanged;
+            continue;
+        }
+        if (fp.action != FieldAction::Write && fp.current == fp.wanted)
+            continue;
+        text += column(actionName(fp.action)) + fieldName(fp.field);
+        text += QStringLiteral(": „%1” → „%2”").arg(shownValue(fp.field, fp.current), shownValue(fp.field, fp.wanted));
+        if (fp.action == FieldAction::Skipped)
+            text += QStringLiteral(" (%1; zapisuje je --%2 %3)")
+                        .arg(fp.reason,
+                             fp.choice == FieldChoice::Individual ? QStringLiteral("individual") : QStringLiteral("opt-in"),
+                             QLatin1String(overviewField(fp.field).key));
+        else if (fp.action == FieldAction::NotWritable)
+            text += QStringLiteral(" (%1)").arg(fp.reason);
+        text += u'\n';
+    }
+    const QStringList commands = shownCommands(plan);
+    text += QStringLiteral("Do zapisania: %1 pól, %2 poleceń; bez zmian: %3 pól.\n")
+                .arg(plan.writtenFields().size())
+                .arg(commands.size())
+                .arg(unchanged);
+    return text;
+}
+
+QStringList shownCommands(const ProfilePlan &plan)
+{
+    QStringList shown;
+    for (const PlannedCommand &command : plan.commands())
+        shown.append(command.shown);
+    if (const auto code = plan.codeCommand())
+        shown.append(code->shown);
+    return shown;
+}
+
+QString resultText(const ProfileResult &result)
+{
+    QString text;
+    for (const FieldPlan &fp : result.plan.fields) {
+        const FieldResult &r = result.field(fp.field);
+        if (r.verdict == FieldVerdict::None)
+            continue;
+        text += column(verdictName(r.verdict)) + fieldName(fp.field);
+        if (r.verdict == FieldVerdict::Differs && r.reported)
+            text += QStringLiteral(": urządzenie podaje „%1”").arg(shownValue(fp.field, *r.reported));
+        text += u'\n';
+    }
+    return text + result.message + u'\n';
+}

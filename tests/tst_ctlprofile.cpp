@@ -1,0 +1,366 @@
+// vardexctl apply and bench as a script and a production bench run them: the real program against
+// simulated controllers and a pseudo-terminal, its exit status, its output, its reports and what
+// went out on the line.
+#include "controller.h"
+#include "ctlprocess.h"
+#include "overview/settingsdocument.h"
+#include "pseudoterminal.h"
+#include "simfixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using F = SettingsField;
+using Changes = QList<std::pair<SettingsField, QByteArray>>;
+Q_DECLARE_METATYPE(Changes)
+
+namespace {
+
+// The simulator's factory settings with some fields changed.
+SettingsRecord factoryWith(const Changes &changes)
+{
+    SettingsRecord record = Controller().settings();
+    for (const auto &[field, value] : changes)
+        record.store(field, value);
+    return record;
+}
+
+// A unit set up otherwise than the profile (the factory settings): a URL, a hysteresis and a name
+// of its own.
+const Changes kOtherUnit{{F::HTTPURL, "http://old.example/"}, {F::VINHIS, "0.7"}, {F::NAME, "Inna"}};
+
+const QByteArray kFactoryUrl = "http://example.com/vardex.php?id=01";
+
+} // namespace
+
+class CtlProfileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void applyWritesAndVerifies_data();
+    void applyWritesAndVerifies();
+    void dryRunWritesNothing();
+    void refusedProfileWritesNothing();
+    void interruptedWriteSaysWhatWasWritten_data();
+    void interruptedWriteSaysWhatWasWritten();
+    void benchOverUnitsThatComeAndGo();
+    void benchWaitsForAHeldPort();
+
+private:
+    // A settings document in the test's folder.
+    QString document(const QString &name, const Changes &changes) const;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_profile; // the factory settings
+    QString m_otherUnit;
+};
+
+void CtlProfileTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_profile = document(QStringLiteral("profile.json"), {});
+    m_otherUnit = document(QStringLiteral("other.json"), kOtherUnit);
+}
+
+QString CtlProfileTest::document(const QString &name, const Changes &changes) const
+{
+    const QString file = path(name);
+    const SettingsSnapshot snapshot{factoryWith(changes), QDateTime::currentDateTime(), {}};
+    const auto error = saveSettingsDocument(file, snapshot, QStringLiteral("tst_ctlprofile"));
+    return error ? QString() : file;
+}
+
+void CtlProfileTest::applyWritesAndVerifies_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QStringList>("applyArguments");
+    QTest::addColumn<QString>("code"); // VARDEX_CODE, when set
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines"); // in the output, in this order
+    QTest::addColumn<QString>("outcome");   // of the report; empty: none, nothing was written
+
+    const QString urlConfirmed = QStringLiteral("  potwierdzone             HTTPURL (Adres URL)");
+    QTest::addRow("confirmed") << QStringList{} << QStringList{} << "" << 0
+                               << QStringList{"  potwierdzone             VINHIS (Histereza napięcia zasilania)", urlConfirmed,
+                                              "Zapisano i potwierdzono 2 pól."}
+                               << "confirmed";
+    QTest::addRow("individual name too") << QStringList{} << QStringList{"--individual", "name"} << "" << 0
+                                         << QStringList{"  potwierdzone             NAME (Nazwa urządzenia)", urlConfirmed,
+                                                        "Zapisano i potwierdzono 3 pól."}
+                                         << "confirmed";
+    QTest::addRow("after the login") << QStringList{"--code", "4321"} << QStringList{} << "4321" << 0
+                                     << QStringList{urlConfirmed} << "confirmed";
+    QTest::addRow("url altered") << QStringList{"--alter-command", "httpurl"} << QStringList{} << "" << 1
+                                 << QStringList{"  różni się                HTTPURL (Adres URL): urządzenie podaje "
+                                                "„http://example.com/vardex.php?id=00”",
+                                                "Urządzenie podaje inne wartości niż profil: HTTPURL. "
+                                                "Potwierdzone: VINHIS."}
+                                 << "differences";
+    QTest::addRow("hysteresis ignored") << QStringList{"--ignore-command", "vinhis"} << QStringList{} << "" << 1
+                                        << QStringList{"  różni się                VINHIS (Histereza napięcia zasilania): "
+                                                       "urządzenie podaje „0.7”"}
+                                        << "differences";
+    QTest::addRow("code missing") << QStringList{"--code", "4321"} << QStringList{} << "" << 6
+                                  << QStringList{} << "";
+    // Its first dump is under 700 bytes: it goes during the read after the write.
+    QTest::addRow("unplugged") << QStringList{"--vanish-after-bytes", "700"} << QStringList{} << "" << 3
+                               << QStringList{"  wysłano, niepotwierdzone HTTPURL (Adres URL)",
+                                              "Utracono połączenie z urządzeniem w trakcie zapisu. "
+                                              "Wysłane, niepotwierdzone: VINHIS, HTTPURL."}
+                               << "device-lost";
+}
+
+// The fields that differ are written, the read after them confirms each, the exit status says
+// whether all were, and the report (0600) says the same, with the profile's checksum.
+void CtlProfileTest::applyWritesAndVerifies()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QStringList, applyArguments);
+    QFETCH(QString, code);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, outcome);
+    SimProcess sim(QStringList{"--settings", m_otherUnit} + simArguments);
+    QProcessEnvironment environment = ctlEnvironment();
+    if (!code.isEmpty())
+        environment.insert(QStringLiteral("VARDEX_CODE"), code);
+    const QString report = path(QStringLiteral("report.json"));
+    const CtlRun run = runCtl(QStringList{"apply", m_profile, "-d", sim.devicePath(), "--report", report} + applyArguments,
+                              environment);
+    EXPECT_STATUS(run, status);
+    const QString out = QString::fromUtf8(run.out);
+    qsizetype at = 0;
+    for (const QString &line : lines) {
+        at = out.indexOf(line + u'\n', at);
+        QVERIFY2(at >= 0, qPrintable(line + QStringLiteral("\nnot in\n") + out));
+    }
+    // The unit's own name stays unless asked for.
+    QCOMPARE(out.contains(QStringLiteral("NAME")), applyArguments.contains(QStringLiteral("name")));
+
+    QVERIFY(!run.out.contains("4321") && !run.err.contains("4321"));
+    if (outcome.isEmpty()) {
+        QVERIFY(!QFile::exists(report));
+        return;
+    }
+    QCOMPARE(QFile::permissions(report) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(written[QStringLiteral("outcome")].toString(), outcome);
+    QFile profile(m_profile);
+    QVERIFY(profile.open(QIODevice::ReadOnly));
+    QCOMPARE(written[QStringLiteral("profile")][QStringLiteral("sha256")].toString(),
+             QString::fromLatin1(QCryptographicHash::hash(profile.readAll(), QCryptographicHash::Sha256).toHex()));
+
+    // What the controller now holds, as a script would check it.
+    if (status == 3)
+        return;
+    const CtlRun compare = runCtl({"compare", m_profile, "-d", sim.devicePath()}, environment);
+    EXPECT_STATUS(compare, status == 0 ? 0 : 1);
+}
+
+// The plan and the exact commands, secrets masked; on the line nothing but the read.
+void CtlProfileTest::dryRunWritesNothing()
+{
+    const SettingsRecord unit = factoryWith(kOtherUnit + Changes{{F::PIN, "9876"}});
+    Controller controller;
+    controller.loadSettings(unit);
+    Pty pty;
+    QProcess process;
+    QVERIFY(startCtl(process, {"apply", m_profile, "-d", pty.slavePath(), "--dry-run", "--individual", "PIN"}));
+    QCOMPARE(pty.waitForWritten(9), QByteArray("setread\r\n"));
+    pty.write(controller.settingsDump());
+    CtlRun run = finishCtl(process);
+    EXPECT_STATUS(run, 0);
+    QCOMPARE(pty.readWritten(300), QByteArray());
+    const QString out = QString::fromUtf8(run.out);
+    QVERIFY2(out.endsWith(QStringLiteral("Polecenia, w kolejności wysyłania:\n"
+                                         "  pin=●●●●●●\n"
+                                         "  vinhis=0.3\n"
+                                         "  httpurl=%1\n"
+                                         "Próba (--dry-run): niczego nie zapisano.\n")
+                              .arg(QString::fromLatin1(kFactoryUrl))),
+             run.out.constData());
+    QVERIFY(out.contains(QStringLiteral("  zapisz                   HTTPURL (Adres URL): „http://old.example/” → „%1”\n")
+                             .arg(QString::fromLatin1(kFactoryUrl))));
+    QVERIFY(out.contains(QStringLiteral("  pominięte                NAME (Nazwa urządzenia): „Inna” → „Kotłownia”")));
+    QVERIFY(!run.out.contains("9876") && !run.out.contains(controller.setting(F::PIN)));
+
+    // The same as JSON, and the simulator's settings untouched by it.
+    SimProcess sim({"--settings", m_otherUnit});
+    run = runCtl({"apply", m_profile, "-d", sim.devicePath(), "--dry-run", "--json"});
+    EXPECT_STATUS(run, 0);
+    const QJsonObject plan = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(plan[QStringLiteral("outcome")].toString(), QStringLiteral("dry-run"));
+    QCOMPARE(plan[QStringLiteral("commands")].toArray().size(), 2);
+    run = runCtl({"compare", m_otherUnit, "-d", sim.devicePath(), "--all"});
+    EXPECT_STATUS(run, 0);
+}
+
+// A value that would end a command refuses the whole profile, before the device is opened.
+void CtlProfileTest::refusedProfileWritesNothing()
+{
+    const QString broken =
+        document(QStringLiteral("broken.json"), {{F::VIN_UP, "Za wysokie\r\nreboot=0,1,t1"}, {F::VINHIS, "0.4"}});
+    Pty pty;
+    QProcess process;
+    QVERIFY(startCtl(process, {"apply", broken, "-d", pty.slavePath(), "--json"}));
+    const CtlRun run = finishCtl(process);
+    EXPECT_STATUS(run, 4);
+    QVERIFY2(run.err.contains("VIN_UP") && run.err.contains("Niczego nie zapisano"), run.err.constData());
+    QCOMPARE(QJsonDocument::fromJson(run.out)[QStringLiteral("exitStatus")].toInt(), 4);
+    QCOMPARE(pty.readWritten(200), QByteArray());
+
+    QFile foreign(path(QStringLiteral("foreign.json")));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write(R"({"format": "something else"})");
+    foreign.close();
+    EXPECT_STATUS(runCtl({"apply", foreign.fileName(), "-d", pty.slavePath()}), 4);
+    EXPECT_STATUS(runCtl({"bench", foreign.fileName(), "-d", pty.slavePath()}), 4);
+    EXPECT_STATUS(runCtl({"bench", broken, "-d", pty.slavePath()}), 4);
+    QCOMPARE(pty.readWritten(100), QByteArray());
+}
+
+void CtlProfileTest::interruptedWriteSaysWhatWasWritten_data()
+{
+    QTest::addColumn<QString>("subcommand");
+    QTest::addColumn<QString>("out"); // the end of standard output
+    QTest::addColumn<QString>("err"); // in standard error
+    QTest::addRow("apply") << "apply" << "Zapis przerwano. Wysłane, niepotwierdzone: VINHIS. Nie wysłano: HTTPURL.\n"
+                           << "Przerwano po bieżącym poleceniu. Zapis przerwano. Wysłane, niepotwierdzone: VINHIS. "
+                              "Nie wysłano: HTTPURL.";
+    QTest::addRow("bench") << "bench"
+                           << "„Inna”: FAIL: przerwano; VINHIS (wysłano, niepotwierdzone); HTTPURL (nie wysłano)\n"
+                              "Jednostek: 1, PASS: 0, FAIL: 1.\n"
+                           << "Zapis przerwano. Wysłane, niepotwierdzone: VINHIS. Nie wysłano: HTTPURL.";
+}
+
+// Ctrl+C after the first command: the second never goes out, and the message says which field
+// was sent and not confirmed and which was not sent.
+void CtlProfileTest::interruptedWriteSaysWhatWasWritten()
+{
+    QFETCH(QString, subcommand);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    Controller controller;
+    controller.loadSettings(factoryWith(kOtherUnit));
+    Pty pty;
+    QProcess process;
+    QVERIFY(startCtl(process, {subcommand, m_profile, "-d", pty.slavePath()}));
+    QCOMPARE(pty.waitForWritten(9), QByteArray("setread\r\n"));
+    pty.write(controller.settingsDump());
+    QCOMPARE(pty.waitForWritten(12), QByteArray("vinhis=0.3\r\n"));
+    interruptCtl(process);
+    const CtlRun run = finishCtl(process);
+    EXPECT_STATUS(run, 130);
+    QCOMPARE(pty.readWritten(300), QByteArray());
+    QVERIFY2(run.out.endsWith(out.toUtf8()), qPrintable(run.describe()));
+    QVERIFY2(run.err.contains(err.toUtf8()), qPrintable(run.describe()));
+}
+
+// Four units come and go: one takes the URL wrongly, one is unplugged during the write. A
+// controller that was there when the bench started is left alone.
+void CtlProfileTest::benchOverUnitsThatComeAndGo()
+{
+    const QString unitPattern = path(QStringLiteral("unit*"));
+    const QString reports = path(QStringLiteral("reports"));
+    SimProcess present({"--link", path(QStringLiteral("unit0")), "--settings", m_otherUnit});
+    QProcess bench;
+    QVERIFY(startCtl(bench, {"bench", m_profile, "--port-pattern", unitPattern, "--reports", reports}));
+    // The bench has looked at the ports there are once it waits.
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += bench.readAllStandardError()).contains("Czekam na sterownik"), 5000);
+#define WAIT_FOR_UNIT(n) QTRY_VERIFY_WITH_TIMEOUT(bench.peek(1 << 16).contains("Jednostka " #n ":"), 10000)
+
+    {
+        SimProcess unit({"--link", path(QStringLiteral("unit1")), "--settings", m_otherUnit});
+        WAIT_FOR_UNIT(1);
+    }
+    {
+        SimProcess unit({"--link", path(QStringLiteral("unit2")), "--settings", m_otherUnit, "--alter-command", "httpurl"});
+        WAIT_FOR_UNIT(2);
+    }
+    {
+        SimProcess unit({"--link", path(QStringLiteral("unit3")), "--settings", m_otherUnit});
+        WAIT_FOR_UNIT(3);
+    }
+    {
+        // Unplugged in the middle of the read after the write (its first dump is under 700 bytes).
+        SimProcess unit({"--link", path(QStringLiteral("unit4")), "--settings", m_otherUnit, "--vanish-after-bytes", "700"});
+        WAIT_FOR_UNIT(4);
+    }
+    interruptCtl(bench);
+    const CtlRun run = finishCtl(bench);
+    EXPECT_STATUS(run, 1);
+    const QString out = QString::fromUtf8(run.out);
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    for (int unit = 1; unit <= 3; ++unit)
+        QCOMPARE(lines[unit - 1], QStringLiteral("Jednostka %1: %2 „Inna”: %3")
+                                      .arg(unit)
+                                      .arg(path(QStringLiteral("unit%1").arg(unit)),
+                                           unit == 2 ? QStringLiteral("FAIL: HTTPURL (różni się)")
+                                                     : QStringLiteral("PASS")));
+    QCOMPARE(lines[3], QStringLiteral("Jednostka 4: %1 „Inna”: FAIL: urządzenie zniknęło; VINHIS (wysłano, "
+                                      "niepotwierdzone); HTTPURL (wysłano, niepotwierdzone)")
+                           .arg(path(QStringLiteral("unit4"))));
+    QCOMPARE(lines[4], QStringLiteral("Jednostek: 4, PASS: 2, FAIL: 2."));
+
+    const QFileInfoList files = QDir(reports).entryInfoList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 4);
+    QStringList outcomes;
+    for (const QFileInfo &info : files) {
+        QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
+        QFile file(info.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        outcomes.append(QJsonDocument::fromJson(file.readAll())[QStringLiteral("outcome")].toString());
+    }
+    QCOMPARE(outcomes, (QStringList{"confirmed", "differences", "confirmed", "device-lost"}));
+    // The controller that was there from the start kept its own settings.
+    EXPECT_STATUS(runCtl({"compare", m_otherUnit, "-d", present.devicePath(), "--all"}), 0);
+}
+
+// The device given with -d, held by another program when it appears: the bench says so, tries
+// again, and takes it once it is free. One JSON object a line.
+void CtlProfileTest::benchWaitsForAHeldPort()
+{
+    SimProcess unit({"--settings", m_otherUnit});
+    const QString link = path(QStringLiteral("ttyACM9"));
+    QVERIFY(QFile::link(unit.devicePath(), link));
+    QProcess holder;
+    QVERIFY(startCtl(holder, {"status", "-d", link, "--watch", "1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(holder.peek(1 << 12).contains('\n'), 5000);
+
+    QProcess bench;
+    QVERIFY(startCtl(bench, {"bench", m_profile, "-d", link, "--json"}));
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += bench.readAllStandardError()).contains("jest zajęty przez inny program"), 5000);
+    interruptCtl(holder);
+    EXPECT_STATUS(finishCtl(holder), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.peek(1 << 12).contains("\"result\""), 10000);
+    interruptCtl(bench);
+    const CtlRun run = finishCtl(bench);
+    EXPECT_STATUS(run, 0);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject unitResult = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(unitResult[QStringLiteral("device")].toString(), link);
+    QCOMPARE(unitResult[QStringLiteral("result")].toString(), QStringLiteral("PASS"));
+    QCOMPARE(unitResult[QStringLiteral("name")].toString(), QStringLiteral("Inna"));
+    QCOMPARE(QJsonDocument::fromJson(lines[1])[QStringLiteral("summary")].toObject(),
+             (QJsonObject{{QStringLiteral("units"), 1}, {QStringLiteral("passed"), 1}, {QStringLiteral("failed"), 0}}));
+}
+
+QTEST_GUILESS_MAIN(CtlProfileTest)
+#include "tst_ctlprofile.moc"
