@@ -93,11 +93,11 @@ void CtlProfileTest::applyWritesAndVerifies_data()
     const QString urlConfirmed = QStringLiteral("  potwierdzone             HTTPURL (Adres URL)");
     QTest::addRow("confirmed") << QStringList{} << QStringList{} << "" << 0
                                << QStringList{"  potwierdzone             VINHIS (Histereza napięcia zasilania)", urlConfirmed,
-                                              "Zapisano i potwierdzono 2 pól."}
+                                              "Zapisano i potwierdzono 2 pola."}
                                << "confirmed";
     QTest::addRow("individual name too") << QStringList{} << QStringList{"--individual", "name"} << "" << 0
                                          << QStringList{"  potwierdzone             NAME (Nazwa urządzenia)", urlConfirmed,
-                                                        "Zapisano i potwierdzono 3 pól."}
+                                                        "Zapisano i potwierdzono 3 pola."}
                                          << "confirmed";
     QTest::addRow("after the login") << QStringList{"--code", "4321"} << QStringList{} << "4321" << 0
                                      << QStringList{urlConfirmed} << "confirmed";

@@ -33,6 +33,11 @@ private:
     ControllerLine &m_line;
 };
 
+QString fieldCount(qsizetype count)
+{
+    return polishCount(count, "pole", "pola", "pól");
+}
+
 QString fieldName(SettingsField field)
 {
     const OverviewField &row = overviewField(field);
@@ -213,10 +218,9 @@ QString planText(const ProfilePlan &plan)
         text += u'\n';
     }
     const QStringList commands = shownCommands(plan);
-    text += QStringLiteral("Do zapisania: %1 pól, %2 poleceń; bez zmian: %3 pól.\n")
-                .arg(plan.writtenFields().size())
-                .arg(commands.size())
-                .arg(unchanged);
+    text += QStringLiteral("Do zapisania: %1, %2; bez zmian: %3.\n")
+                .arg(fieldCount(plan.writtenFields().size()),
+                     polishCount(commands.size(), "polecenie", "polecenia", "poleceń"), fieldCount(unchanged));
     return text;
 }
 

@@ -414,7 +414,7 @@ void ProfileWriter::finish(WriteOutcome outcome, const QString &message)
     switch (outcome) {
     case WriteOutcome::Confirmed:
         parts.append(confirmed.isEmpty() ? QStringLiteral("Nic nie wymagało zapisu.")
-                                         : QStringLiteral("Zapisano i potwierdzono %1 pól.").arg(confirmed.size()));
+                                         : QStringLiteral("Zapisano i potwierdzono %1.").arg(polishCount(confirmed.size(), "pole", "pola", "pól")));
         break;
     case WriteOutcome::Differences:
         parts.append(QStringLiteral("Urządzenie podaje inne wartości niż profil: %1.").arg(fieldList(differing)));
