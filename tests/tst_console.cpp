@@ -4,7 +4,7 @@
 
 #include "console/consolebuffer.h"
 #include "console/consolemodel.h"
-#include "consoleview/consoleaccessible.h"
+#include "consoleview/consoleannouncer.h"
 #include "consoleview/consoletextview.h"
 
 #include <QAccessible>
@@ -474,18 +474,23 @@ void ConsoleTest::followingShowsWhatAFreshDrawingShows()
     ShownWindow f;
     QVERIFY(f.start());
     int sent = 0;
+    // The screen is compared once the view's refresh (on its own clock) has run and its frame has
+    // reached the screen (after the refresh, in a later event): a fixed wait may end between the
+    // two on a loaded machine. Nothing is grabbed before the refresh, as a paint in between
+    // would make it draw everything anew.
     const auto receive = [&](const QByteArray &text) {
         const QByteArray tag = " " + QByteArray::number(++sent);
         f.receive("\r\n" + text + tag);
-        QTRY_VERIFY(f.view->visibleText().endsWith(QString::fromLatin1(tag + "\n")));
-        QTest::qWait(50);
+        QTRY_VERIFY(f.view->visibleText().endsWith(QString::fromLatin1(tag + "\n")) &&
+                    !f.view->isRefreshPending());
     };
+    const auto shownAsDrawn = [&] { return isUpToDate(f.view->viewport()); };
     for (int line = 0; line < 30; ++line)
         receive("short");
     receive(QByteArray(150, 'W'));
     for (int line = 0; line < 40; ++line) {
         receive(line % 7 == 0 ? QByteArray(60, 'M') : QByteArray("short"));
-        QVERIFY2(isUpToDate(f.view->viewport()), qPrintable(QString::number(sent)));
+        QTRY_VERIFY2(shownAsDrawn(), qPrintable(QString::number(sent)));
     }
 }
 
@@ -696,7 +701,8 @@ void ConsoleTest::announcesAppendedTextOncePerFrame()
     // Chunks come far more often than frames: what came within a frame is told at once, once.
     AnnouncementRecorder recorder;
     ConsoleModel console;
-    ConsoleTextView view(console);
+    ScriptedDialogs dialogs;
+    ConsoleTextView view(console, dialogs);
     view.resize(400, 200);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
