@@ -5,6 +5,7 @@
 #include "console/consolebuffer.h"
 #include "console/consolemodel.h"
 #include "consoleview/consoleannouncer.h"
+#include "consoleview/consolecopy.h"
 #include "consoleview/consoletextview.h"
 
 #include <QAccessible>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <iterator>
@@ -40,6 +42,7 @@ private slots:
     void followingShowsWhatAFreshDrawingShows();
     void clearingEmptiesView();
     void hugeLineWithoutLineEnd();
+    void largeSelectionIsCopiedBetweenEvents();
     void accessibleConsoleReadsAsShown();
     void accessibleTextAtOffset_data();
     void accessibleTextAtOffset();
@@ -525,6 +528,56 @@ void ConsoleTest::hugeLineWithoutLineEnd()
     QCOMPARE(f.view->verticalScrollBar()->value(), f.view->verticalScrollBar()->maximum());
     // Copied whole, without breaks where it was continued on a new line.
     QCOMPARE(f.copyAll().toLatin1(), huge);
+}
+
+void ConsoleTest::largeSelectionIsCopiedBetweenEvents()
+{
+    // A console a little larger than the copy that asks first.
+    ShownWindow f;
+    QVERIFY(f.start());
+    QByteArray chunk;
+    while (chunk.size() < 1024 * 1024)
+        chunk += "INP1D=0 VIN=1234 \xc5\xbc\xc3\xb3\xc5\x82w ok\r\n";
+    while (f.window->consoleBuffer().size() <= ConsoleCopy::kQuestionBytes)
+        f.window->console().append(chunk);
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("ok\n\n")) && !f.view->isRefreshPending());
+    QGuiApplication::clipboard()->clear();
+    f.focusConsole();
+
+    // Ctrl+A selects everything and holds the view where it is; Shift+Left takes the last line
+    // end off again.
+    f.press(Qt::Key_A, Qt::ControlModifier);
+    const QString inSight = f.view->visibleText();
+    f.window->console().append("more\r\n");
+    QTRY_VERIFY(f.view->newLinesIndicator()->isVisible() && !f.view->isRefreshPending());
+    const QString held = inSight.chopped(1) + QStringLiteral("more\n"); // the open last line filled
+    QCOMPARE(f.view->visibleText(), held);
+    f.press(Qt::Key_Left, Qt::ShiftModifier);
+    const qsizetype selectedEnd = f.window->consoleBuffer().size() - 2 - qsizetype(strlen("more\r\n"));
+    QCOMPARE(std::pair(f.view->anchor(), f.view->caret()), std::pair(qsizetype(0), selectedEnd));
+    QByteArray expected = f.window->consoleBuffer().bytes().first(selectedEnd);
+    expected.replace("\r\n", "\n");
+
+    // Ctrl+C asks first; No copies nothing.
+    f.press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(f.dialogs.take().size(), 1);
+    QVERIFY(!f.view->isCopying());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    // Yes: copied a slice at a time, the window taking its events in between, then whole.
+    f.dialogs.answer(true);
+    int turns = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { turns += f.view->isCopying(); });
+    ticker.start(0);
+    f.press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(f.dialogs.take().size(), 1);
+    QVERIFY(f.view->isCopying());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isCopying(), 60000);
+    QVERIFY2(turns > 1, qPrintable(QString::number(turns)));
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), expected);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected));
+    // The view stayed where it was throughout.
+    QCOMPARE(f.view->visibleText(), held);
 }
 
 namespace {

@@ -46,6 +46,9 @@ ConsoleFindBar::ConsoleFindBar(const ConsoleModel &console, QWidget *parent)
     m_next->setToolTip(QStringLiteral("Następne dopasowanie (Enter, F3)"));
     m_matchCase->setObjectName(QStringLiteral("FindMatchCase"));
     m_count->setObjectName(QStringLiteral("FindCount"));
+    // Room for the usual counts, so that the bar does not shift as they change.
+    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(QStringLiteral("Nie znaleziono")));
+    m_count->setAlignment(Qt::AlignCenter);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("FindClose"));
     close->setText(QStringLiteral("✕"));

@@ -196,6 +196,7 @@ void ConsoleTextView::appended()
         m_overlays->showNewLines(true);
     } else if (m_selection.isEmpty()) {
         m_selection.toEnd();
+        emit selectionChanged();
     }
     // Bytes after a pause (an answer, or the next batch of a trickle) are shown at once; within
     // a steady stream refreshes keep to the frame.
