@@ -4,6 +4,7 @@
 
 #include "console/consolebuffer.h"
 #include "console/consolemodel.h"
+#include "console/consoletextcopy.h"
 #include "consoleview/consoleannouncer.h"
 #include "consoleview/consolecopy.h"
 #include "consoleview/consoletextview.h"
@@ -214,8 +215,8 @@ void ConsoleTest::sparseIndexFindsEveryLine()
 
 void ConsoleTest::shownRangesReadAsTheLines()
 {
-    // Any range of the shown text, read in one pass over the bytes, is that range of the lines
-    // shown one by one: across line ends of every kind, cut long lines, broken and unfinished
+    // Any range of the shown text, read in one pass over the bytes or copied, is that range of
+    // the lines shown one by one: across line ends of every kind, cut long lines, broken and unfinished
     // letters, and a console that goes on growing between reads.
     QRandomGenerator random(14);
     const QByteArray pieces[] = {
@@ -240,6 +241,15 @@ void ConsoleTest::shownRangesReadAsTheLines()
                 const qsizetype from = random.bounded(shown.size() + 1);
                 const qsizetype to = from + random.bounded(shown.size() - from + 1);
                 QCOMPARE(buffer.shownTextBetween(from, to), shown.mid(from, to - from));
+                // A selection of the same (as byte offsets) copied a slice at a time is the same
+                // text, as UTF-8.
+                const qsizetype start = buffer.offsetOfShown(from);
+                const qsizetype end = buffer.offsetOfShown(to);
+                ConsoleTextCopy copy(buffer, start, end);
+                while (!copy.step(random.bounded(1, 3000))) {
+                }
+                const qsizetype first = buffer.shownPosition(start);
+                QCOMPARE(QString::fromUtf8(copy.take()), shown.mid(first, buffer.shownPosition(end) - first));
             }
         }
     }

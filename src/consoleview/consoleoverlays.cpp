@@ -33,7 +33,7 @@ void ConsoleOverlays::showNewLines(bool shown)
 
 int ConsoleOverlays::findBarRoom() const
 {
-    return m_findBar->isVisible() ? m_findBar->sizeHint().height() : 0;
+    return m_findBar->isHidden() ? 0 : m_findBar->sizeHint().height();
 }
 
 void ConsoleOverlays::place()

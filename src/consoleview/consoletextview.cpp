@@ -147,8 +147,10 @@ void ConsoleTextView::fitViewport()
 // The bar found nothing where it had found a match: that match is no longer shown selected.
 void ConsoleTextView::matchLost(qsizetype from, qsizetype to)
 {
-    if (m_selection.start() == from && m_selection.end() == to)
-        moveCaret(m_selection.start(), false);
+    if (m_selection.start() != from || m_selection.end() != to)
+        return;
+    m_selection.select(from, from);
+    selectionMoved();
 }
 
 void ConsoleTextView::setTimesShown(bool shown)
