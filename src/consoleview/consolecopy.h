@@ -47,7 +47,8 @@ class ConsoleCopy : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kQuestionBytes = qsizetype(32) << 20;
-    // Bytes copied between two events: a few milliseconds of work.
+    // Bytes copied between two events: some 15 ms of work on a desktop (bench_consolecopy), well
+    // below a stall the user would notice.
     static constexpr qsizetype kSliceBytes = qsizetype(2) << 20;
 
     ConsoleCopy(const ConsoleModel &console, Dialogs &dialogs, QWidget *parent);
