@@ -217,6 +217,18 @@ void ConsoleToolsTest::heldMouseSelectionPausesFollowing()
     QCOMPARE(f.view->selectedText(), selected);
     f.receiveLines(341, 345);
     QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 345\n\n")));
+    // Extended by a key, the selection holds the view again, until the user pages down to the end.
+    f.key(Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(!f.view->isFollowingEnd());
+    const QString held = f.view->visibleText();
+    f.receiveLines(346, 350);
+    QTRY_VERIFY(f.view->newLinesIndicator()->isVisible() && !f.view->isRefreshPending());
+    QCOMPARE(f.view->visibleText(), held);
+    for (int page = 0; page < 100 && bar->value() < bar->maximum(); ++page)
+        f.key(Qt::Key_PageDown);
+    QVERIFY(f.view->isFollowingEnd());
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 350\n\n")));
+    QCOMPARE(f.view->selectedText().size(), selected.size() + 1);
 }
 
 namespace {
