@@ -26,7 +26,7 @@
 // has to be watched as it goes, so this is a plain program.
 #include "common/dialogs.h"
 #include "console/consolebuffer.h"
-#include "consoleview/consoleaccessible.h"
+#include "consoleview/consoleannouncer.h"
 #include "consoleview/consoletextview.h"
 #include "shell/formprogram.h"
 #include "link/seriallink.h"

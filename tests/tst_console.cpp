@@ -4,7 +4,9 @@
 
 #include "console/consolebuffer.h"
 #include "console/consolemodel.h"
-#include "consoleview/consoleaccessible.h"
+#include "console/consoletextcopy.h"
+#include "consoleview/consoleannouncer.h"
+#include "consoleview/consolecopy.h"
 #include "consoleview/consoletextview.h"
 
 #include <QAccessible>
@@ -16,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <iterator>
@@ -40,6 +43,7 @@ private slots:
     void followingShowsWhatAFreshDrawingShows();
     void clearingEmptiesView();
     void hugeLineWithoutLineEnd();
+    void largeSelectionIsCopiedBetweenEvents();
     void accessibleConsoleReadsAsShown();
     void accessibleTextAtOffset_data();
     void accessibleTextAtOffset();
@@ -211,8 +215,8 @@ void ConsoleTest::sparseIndexFindsEveryLine()
 
 void ConsoleTest::shownRangesReadAsTheLines()
 {
-    // Any range of the shown text, read in one pass over the bytes, is that range of the lines
-    // shown one by one: across line ends of every kind, cut long lines, broken and unfinished
+    // Any range of the shown text, read in one pass over the bytes or copied, is that range of
+    // the lines shown one by one: across line ends of every kind, cut long lines, broken and unfinished
     // letters, and a console that goes on growing between reads.
     QRandomGenerator random(14);
     const QByteArray pieces[] = {
@@ -237,6 +241,15 @@ void ConsoleTest::shownRangesReadAsTheLines()
                 const qsizetype from = random.bounded(shown.size() + 1);
                 const qsizetype to = from + random.bounded(shown.size() - from + 1);
                 QCOMPARE(buffer.shownTextBetween(from, to), shown.mid(from, to - from));
+                // A selection of the same (as byte offsets) copied a slice at a time is the same
+                // text, as UTF-8.
+                const qsizetype start = buffer.offsetOfShown(from);
+                const qsizetype end = buffer.offsetOfShown(to);
+                ConsoleTextCopy copy(buffer, start, end);
+                while (!copy.step(random.bounded(1, 3000))) {
+                }
+                const qsizetype first = buffer.shownPosition(start);
+                QCOMPARE(QString::fromUtf8(copy.take()), shown.mid(first, buffer.shownPosition(end) - first));
             }
         }
     }
@@ -474,18 +487,23 @@ void ConsoleTest::followingShowsWhatAFreshDrawingShows()
     ShownWindow f;
     QVERIFY(f.start());
     int sent = 0;
+    // The screen is compared once the view's refresh (on its own clock) has run and its frame has
+    // reached the screen (after the refresh, in a later event): a fixed wait may end between the
+    // two on a loaded machine. Nothing is grabbed before the refresh, as a paint in between
+    // would make it draw everything anew.
     const auto receive = [&](const QByteArray &text) {
         const QByteArray tag = " " + QByteArray::number(++sent);
         f.receive("\r\n" + text + tag);
-        QTRY_VERIFY(f.view->visibleText().endsWith(QString::fromLatin1(tag + "\n")));
-        QTest::qWait(50);
+        QTRY_VERIFY(f.view->visibleText().endsWith(QString::fromLatin1(tag + "\n")) &&
+                    !f.view->isRefreshPending());
     };
+    const auto shownAsDrawn = [&] { return isUpToDate(f.view->viewport()); };
     for (int line = 0; line < 30; ++line)
         receive("short");
     receive(QByteArray(150, 'W'));
     for (int line = 0; line < 40; ++line) {
         receive(line % 7 == 0 ? QByteArray(60, 'M') : QByteArray("short"));
-        QVERIFY2(isUpToDate(f.view->viewport()), qPrintable(QString::number(sent)));
+        QTRY_VERIFY2(shownAsDrawn(), qPrintable(QString::number(sent)));
     }
 }
 
@@ -520,6 +538,56 @@ void ConsoleTest::hugeLineWithoutLineEnd()
     QCOMPARE(f.view->verticalScrollBar()->value(), f.view->verticalScrollBar()->maximum());
     // Copied whole, without breaks where it was continued on a new line.
     QCOMPARE(f.copyAll().toLatin1(), huge);
+}
+
+void ConsoleTest::largeSelectionIsCopiedBetweenEvents()
+{
+    // A console a little larger than the copy that asks first.
+    ShownWindow f;
+    QVERIFY(f.start());
+    QByteArray chunk;
+    while (chunk.size() < 1024 * 1024)
+        chunk += "INP1D=0 VIN=1234 \xc5\xbc\xc3\xb3\xc5\x82w ok\r\n";
+    while (f.window->consoleBuffer().size() <= ConsoleCopy::kQuestionBytes)
+        f.window->console().append(chunk);
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("ok\n\n")) && !f.view->isRefreshPending());
+    QGuiApplication::clipboard()->clear();
+    f.focusConsole();
+
+    // Ctrl+A selects everything and holds the view where it is; Shift+Left takes the last line
+    // end off again.
+    f.press(Qt::Key_A, Qt::ControlModifier);
+    const QString inSight = f.view->visibleText();
+    f.window->console().append("more\r\n");
+    QTRY_VERIFY(f.view->newLinesIndicator()->isVisible() && !f.view->isRefreshPending());
+    const QString held = inSight.chopped(1) + QStringLiteral("more\n"); // the open last line filled
+    QCOMPARE(f.view->visibleText(), held);
+    f.press(Qt::Key_Left, Qt::ShiftModifier);
+    const qsizetype selectedEnd = f.window->consoleBuffer().size() - 2 - qsizetype(strlen("more\r\n"));
+    QCOMPARE(std::pair(f.view->anchor(), f.view->caret()), std::pair(qsizetype(0), selectedEnd));
+    QByteArray expected = f.window->consoleBuffer().bytes().first(selectedEnd);
+    expected.replace("\r\n", "\n");
+
+    // Ctrl+C asks first; No copies nothing.
+    f.press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(f.dialogs.take().size(), 1);
+    QVERIFY(!f.view->isCopying());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    // Yes: copied a slice at a time, the window taking its events in between, then whole.
+    f.dialogs.answer(true);
+    int turns = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { turns += f.view->isCopying(); });
+    ticker.start(0);
+    f.press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(f.dialogs.take().size(), 1);
+    QVERIFY(f.view->isCopying());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isCopying(), 60000);
+    QVERIFY2(turns > 1, qPrintable(QString::number(turns)));
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), expected);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected));
+    // The view stayed where it was throughout.
+    QCOMPARE(f.view->visibleText(), held);
 }
 
 namespace {
@@ -696,7 +764,8 @@ void ConsoleTest::announcesAppendedTextOncePerFrame()
     // Chunks come far more often than frames: what came within a frame is told at once, once.
     AnnouncementRecorder recorder;
     ConsoleModel console;
-    ConsoleTextView view(console);
+    ScriptedDialogs dialogs;
+    ConsoleTextView view(console, dialogs);
     view.resize(400, 200);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -116,6 +116,29 @@ TEST(ConsoleSearch, CountGoesOnOverBytesThatArriveLater)
     EXPECT_EQ(search.found(), std::nullopt);
 }
 
+TEST(ConsoleSearch, TellsWhereAMatchIsAmongAll)
+{
+    // Matches on both sides of where the count keeps its marks, one across such a place.
+    const qsizetype mark = ConsoleSearch::kCountMarkBytes;
+    QByteArray bytes(3 * mark + 1000, '.');
+    QList<qsizetype> starts = {0, 17, mark - 1, mark + 5, 2 * mark - 40, 2 * mark, 3 * mark + 900};
+    for (const qsizetype at : starts)
+        bytes.replace(at, 2, "OK");
+    ConsoleBuffer buffer;
+    buffer.append(bytes);
+    ConsoleSearch search(buffer);
+    search.setPattern(QStringLiteral("ok"), false);
+    search.step(mark / 3);
+    EXPECT_EQ(search.countBefore(2 * mark), std::nullopt); // not counted that far yet
+    finish(search, 700 * 1024);
+    ASSERT_EQ(search.count(), starts.size());
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        EXPECT_EQ(search.countBefore(starts[i]), i) << starts[i];
+        EXPECT_EQ(search.countBefore(starts[i] + 1), i + 1) << starts[i];
+    }
+    EXPECT_EQ(search.countBefore(buffer.size()), starts.size());
+}
+
 TEST(ConsoleSearch, EmptyPatternFindsNothingAndIsDone)
 {
     ConsoleBuffer buffer;

@@ -202,9 +202,33 @@ void ConsoleToolsTest::heldMouseSelectionPausesFollowing()
     const QString selected = f.view->selectedText();
     QVERIFY2(selected.startsWith(QStringLiteral("line ")) && inSight.contains(selected.section(u'\n', 0, 0)),
              qPrintable(selected));
-    // Let go, the view catches up with the end and the selection stays for copying.
-    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 320\n\n")));
+    // Let go, the view stays where it is while the selection is there, however long lines come.
+    QScrollBar *bar = f.view->verticalScrollBar();
+    const int lastPage = bar->maximum();
+    f.receiveLines(321, 340);
+    QTRY_VERIFY(bar->maximum() >= lastPage + 20 && !f.view->isRefreshPending());
+    QVERIFY(f.view->visibleText().startsWith(inSight.chopped(1)));
+    QVERIFY(!f.view->isFollowingEnd());
+    QVERIFY(f.view->newLinesIndicator()->isVisible());
+    // Taken back to the end, it follows again, the selection still there for copying.
+    f.clickOn(f.view->newLinesIndicator());
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 340\n\n")));
+    QVERIFY(f.view->isFollowingEnd());
     QCOMPARE(f.view->selectedText(), selected);
+    f.receiveLines(341, 345);
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 345\n\n")));
+    // Extended by a key, the selection holds the view again, until the user pages down to the end.
+    f.key(Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(!f.view->isFollowingEnd());
+    const QString held = f.view->visibleText();
+    f.receiveLines(346, 350);
+    QTRY_VERIFY(f.view->newLinesIndicator()->isVisible() && !f.view->isRefreshPending());
+    QCOMPARE(f.view->visibleText(), held);
+    for (int page = 0; page < 100 && bar->value() < bar->maximum(); ++page)
+        f.key(Qt::Key_PageDown);
+    QVERIFY(f.view->isFollowingEnd());
+    QTRY_VERIFY(f.view->visibleText().endsWith(QStringLiteral("line 350\n\n")));
+    QCOMPARE(f.view->selectedText().size(), selected.size() + 1);
 }
 
 namespace {
@@ -241,30 +265,45 @@ void ConsoleToolsTest::findBarFindsAndCounts()
     // The newest match first, the one nearest the end where the user was.
     QCOMPARE(f.view->selectedText(), QStringLiteral("OK"));
     QCOMPARE(std::min(f.view->anchor(), f.view->caret()), newest);
-    QTRY_COMPARE(f.widget<QLabel>("FindCount")->text(), QStringLiteral("Dopasowania: 3"));
+    auto *count = f.widget<QLabel>("FindCount");
+    QTRY_COMPARE(count->text(), QStringLiteral("3 z 3"));
     QVERIFY(showsColour(f.view->viewport(), QColor(0xff, 0xe0, 0x40)));
     // Enter goes on from there, round to the oldest; Shift+Enter back.
     f.key(Qt::Key_Return);
     QCOMPARE(std::min(f.view->anchor(), f.view->caret()), bytes.indexOf("OK"));
     QVERIFY(f.view->visibleText().contains(QStringLiteral("OK\nline 1\n")));
+    QCOMPARE(count->text(), QStringLiteral("1 z 3"));
     f.key(Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(std::min(f.view->anchor(), f.view->caret()), newest);
     f.key(Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(f.view->selectedText(), QStringLiteral("ok"));
+    QCOMPARE(count->text(), QStringLiteral("2 z 3"));
     // Match case leaves two.
     f.clickOn(f.widget<QCheckBox>("FindMatchCase"));
-    QTRY_COMPARE(f.widget<QLabel>("FindCount")->text(), QStringLiteral("Dopasowania: 2"));
+    QTRY_COMPARE(count->text(), QStringLiteral("1 z 2"));
     QCOMPARE(f.view->selectedText(), QStringLiteral("OK"));
     // What arrives while the bar is open is counted too.
     f.receive("OK\r\n");
-    QTRY_COMPARE(f.widget<QLabel>("FindCount")->text(), QStringLiteral("Dopasowania: 3"));
+    QTRY_COMPARE(count->text(), QStringLiteral("1 z 3"));
+    // Nothing found: the match found before is no longer marked.
     text->setFocus();
     f.type(QStringLiteral("X"));
-    QTRY_COMPARE(f.widget<QLabel>("FindCount")->text(), QStringLiteral("Nie znaleziono"));
+    QTRY_COMPARE(count->text(), QStringLiteral("Nie znaleziono"));
+    QCOMPARE(f.view->selectedText(), QString());
+    QVERIFY(!showsColour(f.view->viewport(), QColor(0xff, 0xe0, 0x40)));
     f.key(Qt::Key_Escape);
     QVERIFY(!text->isVisible());
     QVERIFY(f.view->hasFocus());
-    QVERIFY(!showsColour(f.view->viewport(), QColor(0xff, 0xe0, 0x40)));
+    // The bar lies within the console, beside its scroll bar, where its close button can be
+    // clicked.
+    f.key(Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(text->isVisible());
+    const auto onWindow = [&](QWidget *widget) { return QRect(f.inWindow(widget, QPoint()), widget->size()); };
+    auto *close = f.widget<QToolButton>("FindClose");
+    QVERIFY(onWindow(f.view).contains(onWindow(f.widget<QWidget>("FindBar"))));
+    QVERIFY(!onWindow(close).intersects(onWindow(f.view->verticalScrollBar())));
+    f.clickOn(close);
+    QVERIFY(!text->isVisible());
     // Nothing of it reached the console's bytes or the line.
     QCOMPARE(f.pty.readWritten(), QByteArray());
 }

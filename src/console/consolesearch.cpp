@@ -50,6 +50,7 @@ void ConsoleSearch::reset()
     m_found.reset();
     m_count = 0;
     m_countedTo = 0;
+    m_countMarks = {CountMark{}};
 }
 
 qsizetype ConsoleSearch::lastStart() const
@@ -112,11 +113,32 @@ void ConsoleSearch::stepFind(qsizetype budget)
 void ConsoleSearch::stepCount(qsizetype budget)
 {
     const qsizetype to = std::min(lastStart() + 1, m_countedTo + budget);
-    forEachIn(m_countedTo, to, [this](qsizetype) {
-        ++m_count;
+    while (m_countedTo < to) {
+        const qsizetype mark = m_countMarks.last().offset + kCountMarkBytes;
+        const qsizetype until = std::min(to, mark);
+        forEachIn(m_countedTo, until, [this](qsizetype) {
+            ++m_count;
+            return true;
+        });
+        m_countedTo = until;
+        if (until == mark)
+            m_countMarks.append({mark, m_count});
+    }
+}
+
+std::optional<qsizetype> ConsoleSearch::countBefore(qsizetype offset) const
+{
+    if (!hasPattern() || (offset > m_countedTo && !isCounted()))
+        return std::nullopt;
+    const auto after = std::upper_bound(m_countMarks.cbegin(), m_countMarks.cend(), offset,
+                                        [](qsizetype wanted, const CountMark &mark) { return wanted < mark.offset; });
+    const CountMark &mark = *(after - 1);
+    qsizetype before = mark.before;
+    forEachIn(mark.offset, offset, [&](qsizetype) {
+        ++before;
         return true;
     });
-    m_countedTo = to;
+    return before;
 }
 
 template <typename Visit> void ConsoleSearch::forEachIn(qsizetype from, qsizetype to, Visit visit) const

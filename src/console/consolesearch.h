@@ -38,6 +38,10 @@ public:
     // Matches counted so far, and whether the count has reached the end of the console.
     qsizetype count() const { return m_count; }
     bool isCounted() const;
+    // How many matches start before offset, once the count has got that far; reads at most
+    // kCountMarkBytes of the console.
+    std::optional<qsizetype> countBefore(qsizetype offset) const;
+    static constexpr qsizetype kCountMarkBytes = qsizetype(1) << 20;
 
     // Does up to budget bytes of the work pending: the look first, then the count. True when
     // nothing is left to do (until more bytes arrive).
@@ -53,6 +57,11 @@ private:
     struct Range {
         qsizetype from = 0;
         qsizetype to = 0;
+    };
+    // The count at every kCountMarkBytes of the console.
+    struct CountMark {
+        qsizetype offset = 0;
+        qsizetype before = 0; // matches starting before offset
     };
 
     // The first (or last) match starting in [from, to), or -1.
@@ -74,6 +83,7 @@ private:
     std::optional<qsizetype> m_found;
     qsizetype m_count = 0;
     qsizetype m_countedTo = 0; // matches starting before this are counted
+    QList<CountMark> m_countMarks{CountMark{}};
 };
 
 // UTF-8 bytes with every letter in lower case where that keeps its length in bytes; bytes that

@@ -35,6 +35,13 @@ void ConsoleAccessible::install()
     Q_UNUSED(installed);
 }
 
+void ConsoleAccessible::forgetEarlyInterface(ConsoleTextView *view)
+{
+    if (QAccessibleInterface *early = QAccessible::queryAccessibleInterface(view);
+        early && !early->textInterface())
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
+}
+
 ConsoleTextView *ConsoleAccessible::view() const
 {
     return static_cast<ConsoleTextView *>(widget());

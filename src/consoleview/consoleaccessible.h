@@ -4,13 +4,6 @@
 
 class ConsoleTextView;
 
-// Whether assistive technology listens, and how the console tells it of a change: Qt's
-// accessibility. Tests put a recorder in their place, as no headless platform has one.
-namespace ConsoleAnnouncements {
-inline bool (*listening)() = &QAccessible::isActive;
-inline void (*announce)(QAccessibleEvent *event) = &QAccessible::updateAccessibility;
-} // namespace ConsoleAnnouncements
-
 // What screen readers and UI automation see of the console: a read-only, multi-line text whose
 // text is the console as shown (line ends as "\n"). Every query reads only the part of the
 // console it asks for, so the console may hold hundreds of MB.
@@ -20,6 +13,10 @@ public:
 
     // Registers the factory that gives every ConsoleTextView this interface; once is enough.
     static void install();
+    // With assistive technology active, Qt may already have made an interface for the view while
+    // it was still a plain scroll area being built, and keeps the first one it made: that one has
+    // no text. Dropped once the view is made, so that the next query makes the console's own.
+    static void forgetEarlyInterface(ConsoleTextView *view);
 
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;

@@ -1,7 +1,6 @@
 #include "consoleview/consolefindbar.h"
 
 #include "console/consolemodel.h"
-#include "consoleview/consoletextview.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -11,15 +10,16 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 // Bytes searched between two events: a few milliseconds of work, so the window stays lively
 // while a 100 MB console is searched or counted.
 constexpr qsizetype kSliceBytes = 4 * 1024 * 1024;
 } // namespace
 
-ConsoleFindBar::ConsoleFindBar(ConsoleTextView &view, const ConsoleModel &console)
-    : QWidget(&view)
-    , m_view(view)
+ConsoleFindBar::ConsoleFindBar(const ConsoleModel &console, QWidget *parent)
+    : QWidget(parent)
     , m_search(console.buffer())
     , m_text(new QLineEdit(this))
     , m_previous(new QToolButton(this))
@@ -46,6 +46,9 @@ ConsoleFindBar::ConsoleFindBar(ConsoleTextView &view, const ConsoleModel &consol
     m_next->setToolTip(QStringLiteral("Następne dopasowanie (Enter, F3)"));
     m_matchCase->setObjectName(QStringLiteral("FindMatchCase"));
     m_count->setObjectName(QStringLiteral("FindCount"));
+    // Room for the usual counts, so that the bar does not shift as they change.
+    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(QStringLiteral("Nie znaleziono")));
+    m_count->setAlignment(Qt::AlignCenter);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("FindClose"));
     close->setText(QStringLiteral("✕"));
@@ -82,7 +85,7 @@ void ConsoleFindBar::open()
     if (!wasOpen && m_search.hasPattern()) {
         m_search.setPattern(m_text->text(), m_matchCase->isChecked());
         m_current = -1;
-        find(m_view.caret(), ConsoleSearch::Direction::Backward);
+        find(m_caret, ConsoleSearch::Direction::Backward);
     }
 }
 
@@ -90,20 +93,20 @@ void ConsoleFindBar::close()
 {
     m_worker.stop();
     hide();
-    m_view.setFocus(Qt::OtherFocusReason);
     emit closed();
 }
 
 void ConsoleFindBar::patternChanged()
 {
     // The match shown stays the place to look from: typing on keeps it if it still matches.
-    const qsizetype from = m_current >= 0 ? m_current + 1 : m_view.caret();
+    const qsizetype from = m_current >= 0 ? m_current + 1 : m_caret;
     m_search.setPattern(m_text->text(), m_matchCase->isChecked());
     m_current = -1;
     if (!m_search.hasPattern()) {
         m_worker.stop();
         m_count->clear();
-        m_view.viewport()->update();
+        loseSelectedMatch();
+        emit highlightsChanged();
         return;
     }
     find(from, ConsoleSearch::Direction::Backward);
@@ -112,13 +115,13 @@ void ConsoleFindBar::patternChanged()
 void ConsoleFindBar::findNext()
 {
     if (m_search.hasPattern())
-        find(m_current >= 0 ? m_current + 1 : m_view.caret(), ConsoleSearch::Direction::Forward);
+        find(m_current >= 0 ? m_current + 1 : m_caret, ConsoleSearch::Direction::Forward);
 }
 
 void ConsoleFindBar::findPrevious()
 {
     if (m_search.hasPattern())
-        find(m_current >= 0 ? m_current : m_view.caret(), ConsoleSearch::Direction::Backward);
+        find(m_current >= 0 ? m_current : m_caret, ConsoleSearch::Direction::Backward);
 }
 
 void ConsoleFindBar::find(qsizetype from, ConsoleSearch::Direction direction)
@@ -147,9 +150,23 @@ void ConsoleFindBar::showResult()
 {
     const auto found = m_search.found();
     m_current = found.value_or(-1);
-    if (found)
-        m_view.select(*found, *found + m_search.patternSize());
-    m_view.viewport()->update();
+    m_currentNumber = 0;
+    if (found) {
+        m_selected = {*found, *found + m_search.patternSize()};
+        emit matchFound(m_selected.first, m_selected.second);
+    } else {
+        loseSelectedMatch();
+    }
+    emit highlightsChanged();
+}
+
+// Nothing found: the match selected before is no longer shown as one.
+void ConsoleFindBar::loseSelectedMatch()
+{
+    if (m_selected.first < 0)
+        return;
+    const auto lost = std::exchange(m_selected, {-1, -1});
+    emit matchLost(lost.first, lost.second);
 }
 
 void ConsoleFindBar::showCount()
@@ -162,8 +179,15 @@ void ConsoleFindBar::showCount()
         m_count->setText(QStringLiteral("Nie znaleziono"));
         return;
     }
-    const QString counted = QStringLiteral("Dopasowania: %1").arg(m_search.count());
-    m_count->setText(m_search.isCounted() ? counted : counted + QStringLiteral("…"));
+    const QString more = m_search.isCounted() ? QString() : QStringLiteral("…");
+    if (m_current >= 0 && m_currentNumber == 0) {
+        if (const auto before = m_search.countBefore(m_current))
+            m_currentNumber = *before + 1;
+    }
+    if (m_currentNumber > 0)
+        m_count->setText(QStringLiteral("%1 z %2").arg(m_currentNumber).arg(m_search.count()) + more);
+    else
+        m_count->setText(QStringLiteral("Dopasowania: %1").arg(m_search.count()) + more);
 }
 
 void ConsoleFindBar::appended()
@@ -177,6 +201,8 @@ void ConsoleFindBar::cleared()
     m_worker.stop();
     m_search.reset();
     m_current = -1;
+    m_currentNumber = 0;
+    m_selected = {-1, -1};
     m_looking = false;
     showCount();
 }

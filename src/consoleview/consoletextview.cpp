@@ -2,36 +2,24 @@
 
 #include "console/consolebuffer.h"
 #include "console/consolemodel.h"
-#include "console/consolenotes.h"
-#include "consoleview/consoleaccessible.h"
+#include "consoleview/consoleannouncer.h"
+#include "consoleview/consolecopy.h"
 #include "consoleview/consolefindbar.h"
+#include "consoleview/consoleoverlays.h"
 #include "consoleview/consolescrollbar.h"
 
-#include <QAccessible>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollBar>
-#include <QTextLayout>
 #include <QToolButton>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
-#include <cmath>
-#include <functional>
 
 namespace {
-constexpr qreal kMargin = 4;
-
-int clampedInt(qsizetype value)
-{
-    return int(std::clamp<qsizetype>(value, 0, INT_MAX));
-}
+constexpr qreal kMargin = ConsoleLayouts::kMargin;
 // What comes is shown at most this often: at the controller's pace a new line every few
 // milliseconds, and still well within what the eye takes for at once.
 // A steady stream is shown about 30 times a second.
@@ -40,34 +28,20 @@ constexpr std::chrono::milliseconds kRefreshInterval{33};
 // less than kMinRefreshGap ago.
 constexpr std::chrono::milliseconds kPause{15};
 constexpr std::chrono::milliseconds kMinRefreshGap{15};
-constexpr std::chrono::milliseconds kScrollBarInterval{500};
-
 } // namespace
 
-namespace {
-const QColor kSentColour(0x40, 0xc0, 0xff);
-const QColor kTimeColour(0xa0, 0xa0, 0xa0);
-const QString kSentMarker = QStringLiteral("→ ");
-} // namespace
-
-struct ConsoleTextView::Line {
-    QTextLayout layout;
-    QStringList sent;            // commands sent while this line was the last, drawn above it
-    qint64 time = -1;            // when its first byte came, while times are shown
-    QList<qsizetype> byteOfChar; // byte offset within the line of each UTF-16 position
-    qreal height = 0;
-    int inkWidth = -1; // how far right of the text's left edge it draws, once known
-
-    int charAt(qsizetype byte) const
-    {
-        return int(std::lower_bound(byteOfChar.cbegin(), byteOfChar.cend(), byte) - byteOfChar.cbegin());
-    }
-};
-
-ConsoleTextView::ConsoleTextView(const ConsoleModel &console, QWidget *parent)
+ConsoleTextView::ConsoleTextView(const ConsoleModel &console, Dialogs &dialogs, QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_console(console)
     , m_buffer(console.buffer())
-    , m_notes(console.notes())
+    , m_layouts(console.buffer(), console.notes())
+    , m_selection(console.buffer())
+    , m_scrollBar(new ConsoleScrollBar(Qt::Vertical, this))
+    , m_follow(console.buffer(), m_layouts, m_scrollBar, viewport())
+    , m_announcer(std::make_unique<ConsoleAnnouncer>(this, console.buffer(), m_selection))
+    , m_copy(new ConsoleCopy(console, dialogs, this))
+    , m_findBar(new ConsoleFindBar(console, this))
+    , m_overlays(new ConsoleOverlays(this, m_findBar))
 {
     connect(&console, &ConsoleModel::appended, this, &ConsoleTextView::appended);
     connect(&console, &ConsoleModel::aboutToClear, this, &ConsoleTextView::aboutToClear);
@@ -75,34 +49,23 @@ ConsoleTextView::ConsoleTextView(const ConsoleModel &console, QWidget *parent)
     connect(&console, &ConsoleModel::notesChanged, this, &ConsoleTextView::notesChanged);
 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollBar = new ConsoleScrollBar(Qt::Vertical, this);
     setVerticalScrollBar(m_scrollBar);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scrollBar->setSingleStep(1);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
-    ConsoleAccessible::install();
-    // With assistive technology active, Qt may already have made an interface for the view while
-    // it was still a plain scroll area being built, and keeps the first one it made: that one has
-    // no text. Dropped here, so that the next query makes the console's own.
-    if (QAccessibleInterface *early = QAccessible::queryAccessibleInterface(this);
-        early && !early->textInterface())
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
     setAccessibleName(QStringLiteral("Konsola"));
-    verticalScrollBar()->setSingleStep(1);
-    updateTextFont();
+    m_layouts.setFont(font());
 
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &ConsoleTextView::refresh);
-    m_scrollBarTimer.setSingleShot(true);
-    // Only the scroll bar was behind; the lines in sight are already drawn.
-    connect(&m_scrollBarTimer, &QTimer::timeout, this, &ConsoleTextView::updateScrollRange);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_settingRange)
-            return;
-        m_followEnd = value == verticalScrollBar()->maximum();
-        m_pinnedLast = -1;
-        if (isFollowingEnd())
-            showNewLinesIndicator(false);
+    connect(&m_follow, &ConsoleFollow::resumed, this, &ConsoleTextView::resumed);
+    connect(&m_follow, &ConsoleFollow::aboutToHold, this, [this] {
+        if (m_refreshTimer.isActive())
+            refresh();
+    });
+    connect(m_copy, &ConsoleCopy::copyingChanged, this, [this](bool copying) {
+        viewport()->setCursor(copying ? Qt::BusyCursor : Qt::IBeamCursor);
     });
 
     m_pauseAction = addToggle(QStringLiteral("Wstrzymaj przewijanie"), QStringLiteral("PauseFollow"),
@@ -111,32 +74,26 @@ ConsoleTextView::ConsoleTextView(const ConsoleModel &console, QWidget *parent)
     m_timesAction = addToggle(QStringLiteral("Czas odbioru"), QStringLiteral("ShowTimes"),
                               QStringLiteral("Pokazuje przy każdej linii czas jej odebrania"));
     connect(m_timesAction, &QAction::toggled, this, [this](bool shown) {
-        if (shown != m_timesShown)
+        if (shown != m_layouts.timesShown())
             setTimesShown(shown);
     });
     m_hideSentAction = addToggle(QStringLiteral("Ukryj wysłane"), QStringLiteral("HideSent"),
                                  QStringLiteral("Ukrywa wysłane komendy pokazane w konsoli"));
     connect(m_hideSentAction, &QAction::toggled, this, [this](bool hidden) {
-        if (hidden != m_sentHidden)
+        if (hidden != m_layouts.sentHidden())
             setSentHidden(hidden);
     });
 
-    m_newLines = new QToolButton(viewport());
-    m_newLines->setObjectName(QStringLiteral("NewLinesBelow"));
-    m_newLines->setText(QStringLiteral("Nowe linie poniżej ↓"));
-    m_newLines->setToolTip(QStringLiteral("Przewiń do końca i śledź nowe dane"));
-    m_newLines->setCursor(Qt::ArrowCursor);
-    m_newLines->hide();
-    connect(m_newLines, &QToolButton::clicked, this, [this] {
+    connect(m_overlays, &ConsoleOverlays::newLinesTaken, this, [this] {
         setFollowPaused(false);
-        scrollToEnd();
+        m_follow.toEnd();
     });
-
-    m_findBar = new ConsoleFindBar(*this, console);
-    connect(m_findBar, &ConsoleFindBar::closed, this, [this] {
-        setViewportMargins(0, 0, 0, 0);
-        viewport()->update();
-    });
+    connect(this, &ConsoleTextView::selectionChanged, m_findBar,
+            [this] { m_findBar->setCaret(m_selection.caret()); });
+    connect(m_findBar, &ConsoleFindBar::matchFound, this, &ConsoleTextView::select);
+    connect(m_findBar, &ConsoleFindBar::matchLost, this, &ConsoleTextView::matchLost);
+    connect(m_findBar, &ConsoleFindBar::highlightsChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_findBar, &ConsoleFindBar::closed, this, &ConsoleTextView::findBarClosed);
     m_findAction = new QAction(QStringLiteral("Znajdź…"), this);
     m_findAction->setObjectName(QStringLiteral("FindInConsole"));
     m_findAction->setShortcut(QKeySequence::Find);
@@ -144,121 +101,104 @@ ConsoleTextView::ConsoleTextView(const ConsoleModel &console, QWidget *parent)
     addAction(m_findAction);
 }
 
-void ConsoleTextView::openFindBar()
-{
-    const int height = m_findBar->sizeHint().height();
-    setViewportMargins(0, 0, 0, height);
-    placeFindBar();
-    m_findBar->open();
-}
-
-void ConsoleTextView::placeFindBar()
-{
-    const int frame = frameWidth();
-    const int height = m_findBar->sizeHint().height();
-    m_findBar->setGeometry(frame, this->height() - frame - height, width() - 2 * frame, height);
-}
+ConsoleTextView::~ConsoleTextView() = default;
 
 QList<QAction *> ConsoleTextView::toggles() const
 {
     return {m_pauseAction, m_timesAction, m_hideSentAction};
 }
 
+// One of the console's on/off choices in its context menu.
+QAction *ConsoleTextView::addToggle(const QString &text, const QString &name, const QString &toolTip)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setCheckable(true);
+    action->setToolTip(toolTip);
+    return action;
+}
+
+QToolButton *ConsoleTextView::newLinesIndicator() const
+{
+    return m_overlays->newLines();
+}
+
+void ConsoleTextView::openFindBar()
+{
+    m_findBar->show();
+    fitViewport();
+    m_findBar->open();
+}
+
+void ConsoleTextView::findBarClosed()
+{
+    fitViewport();
+    setFocus(Qt::OtherFocusReason);
+}
+
+// The text gives the open find bar its room below.
+void ConsoleTextView::fitViewport()
+{
+    setViewportMargins(0, 0, 0, m_overlays->findBarRoom());
+    m_overlays->place();
+    viewport()->update();
+}
+
+// The bar found nothing where it had found a match: that match is no longer shown selected.
+void ConsoleTextView::matchLost(qsizetype from, qsizetype to)
+{
+    if (m_selection.start() != from || m_selection.end() != to)
+        return;
+    m_selection.select(from, from);
+    selectionMoved();
+}
+
 void ConsoleTextView::setTimesShown(bool shown)
 {
-    m_timesShown = shown;
+    m_layouts.setTimesShown(shown);
     m_timesAction->setChecked(shown);
-    notesShownChanged();
+    refreshAll();
 }
 
 void ConsoleTextView::setSentHidden(bool hidden)
 {
-    m_sentHidden = hidden;
+    m_layouts.setSentHidden(hidden);
     m_hideSentAction->setChecked(hidden);
-    notesShownChanged();
-}
-
-void ConsoleTextView::notesShownChanged()
-{
-    forgetLayouts();
-    m_repaintAll = true;
-    refresh();
-}
-
-void ConsoleTextView::notesChanged()
-{
-    if (m_sentHidden)
-        return;
-    // A command goes above the line the console is on: the last one. It grows by a row, which
-    // the refresh shows as it shows a new line.
-    m_layouts.remove(m_buffer.lineCount() - 1);
-    scheduleRefresh();
-}
-
-qreal ConsoleTextView::textLeft() const
-{
-    if (!m_timesShown)
-        return kMargin;
-    return kMargin + m_timesWidth;
+    refreshAll();
 }
 
 void ConsoleTextView::setFollowPaused(bool paused)
 {
-    if (m_followPaused == paused)
-        return;
-    if (paused)
-        holdWhatIsInSight();
-    m_followPaused = paused;
+    m_follow.setPaused(paused);
     m_pauseAction->setChecked(paused);
-    if (!paused && m_followEnd) {
-        // Back to the end, where following left off.
-        showNewLinesIndicator(false);
-        m_repaintAll = true;
-        scheduleRefresh();
-    }
 }
 
-// Following is about to stop: what is shown now stays in sight as lines come, down to its last line.
-void ConsoleTextView::holdWhatIsInSight()
+// Following again: back to the end, where following left off.
+void ConsoleTextView::resumed()
 {
-    if (!isFollowingEnd())
+    m_overlays->showNewLines(false);
+    m_repaintAll = true;
+    scheduleRefresh();
+}
+
+void ConsoleTextView::notesChanged()
+{
+    if (m_layouts.sentHidden())
         return;
-    if (m_refreshTimer.isActive())
-        refresh();
-    QScrollBar *bar = verticalScrollBar();
-    m_pinnedLast = bar->value() == bar->maximum() ? m_buffer.lineCount() - 1 : -1;
+    // The refresh shows the row it grows by as it shows a new line.
+    m_layouts.sentNoted();
+    scheduleRefresh();
 }
-
-void ConsoleTextView::showNewLinesIndicator(bool shown)
-{
-    if (shown == m_newLines->isVisible())
-        return;
-    if (shown) {
-        m_newLines->adjustSize();
-        placeNewLinesIndicator();
-    }
-    m_newLines->setVisible(shown);
-}
-
-void ConsoleTextView::placeNewLinesIndicator()
-{
-    const QSize size = m_newLines->sizeHint();
-    m_newLines->setGeometry(viewport()->width() - size.width() - int(kMargin),
-                            viewport()->height() - size.height() - int(kMargin), size.width(), size.height());
-}
-
-ConsoleTextView::~ConsoleTextView() = default;
 
 void ConsoleTextView::appended()
 {
-    // The line that was last may have grown; every other line laid out so far is unchanged.
-    m_layouts.remove(m_laidOutLines - 1);
-    m_laidOutLines = m_buffer.lineCount();
+    m_layouts.appended();
     if (!isFollowingEnd()) {
         // The caret and the selection stay where the user put them.
-        showNewLinesIndicator(true);
-    } else if (m_anchor == m_caret) {
-        m_anchor = m_caret = m_buffer.size();
+        m_overlays->showNewLines(true);
+    } else if (m_selection.isEmpty()) {
+        m_selection.toEnd();
+        emit selectionChanged();
     }
     // Bytes after a pause (an answer, or the next batch of a trickle) are shown at once; within
     // a steady stream refreshes keep to the frame.
@@ -270,35 +210,30 @@ void ConsoleTextView::appended()
 
 void ConsoleTextView::aboutToClear()
 {
-    if (ConsoleAnnouncements::listening() && m_announcedLength > 0)
-        m_removedText = m_buffer.shownTextBetween(0, m_announcedLength);
+    m_announcer->aboutToClear();
 }
 
 void ConsoleTextView::cleared()
 {
-    forgetLayouts();
-    m_laidOutLines = 1;
-    m_pinnedLast = -1;
-    m_anchor = m_caret = 0;
-    if (ConsoleAnnouncements::listening() && !m_removedText.isEmpty()) {
-        QAccessibleTextRemoveEvent removed(this, 0, m_removedText);
-        ConsoleAnnouncements::announce(&removed);
-        m_announcedLength = 0;
-    }
-    m_removedText = QString();
-    m_repaintAll = true;
-    refresh();
+    m_layouts.cleared();
+    m_follow.cleared();
+    m_selection.select(0, 0);
+    m_follow.holdForSelection(false);
+    m_announcer->cleared();
+    emit selectionChanged();
+    refreshAll();
     scrollToEnd();
 }
 
 void ConsoleTextView::scrollToEnd()
 {
-    if (m_anchor != m_caret)
+    if (!m_selection.isEmpty())
         m_repaintAll = true; // the selection goes
-    m_anchor = m_caret = m_buffer.size();
-    m_followEnd = true;
-    if (!m_followPaused)
-        showNewLinesIndicator(false);
+    m_selection.toEnd();
+    emit selectionChanged();
+    m_follow.toEnd();
+    if (!m_follow.isPaused())
+        m_overlays->showNewLines(false);
     scheduleRefresh();
 }
 
@@ -318,21 +253,19 @@ void ConsoleTextView::refresh()
 {
     m_refreshTimer.stop();
     m_lastRefresh.start();
-    if (isFollowingEnd()) {
-        m_pinnedLast = -1;
-        showNewLinesIndicator(false);
-    }
-    const bool wasAtEnd = isScrolledToEnd();
-    updateScrollRange();
+    if (m_follow.refreshed())
+        m_overlays->showNewLines(false);
+    const bool wasAtEnd = m_follow.isScrolledToEnd();
+    m_follow.updateScrollRange();
     repaintChanges(wasAtEnd);
-    announceText();
+    m_announcer->announceText();
 }
 
-// Whether the view shows the end of a console that overflows it: the last line at the bottom.
-bool ConsoleTextView::isScrolledToEnd() const
+// Everything is laid out and drawn anew.
+void ConsoleTextView::refreshAll()
 {
-    const QScrollBar *bar = verticalScrollBar();
-    return isFollowingEnd() && bar->maximum() > 0 && bar->value() == bar->maximum();
+    m_repaintAll = true;
+    refresh();
 }
 
 // At the end of a console that overflows the view, what was drawn moves up by the height of
@@ -345,14 +278,15 @@ void ConsoleTextView::repaintChanges(bool wasAtEnd)
     const int height = viewport()->height();
     int changed = 0; // from the line that was last down to the end
     for (qsizetype line = count - 1; line >= formerLast && changed < height; --line)
-        changed += int(lineHeight(line));
+        changed += int(m_layouts.height(line));
     const int shift = changed - m_paintedLastHeight;
-    if (!m_repaintAll && wasAtEnd && isScrolledToEnd() && shift >= 0 && changed + 2 * int(kMargin) < height) {
+    if (!m_repaintAll && wasAtEnd && m_follow.isScrolledToEnd() && shift >= 0 &&
+        changed + 2 * int(kMargin) < height) {
         // Right of everything drawn so far the view is bare background: only as wide as the
         // widest of that and the new lines needs moving, drawing and sending to the screen.
         int inkRight = m_inkRight;
         for (qsizetype line = count - 1; line >= formerLast && line >= 0; --line)
-            inkRight = std::max(inkRight, inkRightOf(layoutOf(line)));
+            inkRight = std::max(inkRight, m_layouts.inkRight(m_layouts.line(line)));
         const int width = std::min(inkRight, viewport()->width());
         if (shift > 0)
             viewport()->scroll(0, -shift, QRect(0, 0, width, height));
@@ -363,187 +297,7 @@ void ConsoleTextView::repaintChanges(bool wasAtEnd)
     }
     m_repaintAll = false;
     m_paintedLineCount = count;
-    m_paintedLastHeight = int(lineHeight(count - 1));
-}
-
-// Tells assistive technology, if any listens, of the text appended since it was last told.
-void ConsoleTextView::announceText()
-{
-    if (!ConsoleAnnouncements::listening()) {
-        m_announcedLength = m_announcedCaret = m_announcedAnchor = -1;
-        return;
-    }
-    const qsizetype length = m_buffer.shownLength();
-    if (m_announcedLength >= 0 && length > m_announcedLength) {
-        QAccessibleTextInsertEvent inserted(this, clampedInt(m_announcedLength),
-                                            m_buffer.shownTextBetween(m_announcedLength, length));
-        ConsoleAnnouncements::announce(&inserted);
-    }
-    m_announcedLength = length;
-    announceCaret();
-}
-
-void ConsoleTextView::announceCaret()
-{
-    if (!ConsoleAnnouncements::listening())
-        return;
-    const qsizetype caret = m_buffer.shownPosition(m_caret);
-    const qsizetype anchor = m_anchor == m_caret ? caret : m_buffer.shownPosition(m_anchor);
-    if (anchor != m_announcedAnchor || (anchor != caret && caret != m_announcedCaret)) {
-        QAccessibleTextSelectionEvent selected(this, clampedInt(std::min(anchor, caret)),
-                                               clampedInt(std::max(anchor, caret)));
-        selected.setCursorPosition(clampedInt(caret));
-        ConsoleAnnouncements::announce(&selected);
-    }
-    if (caret != m_announcedCaret) {
-        QAccessibleTextCursorEvent moved(this, clampedInt(caret));
-        ConsoleAnnouncements::announce(&moved);
-    }
-    m_announcedCaret = caret;
-    m_announcedAnchor = anchor;
-}
-
-void ConsoleTextView::updateScrollRange()
-{
-    // The last page: the lines from the end back until they fill the viewport.
-    const qreal room = viewport()->height() - 2 * kMargin;
-    qsizetype top = m_buffer.lineCount() - 1;
-    for (qreal filled = 0; top > 0; --top) {
-        filled += lineHeight(top);
-        if (filled >= room)
-            break;
-    }
-    QScrollBar *bar = verticalScrollBar();
-    const bool follow = isFollowingEnd();
-    // Following the end as lines trickle in, the handle would move by a pixel or so with each
-    // refresh and the scroll bar be repainted every time: it is brought up to date twice a
-    // second instead, by the first refresh after its time is due (the timer only catches up once
-    // lines stop coming, so that it wakes nobody while they come). The lines shown do not depend
-    // on it while the view follows the end.
-    const bool onlyGrown = isScrolledToEnd() && top > bar->maximum();
-    if (onlyGrown && m_scrollBarUpdated.isValid() &&
-        m_scrollBarUpdated.elapsed() < kScrollBarInterval.count()) {
-        m_scrollBarTimer.start(kScrollBarInterval);
-        return;
-    }
-    m_scrollBarTimer.stop();
-    m_scrollBarUpdated.start();
-    m_settingRange = true;
-    {
-        const ConsoleScrollBar::Changes changes(m_scrollBar);
-        bar->setRange(0, int(std::min<qsizetype>(top, INT_MAX)));
-        bar->setPageStep(std::max(1, int(room / m_pitch)));
-        if (follow)
-            bar->setValue(bar->maximum());
-    }
-    m_settingRange = false;
-    // Paused at the end, the end stays where following is to pick it up again.
-    m_followEnd = m_followEnd || bar->value() == bar->maximum();
-}
-
-qreal ConsoleTextView::wrapWidth() const
-{
-    return std::max<qreal>(1, viewport()->width() - kMargin - textLeft());
-}
-
-ConsoleTextView::Line &ConsoleTextView::layoutOf(qsizetype line)
-{
-    if (Line *known = m_layouts.object(line))
-        return *known;
-    auto *entry = new Line;
-    const qsizetype start = m_buffer.lineStart(line);
-    if (!m_sentHidden) {
-        const qsizetype next =
-            line + 1 < m_buffer.lineCount() ? m_buffer.lineStart(line + 1) : m_buffer.size() + 1;
-        for (const ConsoleNotes::Sent &sent : m_notes.sentBetween(start, next))
-            entry->sent.append(kSentMarker + sent.text);
-    }
-    if (m_timesShown && start < m_buffer.size())
-        entry->time = m_notes.arrivalOf(start);
-    const QString text = m_buffer.shownText(line);
-    entry->byteOfChar = byteOffsetsOfShown(text, m_buffer.lineText(line));
-    entry->layout.setText(text);
-    entry->layout.setFont(m_textFont);
-    entry->layout.setCacheEnabled(true);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    entry->layout.setTextOption(option);
-    const qreal textTop = entry->sent.size() * m_pitch;
-    qreal y = textTop;
-    entry->layout.beginLayout();
-    for (QTextLine row = entry->layout.createLine(); row.isValid(); row = entry->layout.createLine()) {
-        row.setLineWidth(wrapWidth());
-        row.setPosition(QPointF(0, y));
-        y += m_pitch;
-    }
-    entry->layout.endLayout();
-    entry->height = std::max<qreal>(y, textTop + m_pitch);
-    m_layouts.insert(line, entry);
-    return *entry;
-}
-
-qreal ConsoleTextView::lineHeight(qsizetype line)
-{
-    return layoutOf(line).height;
-}
-
-// One of the console's on/off choices in its context menu.
-QAction *ConsoleTextView::addToggle(const QString &text, const QString &name, const QString &toolTip)
-{
-    auto *action = new QAction(text, this);
-    action->setObjectName(name);
-    action->setCheckable(true);
-    action->setToolTip(toolTip);
-    return action;
-}
-
-// The console's text is plain: Latin and Polish letters need no typographic shaping, and
-// skipping it (and kerning) takes most of the cost of laying out each arriving line.
-void ConsoleTextView::updateTextFont()
-{
-    m_textFont = font();
-    m_textFont.setStyleStrategy(QFont::StyleStrategy(m_textFont.styleStrategy() | QFont::PreferNoShaping));
-    m_textFont.setKerning(false);
-    const QFontMetrics metrics(m_textFont);
-    m_pitch = metrics.lineSpacing();
-    m_ascent = metrics.ascent();
-    m_timesWidth = QFontMetricsF(m_textFont).horizontalAdvance(QStringLiteral("00:00:00.000  "));
-    m_timeLabels.setFont(m_textFont);
-}
-
-void ConsoleTextView::forgetLayouts()
-{
-    m_layouts.clear();
-}
-
-QList<ConsoleTextView::Placed> ConsoleTextView::placedLines()
-{
-    QList<Placed> placed;
-    const qreal height = viewport()->height();
-    const qsizetype count = m_buffer.lineCount();
-    QScrollBar *bar = verticalScrollBar();
-    const bool pinned = m_pinnedLast >= 0 && !isFollowingEnd();
-    if (!pinned && (bar->value() < bar->maximum() || count == 1)) {
-        qreal top = kMargin;
-        for (qsizetype line = std::min<qsizetype>(bar->value(), count - 1); line < count && top < height;
-             ++line) {
-            placed.append({line, top});
-            top += lineHeight(line);
-        }
-        return placed;
-    }
-    // At the end the last line sits at the bottom, even when a long line fills more than the view.
-    qreal bottom = height - kMargin;
-    const qsizetype last = pinned ? std::min(m_pinnedLast, count - 1) : count - 1;
-    for (qsizetype line = last; line >= 0 && bottom > 0; --line) {
-        bottom -= lineHeight(line);
-        placed.prepend({line, bottom});
-    }
-    if (bottom > kMargin) { // everything fits: from the top
-        for (Placed &each : placed)
-            each.top -= bottom - kMargin;
-    }
-    return placed;
+    m_paintedLastHeight = int(m_layouts.height(count - 1));
 }
 
 bool ConsoleTextView::event(QEvent *event)
@@ -561,19 +315,19 @@ bool ConsoleTextView::event(QEvent *event)
 void ConsoleTextView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    painter.setFont(m_textFont);
+    painter.setFont(m_layouts.font());
     painter.setPen(palette().color(QPalette::Text));
-    const qsizetype selectionStart = std::min(m_anchor, m_caret);
-    const qsizetype selectionEnd = std::max(m_anchor, m_caret);
+    const qsizetype selectionStart = m_selection.start();
+    const qsizetype selectionEnd = m_selection.end();
     QTextCharFormat selected;
     selected.setBackground(palette().brush(QPalette::Highlight));
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     const QRect dirty = event->rect();
     // A paint between two refreshes draws lines that the next refresh would take for new.
     const qsizetype count = m_buffer.lineCount();
-    if (count != m_paintedLineCount || int(lineHeight(count - 1)) != m_paintedLastHeight)
+    if (count != m_paintedLineCount || int(m_layouts.height(count - 1)) != m_paintedLastHeight)
         m_repaintAll = true;
-    const QList<Placed> placedInSight = placedLines();
+    const QList<ConsolePlaced> placedInSight = m_follow.placedLines();
     QList<qsizetype> matches;
     const ConsoleSearch &search = m_findBar->search();
     if (m_findBar->isVisible() && search.hasPattern() && !placedInSight.isEmpty()) {
@@ -582,37 +336,22 @@ void ConsoleTextView::paintEvent(QPaintEvent *event)
                                   m_buffer.lineEnd(placedInSight.last().line));
     }
     int inkRight = m_inkRight;
-    for (const Placed &placed : placedInSight) {
-        Line &line = layoutOf(placed.line);
+    for (const ConsolePlaced &placed : placedInSight) {
+        ConsoleLine &line = m_layouts.line(placed.line);
         if (placed.top > dirty.bottom() + 1 || placed.top + line.height < dirty.top())
             continue;
-        inkRight = std::max(inkRight, inkRightOf(line));
-        QList<QTextLayout::FormatRange> selections = matchesIn(placed.line, matches);
+        inkRight = std::max(inkRight, m_layouts.inkRight(line));
+        QList<QTextLayout::FormatRange> formats = matchesIn(placed.line, matches);
         const qsizetype start = m_buffer.lineStart(placed.line);
         if (selectionStart < selectionEnd && selectionEnd > start &&
             selectionStart <= m_buffer.lineEnd(placed.line)) {
             const int from = line.charAt(selectionStart - start);
             const int to = line.charAt(selectionEnd - start);
-            selections.append({from, to - from, selected});
+            formats.append({from, to - from, selected});
         }
-        drawNotes(painter, line, placed.top);
-        line.layout.draw(&painter, QPointF(textLeft(), placed.top), selections);
+        m_layouts.draw(painter, line, placed.top, formats);
     }
     m_inkRight = inkRight;
-}
-
-// How far right a line draws: its text, the commands sent above it, and room for what marks a
-// selection at its end.
-int ConsoleTextView::inkRightOf(Line &line)
-{
-    if (line.inkWidth < 0) {
-        qreal widest = line.layout.maximumWidth();
-        const QFontMetricsF metrics(m_textFont);
-        for (const QString &sent : line.sent)
-            widest = std::max(widest, metrics.horizontalAdvance(sent));
-        line.inkWidth = int(std::ceil(widest)) + m_pitch;
-    }
-    return int(std::ceil(textLeft())) + line.inkWidth;
 }
 
 // The matches of the find bar that show on the line; the current one is also the selection.
@@ -624,7 +363,7 @@ QList<QTextLayout::FormatRange> ConsoleTextView::matchesIn(qsizetype line, const
     QTextCharFormat match;
     match.setBackground(QColor(0xff, 0xe0, 0x40));
     match.setForeground(Qt::black);
-    const Line &shown = layoutOf(line);
+    const ConsoleLine &shown = m_layouts.line(line);
     const qsizetype start = m_buffer.lineStart(line);
     const qsizetype end = m_buffer.lineEnd(line);
     const qsizetype size = m_findBar->search().patternSize();
@@ -638,42 +377,20 @@ QList<QTextLayout::FormatRange> ConsoleTextView::matchesIn(qsizetype line, const
     return ranges;
 }
 
-// The sent commands above the line's text and its time in the gutter.
-void ConsoleTextView::drawNotes(QPainter &painter, Line &line, qreal top)
-{
-    if (line.sent.isEmpty() && line.time < 0)
-        return;
-    const QPen textPen = painter.pen();
-    painter.setPen(kSentColour);
-    qreal y = top;
-    for (const QString &sent : line.sent) {
-        painter.drawText(QPointF(textLeft(), y + m_ascent), sent);
-        y += m_pitch;
-    }
-    if (line.time >= 0) {
-        painter.setPen(kTimeColour);
-        m_timeLabels.draw(painter, QPointF(kMargin, y), line.time);
-    }
-    painter.setPen(textPen);
-}
-
 QStringList ConsoleTextView::visibleSent()
 {
     QStringList sent;
-    for (const Placed &placed : placedLines()) {
-        if (placed.top >= 0 && placed.top + lineHeight(placed.line) <= viewport()->height())
-            sent += layoutOf(placed.line).sent;
-    }
+    for (const qsizetype line : m_follow.linesInSight())
+        sent += m_layouts.line(line).sent;
     return sent;
 }
 
 QStringList ConsoleTextView::visibleTimes()
 {
     QStringList times;
-    for (const Placed &placed : placedLines()) {
-        const Line &line = layoutOf(placed.line);
-        if (line.time >= 0 && placed.top >= 0 && placed.top + line.height <= viewport()->height())
-            times.append(ConsoleTimeLabels::text(line.time));
+    for (const qsizetype line : m_follow.linesInSight()) {
+        if (const qint64 time = m_layouts.line(line).time; time >= 0)
+            times.append(ConsoleTimeLabels::text(time));
     }
     return times;
 }
@@ -681,162 +398,76 @@ QStringList ConsoleTextView::visibleTimes()
 QString ConsoleTextView::visibleText()
 {
     QString text;
-    for (const Placed &placed : placedLines()) {
-        if (placed.top >= 0 && placed.top + lineHeight(placed.line) <= viewport()->height())
-            text += layoutOf(placed.line).layout.text() + u'\n';
-    }
+    for (const qsizetype line : m_follow.linesInSight())
+        text += m_layouts.line(line).layout.text() + u'\n';
     return text;
 }
 
 qsizetype ConsoleTextView::offsetAt(const QPoint &position)
 {
-    const QList<Placed> placed = placedLines();
-    for (const Placed &each : placed) {
-        Line &line = layoutOf(each.line);
-        if (position.y() >= each.top + line.height && &each != &placed.last())
-            continue;
-        const qreal y = position.y() - each.top;
-        QTextLine row = line.layout.lineAt(0);
-        for (int i = 1; i < line.layout.lineCount() && line.layout.lineAt(i).y() <= y; ++i)
-            row = line.layout.lineAt(i);
-        int column = row.isValid() ? row.xToCursor(position.x() - textLeft()) : 0;
-        if (y >= line.height) // below the last line
-            column = int(line.byteOfChar.size()) - 1;
-        column = std::clamp(column, 0, int(line.byteOfChar.size()) - 1);
-        return m_buffer.lineStart(each.line) + line.byteOfChar.at(column);
-    }
-    return m_buffer.size();
-}
-
-qsizetype ConsoleTextView::nextCharacter(qsizetype offset) const
-{
-    auto *self = const_cast<ConsoleTextView *>(this);
-    const qsizetype line = m_buffer.lineAt(offset);
-    const QList<qsizetype> &chars = self->layoutOf(line).byteOfChar;
-    const auto next = std::upper_bound(chars.cbegin(), chars.cend(), offset - m_buffer.lineStart(line));
-    if (next != chars.cend())
-        return m_buffer.lineStart(line) + *next;
-    return line + 1 < m_buffer.lineCount() ? m_buffer.lineStart(line + 1) : m_buffer.size();
-}
-
-qsizetype ConsoleTextView::previousCharacter(qsizetype offset) const
-{
-    auto *self = const_cast<ConsoleTextView *>(this);
-    const qsizetype line = m_buffer.lineAt(offset);
-    const QList<qsizetype> &chars = self->layoutOf(line).byteOfChar;
-    const auto here = std::lower_bound(chars.cbegin(), chars.cend(), offset - m_buffer.lineStart(line));
-    if (here != chars.cbegin())
-        return m_buffer.lineStart(line) + *(here - 1);
-    return line > 0 ? m_buffer.lineEnd(line - 1) : 0;
-}
-
-qsizetype ConsoleTextView::lineAboveOrBelow(qsizetype offset, int direction)
-{
-    const qsizetype line = m_buffer.lineAt(offset);
-    const qsizetype target = std::clamp<qsizetype>(line + direction, 0, m_buffer.lineCount() - 1);
-    const int column = layoutOf(line).charAt(offset - m_buffer.lineStart(line));
-    const QList<qsizetype> &chars = layoutOf(target).byteOfChar;
-    return m_buffer.lineStart(target) + chars.at(std::min<qsizetype>(column, chars.size() - 1));
-}
-
-void ConsoleTextView::moveCaret(qsizetype offset, bool keepAnchor)
-{
-    m_caret = std::clamp<qsizetype>(offset, 0, m_buffer.size());
-    if (!keepAnchor)
-        m_anchor = m_caret;
-    ensureLineInSight(m_buffer.lineAt(m_caret));
-    viewport()->update();
-    announceCaret();
-}
-
-void ConsoleTextView::select(qsizetype anchor, qsizetype caret)
-{
-    m_anchor = std::clamp<qsizetype>(anchor, 0, m_buffer.size());
-    moveCaret(caret, true);
-}
-
-void ConsoleTextView::showOffset(qsizetype offset)
-{
-    ensureLineInSight(m_buffer.lineAt(std::clamp<qsizetype>(offset, 0, m_buffer.size())));
+    return m_follow.offsetAt(position);
 }
 
 QRect ConsoleTextView::characterRect(qsizetype offset)
 {
-    const qsizetype line = m_buffer.lineAt(offset);
-    for (const Placed &placed : placedLines()) {
-        if (placed.line != line)
-            continue;
-        Line &shown = layoutOf(line);
-        const int column = shown.charAt(offset - m_buffer.lineStart(line));
-        const QTextLine row = shown.layout.lineForTextPosition(column);
-        if (!row.isValid())
-            return {};
-        const qreal x = row.cursorToX(column);
-        const qreal next = column < shown.layout.text().size() ? row.cursorToX(column + 1)
-                                                               : x + QFontMetricsF(font()).averageCharWidth();
-        return QRectF(textLeft() + x, placed.top + row.y(), std::max<qreal>(1, next - x), row.height())
-            .toAlignedRect();
-    }
-    return {};
+    return m_follow.characterRect(offset);
 }
 
-void ConsoleTextView::ensureLineInSight(qsizetype line)
+void ConsoleTextView::showOffset(qsizetype offset)
 {
-    QScrollBar *bar = verticalScrollBar();
-    for (const Placed &placed : placedLines()) {
-        if (placed.line == line && placed.top >= 0 && placed.top + lineHeight(line) <= viewport()->height())
-            return;
-    }
-    if (line <= bar->value()) {
-        bar->setValue(int(line));
-        return;
-    }
-    // Bring the line in at the bottom.
-    const qreal room = viewport()->height() - 2 * kMargin;
-    qsizetype top = line;
-    for (qreal filled = lineHeight(line); top > 0 && filled + lineHeight(top - 1) <= room; --top)
-        filled += lineHeight(top - 1);
-    bar->setValue(int(std::min<qsizetype>(top, INT_MAX)));
+    m_follow.ensureLineInSight(m_buffer.lineAt(std::clamp<qsizetype>(offset, 0, m_buffer.size())));
 }
 
 QString ConsoleTextView::selectedText() const
 {
-    return m_buffer.shownTextBetween(m_buffer.shownPosition(std::min(m_anchor, m_caret)),
-                                     m_buffer.shownPosition(std::max(m_anchor, m_caret)));
+    return m_buffer.shownTextBetween(m_buffer.shownPosition(m_selection.start()),
+                                     m_buffer.shownPosition(m_selection.end()));
+}
+
+void ConsoleTextView::select(qsizetype anchor, qsizetype caret)
+{
+    m_selection.select(anchor, m_selection.caret());
+    moveCaret(caret, true);
+}
+
+void ConsoleTextView::moveCaret(qsizetype offset, bool keepAnchor)
+{
+    m_selection.moveCaret(offset, keepAnchor);
+    m_follow.ensureLineInSight(m_buffer.lineAt(m_selection.caret()));
+    selectionMoved();
+}
+
+void ConsoleTextView::selectionMoved()
+{
+    m_follow.holdForSelection(!m_selection.isEmpty());
+    viewport()->update();
+    m_announcer->announceCaret();
+    m_copy->offerSelection(m_selection.start(), m_selection.end());
+    emit selectionChanged();
 }
 
 void ConsoleTextView::selectAll()
 {
-    m_anchor = 0;
-    m_caret = m_buffer.size();
-    viewport()->update();
-    announceCaret();
-    copyToSelectionClipboard();
+    m_selection.selectAll();
+    selectionMoved();
 }
 
-void ConsoleTextView::copy() const
+void ConsoleTextView::copy()
 {
-    if (m_anchor != m_caret)
-        QGuiApplication::clipboard()->setText(selectedText());
+    m_copy->copy(m_selection.start(), m_selection.end());
 }
 
-void ConsoleTextView::copyToSelectionClipboard() const
+bool ConsoleTextView::isCopying() const
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (m_anchor != m_caret && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    return m_copy->isCopying();
 }
 
 void ConsoleTextView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Copy)) {
-        copy();
-        return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
+    if (event->matches(QKeySequence::Copy))
+        return copy();
+    if (event->matches(QKeySequence::SelectAll))
+        return selectAll();
     if (m_findBar->isVisible()) {
         if (event->matches(QKeySequence::FindNext))
             return m_findBar->findNext();
@@ -845,37 +476,12 @@ void ConsoleTextView::keyPressEvent(QKeyEvent *event)
         if (event->key() == Qt::Key_Escape)
             return m_findBar->close();
     }
-    struct Move {
-        QKeySequence::StandardKey move;
-        QKeySequence::StandardKey select;
-    };
-    const auto lineOfCaret = [this] { return m_buffer.lineAt(m_caret); };
-    const std::pair<Move, std::function<qsizetype()>> moves[] = {
-        {{QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
-         [&] { return nextCharacter(m_caret); }},
-        {{QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
-         [&] { return previousCharacter(m_caret); }},
-        {{QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
-         [&] { return lineAboveOrBelow(m_caret, 1); }},
-        {{QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
-         [&] { return lineAboveOrBelow(m_caret, -1); }},
-        {{QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
-         [&] { return m_buffer.lineStart(lineOfCaret()); }},
-        {{QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
-         [&] { return m_buffer.lineEnd(lineOfCaret()); }},
-        {{QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
-         [] { return qsizetype(0); }},
-        {{QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
-         [&] { return m_buffer.size(); }},
-    };
-    for (const auto &[keys, target] : moves) {
-        if (event->matches(keys.move) || event->matches(keys.select)) {
-            const bool select = event->matches(keys.select);
-            moveCaret(target(), select);
-            if (select)
-                copyToSelectionClipboard();
-            return;
-        }
+    if (const auto move = m_selection.moveFor(event, m_layouts)) {
+        moveCaret(move->caret, move->keepAnchor);
+        // Taken back to the end without a selection, the view follows it again.
+        if (m_selection.isEmpty() && m_selection.caret() == m_buffer.size())
+            m_follow.toEnd();
+        return;
     }
     QAbstractScrollArea::keyPressEvent(event);
 }
@@ -884,61 +490,41 @@ void ConsoleTextView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
-    holdWhatIsInSight();
-    m_selecting = true;
+    m_follow.startDrag();
     const qsizetype offset = offsetAt(event->position().toPoint());
-    m_caret = offset;
-    if (!(event->modifiers() & Qt::ShiftModifier))
-        m_anchor = offset;
+    m_selection.moveCaret(offset, event->modifiers() & Qt::ShiftModifier);
     viewport()->update();
 }
 
 void ConsoleTextView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_selecting)
+    if (!m_follow.isDragging())
         return QAbstractScrollArea::mouseMoveEvent(event);
     // Dragging past the top or bottom edge scrolls on.
     const int y = event->position().toPoint().y();
-    QScrollBar *bar = verticalScrollBar();
     if (y < 0)
-        bar->setValue(bar->value() - 1);
+        m_scrollBar->setValue(m_scrollBar->value() - 1);
     else if (y > viewport()->height())
-        bar->setValue(bar->value() + 1);
-    m_caret = offsetAt(event->position().toPoint());
+        m_scrollBar->setValue(m_scrollBar->value() + 1);
+    m_selection.moveCaret(offsetAt(event->position().toPoint()), true);
     viewport()->update();
 }
 
 void ConsoleTextView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_selecting)
+    if (event->button() != Qt::LeftButton || !m_follow.isDragging())
         return QAbstractScrollArea::mouseReleaseEvent(event);
-    m_selecting = false;
-    announceCaret();
-    copyToSelectionClipboard();
-    if (isFollowingEnd())
-        scheduleRefresh(); // what came during the drag is brought into sight
+    m_follow.endDrag(!m_selection.isEmpty());
+    selectionMoved();
 }
 
 void ConsoleTextView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mouseDoubleClickEvent(event);
-    // Selects the word under the pointer: the characters up to white space on either side.
-    const qsizetype offset = offsetAt(event->position().toPoint());
-    const qsizetype line = m_buffer.lineAt(offset);
-    const Line &shown = layoutOf(line);
-    const QString text = shown.layout.text();
-    int from = shown.charAt(offset - m_buffer.lineStart(line));
-    int to = from;
-    while (from > 0 && !text.at(from - 1).isSpace())
-        --from;
-    while (to < text.size() && !text.at(to).isSpace())
-        ++to;
-    m_anchor = m_buffer.lineStart(line) + shown.byteOfChar.at(from);
-    m_caret = m_buffer.lineStart(line) + shown.byteOfChar.at(to);
-    viewport()->update();
-    announceCaret();
-    copyToSelectionClipboard();
+    const auto [from, to] = m_layouts.wordAt(offsetAt(event->position().toPoint()));
+    m_selection.select(from, to);
+    selectionMoved();
 }
 
 void ConsoleTextView::contextMenuEvent(QContextMenuEvent *event)
@@ -947,12 +533,12 @@ void ConsoleTextView::contextMenuEvent(QContextMenuEvent *event)
     // Qt's own captions for these, so that its translation applies.
     QAction *copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"));
     copyAction->setShortcut(QKeySequence::Copy);
-    copyAction->setEnabled(m_anchor != m_caret);
-    connect(copyAction, &QAction::triggered, this, [this] { copy(); });
+    copyAction->setEnabled(!m_selection.isEmpty());
+    connect(copyAction, &QAction::triggered, this, &ConsoleTextView::copy);
     QAction *selectAllAction =
         menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"));
     selectAllAction->setShortcut(QKeySequence::SelectAll);
-    connect(selectAllAction, &QAction::triggered, this, [this] { selectAll(); });
+    connect(selectAllAction, &QAction::triggered, this, &ConsoleTextView::selectAll);
     menu.addAction(m_findAction);
     menu.addSeparator();
     menu.addActions(toggles());
@@ -962,7 +548,7 @@ void ConsoleTextView::contextMenuEvent(QContextMenuEvent *event)
 void ConsoleTextView::scrollContentsBy(int, int)
 {
     // Following the end, refresh() repaints what moved.
-    if (!m_settingRange) {
+    if (!m_follow.isSettingRange()) {
         m_repaintAll = true;
         viewport()->update();
     }
@@ -971,25 +557,16 @@ void ConsoleTextView::scrollContentsBy(int, int)
 void ConsoleTextView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    placeNewLinesIndicator();
-    placeFindBar();
-    forgetLayouts();
-    m_repaintAll = true;
-    refresh();
+    m_overlays->place();
+    m_layouts.setViewportWidth(viewport()->width());
+    refreshAll();
 }
 
 void ConsoleTextView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        updateTextFont();
-        forgetLayouts();
-        m_repaintAll = true;
-        refresh();
+        m_layouts.setFont(font());
+        refreshAll();
     }
-}
-
-ConsoleView *createConsoleView(const ConsoleModel &console, QWidget *parent)
-{
-    return new ConsoleTextView(console, parent);
 }

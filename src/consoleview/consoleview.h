@@ -3,6 +3,7 @@
 #include <QList>
 
 class ConsoleModel;
+class Dialogs;
 class QAction;
 class QWidget;
 
@@ -22,5 +23,6 @@ public:
     virtual QAction *findAction() const { return nullptr; }
 };
 
-// The console widget of the window, showing the model's bytes with its notes.
-ConsoleView *createConsoleView(const ConsoleModel &console, QWidget *parent);
+// The console widget of the window, showing the model's bytes with its notes, read by assistive
+// technology; its questions (a large copy) go through dialogs.
+ConsoleView *createConsoleView(const ConsoleModel &console, Dialogs &dialogs, QWidget *parent);

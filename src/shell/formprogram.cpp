@@ -143,7 +143,7 @@ void TFormProgram::buildFrame(const QString &devicePath)
     pageScroll->setMaximumHeight(kPageControlHeight);
     pageScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     pageColumn->addWidget(pageScroll);
-    m_memoView = createConsoleView(m_console, pageArea);
+    m_memoView = createConsoleView(m_console, m_dialogs, pageArea);
     QWidget *memo = m_memoView->widget();
     memo->setObjectName(QStringLiteral("Memo"));
     memo->setToolTip(QStringLiteral("Ala ma kota"));
