@@ -166,23 +166,23 @@ void ReplyInterpreter::readBlock(QByteArrayView console, qsizetype markerStart, 
     // A start before the previous block belongs to older output (the real one was lost), and one
     // further back than any reply can reach is not this block's.
     const qsizetype start = state.lastStart;
-    if (start < previousEnd || m_lastBlockEnd - start > kMaxBlockBytes) {
-        reply.error = replyWithoutStart(known);
-    } else {
+    const bool withoutStart = start < previousEnd || m_lastBlockEnd - start > kMaxBlockBytes;
+    if (!withoutStart) {
         const qsizetype wanted = known.kind.fieldCount > 0 ? known.kind.fieldCount : -1;
         reply.fields = splitFields(console.sliced(start + 1, markerStart - start - 1), wanted);
-        // A short block is a cut or misaligned transmission: its values would land in the wrong
-        // places, so none of them is used.
-        if (reply.fields.size() < known.kind.fieldCount)
-            reply.error = incompleteReply(known, reply.fields.size());
     }
-
-    if (reply.error.isEmpty()) {
+    // A short block is a cut or misaligned transmission: its values would land in the wrong
+    // places, so none of them is used.
+    const bool broken = withoutStart || reply.fields.size() < known.kind.fieldCount;
+    if (!broken) {
         state.brokenReported = false;
     } else {
+        // The message is made only when it is told: a device repeating a broken reply costs no
+        // more than one sending good ones.
         if (state.brokenReported)
             return;
         state.brokenReported = true;
+        reply.error = withoutStart ? replyWithoutStart(known) : incompleteReply(known, reply.fields.size());
     }
     replies.append(std::move(reply));
 }
