@@ -25,12 +25,20 @@ bool cutsBefore(qsizetype position, char c)
 }
 bool isAscii(QByteArrayView bytes)
 {
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
     const char *p = bytes.data();
     const char *end = p + bytes.size();
+    // Four words a step, without a branch for each: most text is ASCII throughout.
+    for (; end - p >= 32; p += 32) {
+        quint64 words[4];
+        std::memcpy(words, p, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits)
+            return false;
+    }
     for (; end - p >= 8; p += 8) {
         quint64 word;
         std::memcpy(&word, p, sizeof word);
-        if (word & 0x8080808080808080ULL)
+        if (word & kHighBits)
             return false;
     }
     for (; p < end; ++p) {
@@ -38,6 +46,13 @@ bool isAscii(QByteArrayView bytes)
             return false;
     }
     return true;
+}
+
+// Where c first occurs in data between from and to, or to: memchr, which takes many bytes a step.
+qsizetype findByte(const char *data, qsizetype from, qsizetype to, char c)
+{
+    const void *found = from < to ? std::memchr(data + from, c, std::size_t(to - from)) : nullptr;
+    return found ? static_cast<const char *>(found) - data : to;
 }
 
 // Stateless, so that a character cut short at the end shows as U+FFFD; a byte-order mark is a
@@ -105,14 +120,15 @@ void ConsoleBuffer::clear()
     m_lineCount = 1;
     m_lastStart = 0;
     m_shownBeforeLast = 0;
+    m_asciiFrom = 0;
     m_recent = {};
     reserveAddressSpace();
 }
 
 void ConsoleBuffer::startLine(qsizetype start, qsizetype textEnd, bool lineEnd)
 {
-    m_shownBeforeLast +=
-        shownLengthOf(QByteArrayView(m_bytes).sliced(m_lastStart, textEnd - m_lastStart)) + (lineEnd ? 1 : 0);
+    const QByteArrayView text = QByteArrayView(m_bytes).sliced(m_lastStart, textEnd - m_lastStart);
+    m_shownBeforeLast += (m_lastStart >= m_asciiFrom ? text.size() : shownLengthOf(text)) + (lineEnd ? 1 : 0);
     m_lastStart = start;
     const Mark &mark = m_marks.last();
     if (m_lineCount - mark.line >= kMarkLines || start - mark.start >= kMarkBytes)
@@ -120,27 +136,46 @@ void ConsoleBuffer::startLine(qsizetype start, qsizetype textEnd, bool lineEnd)
     ++m_lineCount;
 }
 
+// Line ends are found with memchr; the bytes between them are looked at only where a long line may
+// have to be cut.
 void ConsoleBuffer::index(qsizetype from)
 {
     const char *data = m_bytes.constData();
     const qsizetype end = m_bytes.size();
+    if (!isAscii(QByteArrayView(m_bytes).sliced(from)))
+        m_asciiFrom = end;
+    const auto find = [data, end](char c, qsizetype at) { return findByte(data, at, end, c); };
     qsizetype start = m_lastStart;
-    for (qsizetype i = from; i < end; ++i) {
-        const char c = data[i];
-        if (c == '\n') {
+    qsizetype nextLf = find('\n', from);
+    qsizetype nextCr = find('\r', from);
+    for (qsizetype i = from; i < end;) {
+        const qsizetype lineEnd = std::min(nextLf, nextCr);
+        // A line end takes precedence over a cut at the same byte.
+        qsizetype cut = std::max(i, start + kMaxLineBytes);
+        while (cut < lineEnd && !cutsBefore(cut - start, data[cut]))
+            ++cut;
+        if (cut < lineEnd) {
+            startLine(start = cut, cut, false);
+            i = cut + 1;
+            continue;
+        }
+        if (lineEnd == end)
+            break;
+        if (data[lineEnd] == '\n') {
             // A CR just before has already ended the line: CR LF is one line end.
-            if (start == i && i > 0 && data[i - 1] == '\r') {
-                m_lastStart = start = i + 1;
+            if (start == lineEnd && lineEnd > 0 && data[lineEnd - 1] == '\r') {
+                m_lastStart = start = lineEnd + 1;
                 if (m_marks.last().line == m_lineCount - 1)
                     m_marks.last().start = start;
             } else {
-                startLine(start = i + 1, i, true);
+                startLine(start = lineEnd + 1, lineEnd, true);
             }
-        } else if (c == '\r') {
-            startLine(start = i + 1, i, true);
-        } else if (cutsBefore(i - start, c)) {
-            startLine(start = i, i, false);
+            nextLf = find('\n', lineEnd + 1);
+        } else {
+            startLine(start = lineEnd + 1, lineEnd, true);
+            nextCr = find('\r', lineEnd + 1);
         }
+        i = lineEnd + 1;
     }
 }
 
@@ -149,16 +184,25 @@ qsizetype ConsoleBuffer::nextLineStart(qsizetype start) const
 {
     const char *data = m_bytes.constData();
     const qsizetype end = m_bytes.size();
-    for (qsizetype i = start; i < end; ++i) {
-        const char c = data[i];
-        if (c == '\n')
-            return i + 1;
-        if (c == '\r')
-            return (i + 1 < end && data[i + 1] == '\n') ? i + 2 : i + 1;
-        if (cutsBefore(i - start, c))
+    // A line end further than this is past where a long line is cut. Looked for in a short stretch
+    // first, since most lines are short and memchr takes the whole stretch it is given.
+    const qsizetype reach = std::min(end, start + kMaxLineBytes + 4);
+    const auto firstLineEnd = [data](qsizetype from, qsizetype to) {
+        return findByte(data, from, findByte(data, from, to, '\n'), '\r');
+    };
+    constexpr qsizetype kShortLine = 128;
+    qsizetype lineEnd = firstLineEnd(start, std::min(reach, start + kShortLine));
+    if (lineEnd == std::min(reach, start + kShortLine) && lineEnd < reach)
+        lineEnd = firstLineEnd(lineEnd, reach);
+    for (qsizetype i = start + kMaxLineBytes; i < lineEnd; ++i) {
+        if (cutsBefore(i - start, data[i]))
             return i;
     }
-    return end;
+    if (lineEnd == end)
+        return end;
+    if (data[lineEnd] == '\n')
+        return lineEnd + 1;
+    return (lineEnd + 1 < end && data[lineEnd + 1] == '\n') ? lineEnd + 2 : lineEnd + 1;
 }
 
 // Where the text of the line starting at start ends, and where the next line starts; not for the
@@ -179,8 +223,8 @@ ConsoleBuffer::Span ConsoleBuffer::spanOf(qsizetype start) const
 ConsoleBuffer::Mark ConsoleBuffer::advance(Mark at) const
 {
     const Span span = spanOf(at.start);
-    at.shown += shownLengthOf(QByteArrayView(m_bytes).sliced(at.start, span.textEnd - at.start)) +
-                (span.lineEnd ? 1 : 0);
+    const QByteArrayView text = QByteArrayView(m_bytes).sliced(at.start, span.textEnd - at.start);
+    at.shown += (at.start >= m_asciiFrom ? text.size() : shownLengthOf(text)) + (span.lineEnd ? 1 : 0);
     at.start = span.next;
     ++at.line;
     return at;

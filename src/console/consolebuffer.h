@@ -111,6 +111,9 @@ private:
     qsizetype m_lineCount = 1;
     qsizetype m_lastStart = 0;       // where the last (open) line starts
     qsizetype m_shownBeforeLast = 0; // shown characters before it
+    // Every byte from here on is ASCII, so a line after it shows as many characters as it has
+    // bytes. Moved to the end of each chunk that holds anything else.
+    qsizetype m_asciiFrom = 0;
     // The two lines last found, latest first, never the open last line (whose start a later LF
     // may still move). Two, because a view asks for a line and the one after it in turn.
     mutable std::array<Mark, 2> m_recent{};

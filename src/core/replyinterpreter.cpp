@@ -3,6 +3,7 @@
 #include "core/blocks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -32,6 +33,56 @@ std::size_t kindEndingWith(char end)
     }
     return kKnownBlocks.size();
 }
+
+std::size_t kindStartingWith(char start)
+{
+    for (std::size_t i = 0; i < kKnownBlocks.size(); ++i) {
+        if (kKnownBlocks[i].kind.start == start)
+            return i;
+    }
+    return kKnownBlocks.size();
+}
+
+// The positions in [from, to) of every kind's start and end character, in order: one memchr per
+// character for the whole range, and one more each time that character is passed.
+class SignificantBytes {
+public:
+    SignificantBytes(const char *data, qsizetype from, qsizetype to)
+        : m_data(data)
+        , m_to(to)
+    {
+        for (std::size_t i = 0; i < kKnownBlocks.size(); ++i) {
+            m_characters[2 * i] = kKnownBlocks[i].kind.start;
+            m_characters[2 * i + 1] = kKnownBlocks[i].kind.end;
+        }
+        for (std::size_t i = 0; i < m_characters.size(); ++i)
+            m_next[i] = find(m_characters[i], from);
+    }
+
+    // The next position, or to when none is left.
+    qsizetype next()
+    {
+        const auto nearest = std::min_element(m_next.begin(), m_next.end());
+        const qsizetype at = *nearest;
+        if (at < m_to)
+            *nearest = find(m_characters[std::size_t(nearest - m_next.begin())], at + 1);
+        return at;
+    }
+
+private:
+    qsizetype find(char c, qsizetype from) const
+    {
+        if (from >= m_to)
+            return m_to;
+        const void *found = std::memchr(m_data + from, c, std::size_t(m_to - from));
+        return found ? static_cast<const char *>(found) - m_data : m_to;
+    }
+
+    const char *m_data;
+    qsizetype m_to;
+    std::array<char, 2 * kKnownBlocks.size()> m_characters{};
+    std::array<qsizetype, 2 * kKnownBlocks.size()> m_next{};
+};
 
 // True when the four bytes before at are one block kind's end character and the byte at is not:
 // the marker is the last four of a run, so "#####" followed by a line end is one block end.
@@ -68,13 +119,25 @@ QList<Reply> ReplyInterpreter::read(QByteArrayView console)
     QList<Reply> replies;
     const char *data = console.data();
     // at: the first byte of a possible block's line end. The block is complete once the byte after
-    // it has arrived, so the console's last byte waits for the next read.
-    for (qsizetype at = m_scanned; at + 1 < console.size(); ++at) {
-        if (at >= kEndMarkerLength && endMarkerBefore(data, at) && at - kEndMarkerLength >= m_lastBlockEnd)
+    // it has arrived, so the console's last byte waits for the next read: at stays below limit.
+    // Only the kinds' start and end characters can begin or end a block. Each is found with memchr
+    // (many bytes a step) and the others skipped, rather than every byte being looked at.
+    const qsizetype limit = console.size() - 1;
+    SignificantBytes significant(data, std::max<qsizetype>(m_scanned - 1, 0), limit);
+    for (qsizetype p = significant.next(); p < limit; p = significant.next()) {
+        const std::size_t started = kindStartingWith(data[p]);
+        if (started < kKnownBlocks.size()) {
+            if (p >= m_scanned)
+                m_kinds[started].lastStart = p;
+            continue;
+        }
+        // An end character: a marker ends before the byte after it.
+        const qsizetype at = p + 1;
+        if (at >= m_scanned && at < limit && at >= kEndMarkerLength && endMarkerBefore(data, at) &&
+            at - kEndMarkerLength >= m_lastBlockEnd)
             readBlock(console, at - kEndMarkerLength, replies);
-        noteStart(data[at], at);
     }
-    m_scanned = std::max(m_scanned, console.size() - 1);
+    m_scanned = std::max(m_scanned, limit);
 
     const bool appended = console.size() > m_readUpTo;
     m_readUpTo = console.size();
@@ -92,14 +155,6 @@ void ReplyInterpreter::restart()
         kind.lastStart = -1;
 }
 
-void ReplyInterpreter::noteStart(char c, qsizetype at)
-{
-    for (std::size_t i = 0; i < kKnownBlocks.size(); ++i) {
-        if (kKnownBlocks[i].kind.start == c)
-            m_kinds[i].lastStart = at;
-    }
-}
-
 void ReplyInterpreter::readBlock(QByteArrayView console, qsizetype markerStart, QList<Reply> &replies)
 {
     const std::size_t index = kindEndingWith(console[markerStart]);
@@ -112,23 +167,23 @@ void ReplyInterpreter::readBlock(QByteArrayView console, qsizetype markerStart, 
     // A start before the previous block belongs to older output (the real one was lost), and one
     // further back than any reply can reach is not this block's.
     const qsizetype start = state.lastStart;
-    if (start < previousEnd || m_lastBlockEnd - start > kMaxBlockBytes) {
-        reply.error = replyWithoutStart(known);
-    } else {
+    const bool withoutStart = start < previousEnd || m_lastBlockEnd - start > kMaxBlockBytes;
+    if (!withoutStart) {
         const qsizetype wanted = known.kind.fieldCount > 0 ? known.kind.fieldCount : -1;
         reply.fields = splitFields(console.sliced(start + 1, markerStart - start - 1), wanted);
-        // A short block is a cut or misaligned transmission: its values would land in the wrong
-        // places, so none of them is used.
-        if (reply.fields.size() < known.kind.fieldCount)
-            reply.error = incompleteReply(known, reply.fields.size());
     }
-
-    if (reply.error.isEmpty()) {
+    // A short block is a cut or misaligned transmission: its values would land in the wrong
+    // places, so none of them is used.
+    const bool broken = withoutStart || reply.fields.size() < known.kind.fieldCount;
+    if (!broken) {
         state.brokenReported = false;
     } else {
+        // The message is made only when it is told: a device repeating a broken reply costs no
+        // more than one sending good ones.
         if (state.brokenReported)
             return;
         state.brokenReported = true;
+        reply.error = withoutStart ? replyWithoutStart(known) : incompleteReply(known, reply.fields.size());
     }
     replies.append(std::move(reply));
 }

@@ -53,7 +53,6 @@ private:
     };
 
     void restart();
-    void noteStart(char c, qsizetype at);
     void readBlock(QByteArrayView console, qsizetype markerStart, QList<Reply> &replies);
 
     qsizetype m_readUpTo = 0;     // the console's size at the previous read
