@@ -378,6 +378,14 @@ void ChartTest::chartSavedAsPng()
     QVERIFY(!picture.isNull());
     QCOMPARE(picture.size(), f.chartWidget("PaneArea")->size() * f.chart()->devicePixelRatio());
     QCOMPARE(f.dialogs.onlyShown()->title, QStringLiteral("Zapisz obraz PNG"));
+
+    const QString missing = f.dir.filePath(QStringLiteral("brak/wykres.png"));
+    f.dialogs.chooseFile(missing);
+    clickOn(f.chartWidget("ExportBtn"));
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QVERIFY2(f.dialogs.shown().last().text.startsWith(QStringLiteral("Nie można zapisać pliku %1: ").arg(missing)),
+             qPrintable(f.dialogs.shown().last().text));
+    QVERIFY(!f.dialogs.shown().last().text.contains(QStringLiteral("Unknown error")));
 }
 
 // Closed by hand, opened again, then unplugged: no piece of line joins the samples on the two sides

@@ -5,15 +5,16 @@
 #include "core/settingsrecord.h"
 #include "files/privatefile.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -326,16 +327,22 @@ void ChartWindow::showSource()
     m_sourceLabel->setText(text + u'.');
 }
 
+// Runs what once the event loop is back, however often it was asked for meanwhile.
+void ChartWindow::later(bool &pending, void (ChartWindow::*what)())
+{
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, this, [this, &pending, what] {
+        pending = false;
+        (this->*what)();
+    });
+}
+
 // Blocks that come in a burst are drawn once, after the last of them.
 void ChartWindow::scheduleReplot()
 {
-    if (m_replotPending)
-        return;
-    m_replotPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_replotPending = false;
-        replot();
-    });
+    later(m_replotPending, &ChartWindow::replot);
 }
 
 void ChartWindow::replot()
@@ -353,13 +360,7 @@ void ChartWindow::replot()
 // them, whatever the width of their value labels and legends.
 void ChartWindow::scheduleAlignment()
 {
-    if (m_alignmentPending)
-        return;
-    m_alignmentPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_alignmentPending = false;
-        alignPanes();
-    });
+    later(m_alignmentPending, &ChartWindow::alignPanes);
 }
 
 void ChartWindow::alignPanes()
@@ -523,10 +524,14 @@ void ChartWindow::ExportBtnClick()
         m_dialogs.error(this, *refused);
         return;
     }
-    QImageWriter writer(fileName, "png");
-    if (!writer.write(m_paneArea->grab().toImage()))
-        m_dialogs.error(this,
-                        QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, writer.errorString()));
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    m_paneArea->grab().save(&buffer, "PNG");
+    // Written whole or not at all, and a failure in the system's words.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.commit())
+        m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
 }
 
 void ChartWindow::showAndRaise()

@@ -65,6 +65,7 @@ private:
     QWidget *buildPanes();
     void wire();
     void readingsTicked();
+    void later(bool &pending, void (ChartWindow::*what)());
     void scheduleReplot();
     void replot();
     void scheduleAlignment();

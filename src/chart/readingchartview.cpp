@@ -42,7 +42,10 @@ constexpr int kPanStepsPerWindow = 10;
 constexpr std::array<std::chrono::milliseconds, 17> kTimeSteps{
     1s, 2s, 5s, 10s, 15s, 30s, 1min, 2min, 5min, 10min, 15min, 30min, 1h, 2h, 3h, 6h, 12h};
 constexpr double kPixelsPerTimeTick = 70;
-constexpr int kValueTicks = 4;
+// The height a value label needs: Qt Charts cuts a label shorter to "…" that has less.
+constexpr double kPixelsPerValueLabel = 24;
+// The 0/1 pane grows with its lanes, so that each lane's 0 and 1 keep that room.
+constexpr int kStatesPaneFrame = 70;
 
 QColor lineColour(int reading)
 {
@@ -73,22 +76,14 @@ QString valueText(float value)
     return std::isnan(value) ? QStringLiteral("brak liczby") : numberText(value);
 }
 
-// What a screen reader says of a pane: what it shows, its newest values and the disconnects, as
-// the picture shows them to the eye.
+// A pane is a chart to a screen reader, not the scroll area Qt takes a chart view for: its name is
+// what it shows, its description the time shown, the newest values and the disconnects, as the
+// picture shows them to the eye.
 class PaneAccessible final : public QAccessibleWidget {
 public:
     explicit PaneAccessible(QWidget *pane)
         : QAccessibleWidget(pane, QAccessible::Chart)
     {}
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name)
-            return widget()->accessibleName();
-        if (kind == QAccessible::Description)
-            return widget()->accessibleDescription();
-        return QAccessibleWidget::text(kind);
-    }
 };
 
 QAccessibleInterface *paneFactory(const QString &className, QObject *object)
@@ -142,6 +137,8 @@ ReadingChartView::ReadingChartView(ReadingKind axis, QWidget *parent)
     // As many time ticks as the width has room for.
     connect(chart, &QChart::plotAreaChanged, this, [this] {
         placeTimeTicks(m_from, m_from + m_span);
+        if (!isStates())
+            fitValueAxis(m_low, m_high);
         emit plotAreaChanged();
     });
     // Set once the chart is dressed, so the view takes its size from the axes. The view was
@@ -264,8 +261,11 @@ void ReadingChartView::placeTimeTicks(qint64 from, qint64 to)
     }
 }
 
+// Ticks on round values, as many as the height has room for, the range ending on ticks.
 void ReadingChartView::fitValueAxis(double low, double high)
 {
+    m_low = low;
+    m_high = high;
     if (low > high) {
         low = 0;
         high = 1;
@@ -273,8 +273,11 @@ void ReadingChartView::fitValueAxis(double low, double high)
     const double margin = high > low ? (high - low) * 0.05 : std::max(std::abs(high) * 0.05, 0.5);
     low -= margin;
     high += margin;
-    // Ticks on round values, the range ending on ticks.
-    const double step = roundStep((high - low) / kValueTicks);
+    const double height = chart()->plotArea().height() > 0 ? chart()->plotArea().height() : 100;
+    const int most = std::max(2, int(height / kPixelsPerValueLabel));
+    double step = roundStep((high - low) / (most - 1));
+    while ((std::ceil(high / step) - std::floor(low / step)) + 1 > most)
+        step = roundStep(step * 1.01);
     low = std::floor(low / step) * step;
     high = std::ceil(high / step) * step;
     auto *values = static_cast<QValueAxis *>(m_valueAxis);
@@ -298,6 +301,8 @@ void ReadingChartView::buildStateLanes()
             lanes->append(QStringLiteral("%1: %2").arg(name).arg(state), double(lane) * kLaneHeight + state);
     }
     lanes->setRange(-kLaneMargin, std::max<double>(double(m_readings.size()) * kLaneHeight - kLaneMargin, 1));
+    setMinimumHeight(std::max(kMinimumSize.height(),
+                              kStatesPaneFrame + int(2 * kPixelsPerValueLabel * double(m_readings.size()))));
 }
 
 QStringList ReadingChartView::valueTickLabels() const

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 
+#include <limits>
 #include <optional>
 
 class QCategoryAxis;
@@ -85,6 +86,8 @@ private:
     QHash<int, QList<QLineSeries *>> m_pieces; // per reading; the first one carries the legend
     QList<qint64> m_disconnects;
     QList<qint64> m_timeTicks;
+    double m_low = std::numeric_limits<double>::infinity(); // the values drawn, before margins
+    double m_high = -std::numeric_limits<double>::infinity();
     qint64 m_from = 0;
     qint64 m_span = 1;
     int m_alignLeft = 0;
