@@ -437,6 +437,11 @@ void ChartTest::aDisconnectBreaksEveryLineAndIsMarked()
     const int x = int(std::lround(xOfTime(pane, f.chart()->timeWindow(), first) * pane->devicePixelRatio()));
     const int axisY = int((area.bottom() - 2) * pane->devicePixelRatio());
     QCOMPARE(picture.pixelColor(x, axisY).red() > 120 && picture.pixelColor(x, axisY).green() < 80, true);
+    // Pointing at it names it (here at the plot's right edge, where the newest time is).
+    const QPoint mark(int(xOfTime(pane, f.chart()->timeWindow(), first)) - 2, int(area.center().y()));
+    QTest::mouseMove(f.chart()->windowHandle(), pane->mapTo(f.chart(), mark));
+    QTRY_VERIFY2(f.chartWidget<QLabel>("PointedLabel")->text().contains(QStringLiteral("(rozłączono o ")),
+                 qPrintable(f.chartWidget<QLabel>("PointedLabel")->text()));
 
     // Nothing invented in the file: the gap is in the rows' times.
     QCOMPARE(fileLines(name).size(), 1 + 5);

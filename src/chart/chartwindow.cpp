@@ -45,6 +45,8 @@ constexpr std::array<SpanChoice, 6> kSpanChoices{{
     {"24 h", 24h},
 }};
 constexpr int kDefaultSpanChoice = 1;
+// How near a disconnect's mark the pointer names it: a hundredth of the span shown.
+constexpr qint64 kDisconnectReach = 100;
 
 // Ticked when the window first opens: the supply and the temperatures a bench watches most.
 bool tickedAtStart(int reading)
@@ -458,8 +460,12 @@ void ChartWindow::showPointedTime(ReadingChartView *pane, qint64 msecsSinceEpoch
     QStringList values;
     for (int reading : pane->readings())
         values.append(readingLabel(reading) + QStringLiteral(": ") + valueText(sample.values[reading]));
-    const QString text =
-        timeText(sample.msecsSinceEpoch) + QStringLiteral("  ") + values.join(QStringLiteral("  "));
+    QString text = timeText(sample.msecsSinceEpoch) + QStringLiteral("  ") + values.join(QStringLiteral("  "));
+    // Pointing at a disconnect's mark names it.
+    for (qint64 at : pane->markedDisconnects()) {
+        if (std::abs(at - msecsSinceEpoch) <= m_window.span() / kDisconnectReach)
+            text += QStringLiteral("  (rozłączono o %1)").arg(timeText(at));
+    }
     m_pointedLabel->setText(text);
     pane->setToolTip(text);
 }
