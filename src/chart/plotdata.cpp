@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 void TimeWindow::sampleArrived(qint64 msecsSinceEpoch)
 {
@@ -125,29 +126,33 @@ QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, q
     const qsizetype runs = std::max(maxPoints / 2, 1);
     const qsizetype runLength = (count + runs - 1) / runs;
     for (qsizetype start = first; start <= last;) {
-        qsizetype end = start + 1;
-        while (end <= last && end - start < runLength && !history.at(end).afterGap)
-            ++end;
         if (start > first && history.at(start).afterGap)
             builder.gap();
         qsizetype low = -1;
         qsizetype high = -1;
-        for (qsizetype i = start; i < end; ++i) {
-            const float value = history.at(i).values[reading];
-            if (std::isnan(value))
-                continue;
-            if (low < 0 || value < history.at(low).values[reading])
-                low = i;
-            if (high < 0 || value > history.at(high).values[reading])
-                high = i;
-        }
-        start = end;
+        float lowest = 0;
+        float highest = 0;
+        qsizetype i = start;
+        do {
+            const ReadingHistory::Sample &s = history.at(i);
+            if (i > start && s.afterGap)
+                break;
+            const float value = s.values[reading];
+            if (!std::isnan(value)) {
+                if (low < 0 || value < lowest)
+                    std::tie(low, lowest) = std::pair{i, value};
+                if (high < 0 || value > highest)
+                    std::tie(high, highest) = std::pair{i, value};
+            }
+            ++i;
+        } while (i <= last && i - start < runLength);
+        start = i;
         if (low < 0) {
             builder.gap();
             continue;
         }
-        for (qsizetype i : {std::min(low, high), std::max(low, high)}) {
-            const auto [x, value] = sample(i);
+        for (qsizetype point : {std::min(low, high), std::max(low, high)}) {
+            const auto [x, value] = sample(point);
             builder.add(x, value);
             if (low == high)
                 break;

@@ -212,17 +212,21 @@ void ReadingChartView::plot(const ReadingHistory &history, const TimeWindow &win
         for (QLineSeries *unused : m_pieces.value(reading).mid(segments.size()))
             unused->clear();
     }
-    m_disconnects.clear();
+    QList<qint64> disconnects;
     for (qint64 at : history.disconnects()) {
         if (at >= window.from() && at <= window.to())
-            m_disconnects.append(at);
+            disconnects.append(at);
     }
     // After the series: one attached meanwhile resets the axes' ranges.
     placeTimeTicks(window.from(), window.to());
     if (!isStates())
         fitValueAxis(low, high);
+    // The marks are drawn over the scene, which knows nothing of them: they move with the lines.
+    if (disconnects != m_disconnects || !m_disconnects.isEmpty()) {
+        m_disconnects = std::move(disconnects);
+        viewport()->update();
+    }
     describe(history);
-    viewport()->update();
 }
 
 // Ticks on round times, as many as the plot's width has room for labels.
