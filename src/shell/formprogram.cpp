@@ -118,9 +118,9 @@ TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget 
     m_about = new TFormLicencje(this);
     m_overview = new SettingsOverviewWindow(m_session, this);
     m_chart = new ChartWindow(m_dialogs, this);
-    statusBar()->addPermanentWidget(m_chart->createRecordingIndicator(statusBar()));
     wire();
     connectReplies();
+    statusBar()->addPermanentWidget(m_chart->createRecordingIndicator(statusBar()));
 }
 
 TFormProgram::~TFormProgram() = default;
