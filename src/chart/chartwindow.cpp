@@ -55,16 +55,6 @@ bool tickedAtStart(int reading)
     return label == "Vin" || label == "DTH t" || label == "DS1" || label == "DS2";
 }
 
-QString timeText(qint64 msecsSinceEpoch)
-{
-    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString valueText(float value)
-{
-    return std::isnan(value) ? QStringLiteral("brak liczby") : numberText(value);
-}
-
 // A span the zoom reached, as the range box shows it: "3 min 12 s", "2 h 30 min".
 QString spanText(qint64 msecs)
 {
@@ -320,12 +310,12 @@ void ChartWindow::showSource()
                        .arg(name.isEmpty() ? QStringLiteral("bez nazwy") : u'„' + name + u'”',
                             m_source.version.isEmpty() ? QStringLiteral("wersja nieznana")
                                                        : QString::fromUtf8(m_source.version),
-                            m_source.port, timeText(m_connectedAt.toMSecsSinceEpoch()));
+                            m_source.port, clockText(m_connectedAt.toMSecsSinceEpoch()));
     if (m_source.name.isEmpty() && m_source.version.isEmpty())
         text = QStringLiteral("Port %1, połączono o %2 (ustawień urządzenia jeszcze nie odczytano)")
-                   .arg(m_source.port, timeText(m_connectedAt.toMSecsSinceEpoch()));
+                   .arg(m_source.port, clockText(m_connectedAt.toMSecsSinceEpoch()));
     if (m_endedAt)
-        text += QStringLiteral(", rozłączono o %1").arg(timeText(m_endedAt->toMSecsSinceEpoch()));
+        text += QStringLiteral(", rozłączono o %1").arg(clockText(m_endedAt->toMSecsSinceEpoch()));
     m_sourceLabel->setText(text + u'.');
 }
 
@@ -460,11 +450,11 @@ void ChartWindow::showPointedTime(ReadingChartView *pane, qint64 msecsSinceEpoch
     QStringList values;
     for (int reading : pane->readings())
         values.append(readingLabel(reading) + QStringLiteral(": ") + valueText(sample.values[reading]));
-    QString text = timeText(sample.msecsSinceEpoch) + QStringLiteral("  ") + values.join(QStringLiteral("  "));
+    QString text = clockText(sample.msecsSinceEpoch) + QStringLiteral("  ") + values.join(QStringLiteral("  "));
     // Pointing at a disconnect's mark names it.
     for (qint64 at : pane->markedDisconnects()) {
         if (std::abs(at - msecsSinceEpoch) <= m_window.span() / kDisconnectReach)
-            text += QStringLiteral("  (rozłączono o %1)").arg(timeText(at));
+            text += QStringLiteral("  (rozłączono o %1)").arg(clockText(at));
     }
     m_pointedLabel->setText(text);
     pane->setToolTip(text);

@@ -66,16 +66,6 @@ double roundStep(double step)
     return 10 * power;
 }
 
-QString timeText(qint64 msecsSinceEpoch)
-{
-    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString valueText(float value)
-{
-    return std::isnan(value) ? QStringLiteral("brak liczby") : numberText(value);
-}
-
 // A pane is a chart to a screen reader, not the scroll area Qt takes a chart view for: its name is
 // what it shows, its description the time shown, the newest values and the disconnects, as the
 // picture shows them to the eye.
@@ -242,7 +232,7 @@ void ReadingChartView::placeTimeTicks(qint64 from, qint64 to)
         }
     }
     // Round in local time: 10:00, not 10:00 UTC.
-    const qint64 offset = qint64(QDateTime::fromMSecsSinceEpoch(from).offsetFromUtc()) * 1000;
+    const qint64 offset = localOffsetMsecs(from);
     QList<qint64> ticks;
     for (qint64 tick = ((from + offset + step - 1) / step) * step - offset; tick <= to; tick += step)
         ticks.append(tick);
@@ -324,18 +314,18 @@ QStringList ReadingChartView::valueTickLabels() const
 // The pane's summary for a screen reader: the time shown, the newest values, the disconnects.
 void ReadingChartView::describe(const ReadingHistory &history)
 {
-    QString text = QStringLiteral("%1–%2").arg(timeText(m_from), timeText(m_from + m_span));
+    QString text = QStringLiteral("%1–%2").arg(clockText(m_from), clockText(m_from + m_span));
     if (!history.isEmpty()) {
         QStringList newest;
         for (int reading : std::as_const(m_readings))
             newest.append(readingLabel(reading) + QStringLiteral(": ") + valueText(history.newest().values[reading]));
-        text += QStringLiteral(", odczyt z %1: %2").arg(timeText(history.newest().msecsSinceEpoch),
+        text += QStringLiteral(", odczyt z %1: %2").arg(clockText(history.newest().msecsSinceEpoch),
                                                         newest.join(QStringLiteral(", ")));
     }
     if (!m_disconnects.isEmpty()) {
         QStringList times;
         for (qint64 at : std::as_const(m_disconnects))
-            times.append(timeText(at));
+            times.append(clockText(at));
         text += QStringLiteral("; rozłączono o %1").arg(times.join(QStringLiteral(", ")));
     }
     setAccessibleDescription(text);
