@@ -65,6 +65,13 @@ TEST(ReadingNumber, ShortestTextIsTheControllersOwn)
         EXPECT_EQ(numberText(*readingNumber(text)), QString::fromLatin1(text));
 }
 
+TEST(ReadingNumber, ClockTextIsTheLocalTimeOfDay)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (qint64 t : {now, now - 86'399'999, qint64(0), qint64(1'767'225'599'999), qint64(1'751'320'800'000)})
+        EXPECT_EQ(clockText(t), QDateTime::fromMSecsSinceEpoch(t).toString("HH:mm:ss")) << t;
+}
+
 TEST(ReadingHistory, SamplesHoldNumbersAndGaps)
 {
     ReadingHistory history;
