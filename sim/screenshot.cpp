@@ -4,12 +4,14 @@
 // "second DEVICE2": the overview after the port was switched to a second controller, its values
 // marked as read from the first.
 // "chart" needs no device: a quarter of an hour of the simulated controller's status blocks, one a
-// second, OUT2 switched on for a while, as "Wykres odczytów" shows them. "profile": another
+// second, OUT2 switched on for a while, a dialog holding the refresh for half a minute and the
+// device unplugged for a minute, as "Wykres odczytów" shows them. "profile": another
 // controller's settings written to the device with "Zapisz do urządzenia…", after the verification.
 #include "chart/chartwindow.h"
 #include "common/dialogs.h"
 #include "controller.h"
 #include "core/replyinterpreter.h"
+#include "core/settingsrecord.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
 #include "settings/generalsettingspage.h"
@@ -79,13 +81,30 @@ int takeChart(const QString &fileName)
     QtDialogs dialogs;
     ChartWindow chart(dialogs, nullptr);
     Controller controller;
+    const QString port = QStringLiteral("/dev/ttyACM0");
     const QDateTime start = QDateTime::currentDateTime().addSecs(-kChartSeconds);
+    const auto connect = [&](int second) {
+        chart.connectionOpened(port, start.addSecs(second));
+        SettingsRecord settings;
+        for (int i = 0; i < kSettingsFieldCount; ++i)
+            settings.store(SettingsField(i), controller.setting(SettingsField(i)));
+        chart.settingsRead(settings);
+    };
+    connect(0);
     for (int second = 0; second < kChartSeconds; ++second) {
         controller.advance(std::chrono::seconds(1));
         if (second == 300)
             controller.handleLine("on=2");
         if (second == 620)
             controller.handleLine("off=2");
+        if (second >= 200 && second < 230) // a message box open: no refresh
+            continue;
+        if (second == 480)
+            chart.connectionEnded(start.addSecs(second));
+        if (second == 545)
+            connect(second);
+        if (second >= 480 && second < 546) // unplugged
+            continue;
         chart.addStatus(ReplyInterpreter().read(controller.statusBlock()).value(0).fields, start.addSecs(second));
     }
     auto *readings = chart.findChild<QListWidget *>(QStringLiteral("ReadingList"));

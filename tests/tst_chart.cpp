@@ -6,7 +6,9 @@
 #include "chart/chartwindow.h"
 #include "chart/readingchartview.h"
 #include "core/blocks.h"
+#include "core/settingsrecord.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -14,6 +16,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QWheelEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -95,9 +100,9 @@ QByteArrayList fileLines(const QString &name)
 }
 
 // A row as recorded: its time must be an ISO 8601 time with an offset, within the bounds; the
-// rest must be the fields as the controller sent them.
-void compareRow(const QByteArray &line, const QList<QByteArray> &fields, const QDateTime &notBefore,
-                const QDateTime &notAfter)
+// rest must be the fields as the controller sent them, and where they came from.
+void compareRow(const QByteArray &line, const QList<QByteArray> &fields, const QByteArray &source,
+                const QDateTime &notBefore, const QDateTime &notAfter)
 {
     const qsizetype comma = line.indexOf(',');
     const QByteArray stamp = line.first(comma);
@@ -107,7 +112,33 @@ void compareRow(const QByteArray &line, const QList<QByteArray> &fields, const Q
              stamp.constData());
     const QDateTime time = QDateTime::fromString(QString::fromLatin1(stamp), Qt::ISODateWithMs);
     QVERIFY(time >= notBefore.addMSecs(-1) && time <= notAfter.addMSecs(1));
-    QCOMPARE(line.sliced(comma + 1), fields.join(',') + '\r');
+    QCOMPARE(line.sliced(comma + 1), fields.join(',') + ',' + source + '\r');
+}
+
+// The settings dump of a controller with this name and version.
+QByteArray settingsDump(const QByteArray &name, const QByteArray &version)
+{
+    QList<QByteArray> fields(kSettingsFieldCount, "0");
+    fields[int(SettingsField::NAME)] = name;
+    fields[int(SettingsField::VERSION)] = version;
+    return formatBlock(kSettingsDump, fields);
+}
+
+// A wheel turn over a point of a widget, delivered to its top-level window.
+void turnWheel(QWidget *widget, QPoint at, int steps)
+{
+    QWidget *top = widget->window();
+    const QPointF local = widget->mapTo(top, at);
+    QWheelEvent wheel(local, top->mapToGlobal(local), {}, QPoint(0, steps * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(top->windowHandle(), &wheel);
+}
+
+// Where a time is drawn across a pane, in the pane's coordinates.
+double xOfTime(const ReadingChartView *pane, const TimeWindow &window, qint64 msecs)
+{
+    const QRectF area = pane->plotRect();
+    return area.left() + double(msecs - window.from()) / double(window.span()) * area.width();
 }
 
 } // namespace
@@ -123,6 +154,13 @@ private slots:
     void recordingKeepsEveryRowWhenTheDeviceVanishes();
     void recordingCancelledOrUnwritableRecordsNothing();
     void chartSavedAsPng();
+    void aDisconnectBreaksEveryLineAndIsMarked();
+    void chartAndRecordingNameTheControllerAndPort();
+    void panesLineUpWithTicksOnRoundValuesAndTimes();
+    void zoomFollowsThePointerAndTheRangeBoxFollowsTheZoom();
+    void focusedPaneTakesTheKeysAndShowsIt();
+    void recordingShowsInTheMainWindowUntilItStops();
+    void saveDialogsSuggestANameAndAddTheExtension();
 };
 
 void ChartTest::statusBlocksBecomeSamplesWithGaps()
@@ -280,7 +318,7 @@ void ChartTest::recordingWritesEveryBlockUntilStopped()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0] + '\n', CsvRecorder::header());
     for (int i = 0; i < 2; ++i)
-        compareRow(lines[i + 1], blocks[i], before, after);
+        compareRow(lines[i + 1], blocks[i], f.pty.slavePath().toUtf8() + ",,", before, after);
     QCOMPARE(f.dialogs.shown().size(), 1);
 }
 
@@ -303,7 +341,8 @@ void ChartTest::recordingKeepsEveryRowWhenTheDeviceVanishes()
     const QByteArrayList lines = fileLines(name);
     QCOMPARE(lines.size(), 4);
     for (int i = 0; i < 3; ++i)
-        compareRow(lines[i + 1], statusFields({{kVin, QByteArray::number(12 + i)}}), before, after);
+        compareRow(lines[i + 1], statusFields({{kVin, QByteArray::number(12 + i)}}), f.pty.slavePath().toUtf8() + ",,",
+                   before, after);
 }
 
 void ChartTest::recordingCancelledOrUnwritableRecordsNothing()
@@ -339,6 +378,267 @@ void ChartTest::chartSavedAsPng()
     QVERIFY(!picture.isNull());
     QCOMPARE(picture.size(), f.chartWidget("PaneArea")->size() * f.chart()->devicePixelRatio());
     QCOMPARE(f.dialogs.onlyShown()->title, QStringLiteral("Zapisz obraz PNG"));
+
+    const QString missing = f.dir.filePath(QStringLiteral("brak/wykres.png"));
+    f.dialogs.chooseFile(missing);
+    clickOn(f.chartWidget("ExportBtn"));
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QVERIFY2(f.dialogs.shown().last().text.startsWith(QStringLiteral("Nie można zapisać pliku %1: ").arg(missing)),
+             qPrintable(f.dialogs.shown().last().text));
+    QVERIFY(!f.dialogs.shown().last().text.contains(QStringLiteral("Unknown error")));
+}
+
+// Closed by hand, opened again, then unplugged: no piece of line joins the samples on the two sides
+// of a disconnect, each disconnect is marked, and the recording has only the rows that arrived.
+void ChartTest::aDisconnectBreaksEveryLineAndIsMarked()
+{
+    ChartFixture f;
+    QVERIFY(f.openChart());
+    const QString name = f.startRecording();
+    for (int i = 0; i < 3; ++i)
+        f.receiveStatus(statusFields({{kVin, "12.5"}, {kDs1, "21.5"}}));
+    f.click("OpenComBtn");
+    QVERIFY(!f.window->isConnected());
+    const qint64 closedAt = QDateTime::currentMSecsSinceEpoch();
+    QTest::qWait(20);
+    QVERIFY(f.openPort());
+    (void)f.pty.readWritten();
+    for (int i = 0; i < 2; ++i)
+        f.receiveStatus(statusFields({{kVin, "12.7"}, {kDs1, "21.7"}}));
+    f.pty.unplug();
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
+
+    const ReadingHistory &history = f.chart()->history();
+    QCOMPARE(history.size(), 5);
+    QCOMPARE(history.disconnects().size(), 2);
+    const qint64 first = history.disconnects()[0];
+    QVERIFY(first >= history.at(2).msecsSinceEpoch && first <= closedAt + 1);
+    QVERIFY(first < history.at(3).msecsSinceEpoch);
+    for (auto [axis, reading] : {std::pair{ReadingKind::Analog, kVin}, {ReadingKind::Temperature, kDs1}}) {
+        ReadingChartView *pane = f.chart()->pane(axis);
+        QTRY_COMPARE(pane->drawnPieces(reading).size(), 2);
+        for (const QList<QPointF> &piece : pane->drawnPieces(reading)) {
+            const bool before = piece.first().x() < double(first);
+            for (const QPointF &point : piece)
+                QCOMPARE(point.x() < double(first), before);
+        }
+        QTRY_COMPARE(pane->markedDisconnects(), history.disconnects());
+        // A screen reader hears of them as the eye sees them.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(pane);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Chart);
+        QVERIFY2(accessible->text(QAccessible::Description).contains(QStringLiteral("rozłączono o ")),
+                 qPrintable(accessible->text(QAccessible::Description)));
+    }
+    // The mark is drawn where the line breaks: across the plot, and on the time axis.
+    ReadingChartView *pane = f.chart()->pane(ReadingKind::Analog);
+    const QImage picture = pane->grab().toImage();
+    const QRectF area = pane->plotRect();
+    const int x = int(std::lround(xOfTime(pane, f.chart()->timeWindow(), first) * pane->devicePixelRatio()));
+    const int axisY = int((area.bottom() - 2) * pane->devicePixelRatio());
+    QCOMPARE(picture.pixelColor(x, axisY).red() > 120 && picture.pixelColor(x, axisY).green() < 80, true);
+    // Pointing at it names it (here at the plot's right edge, where the newest time is).
+    const QPoint mark(int(xOfTime(pane, f.chart()->timeWindow(), first)) - 2, int(area.center().y()));
+    QTest::mouseMove(f.chart()->windowHandle(), pane->mapTo(f.chart(), mark));
+    QTRY_VERIFY2(f.chartWidget<QLabel>("PointedLabel")->text().contains(QStringLiteral("(rozłączono o ")),
+                 qPrintable(f.chartWidget<QLabel>("PointedLabel")->text()));
+
+    // Nothing invented in the file: the gap is in the rows' times.
+    QCOMPARE(fileLines(name).size(), 1 + 5);
+}
+
+void ChartTest::chartAndRecordingNameTheControllerAndPort()
+{
+    ChartFixture f;
+    QVERIFY(f.openChart());
+    const QString port = f.pty.slavePath();
+    auto *source = f.chartWidget<QLabel>("ChartSource");
+    QVERIFY2(source->text().startsWith(QStringLiteral("Port %1, połączono o ").arg(port)), qPrintable(source->text()));
+    f.receive(settingsDump("<b>Pompownia</b>", "Vardex3 FW 2.07"));
+    QVERIFY2(source->text().startsWith(
+                 QStringLiteral("Urządzenie: „<b>Pompownia</b>” (Vardex3 FW 2.07), port %1, połączono o ").arg(port)),
+             qPrintable(source->text()));
+    QCOMPARE(source->textFormat(), Qt::PlainText);
+
+    const QString name = f.startRecording();
+    f.receiveStatus(statusFields());
+    f.click("OpenComBtn");
+    QVERIFY(source->text().contains(QStringLiteral(", rozłączono o ")));
+    QVERIFY(f.openPort());
+    // Another connection may be another controller: its name is not taken for the old one's.
+    QVERIFY(!source->text().contains(QStringLiteral("Pompownia")));
+    f.receiveStatus(statusFields());
+
+    const QByteArrayList lines = fileLines(name);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].endsWith(",Port,Urządzenie,Wersja\r"));
+    QVERIFY2(lines[1].endsWith(',' + port.toUtf8() + ",<b>Pompownia</b>,Vardex3 FW 2.07\r"), lines[1].constData());
+    QVERIFY2(lines[2].endsWith(',' + port.toUtf8() + ",,\r"), lines[2].constData());
+}
+
+void ChartTest::panesLineUpWithTicksOnRoundValuesAndTimes()
+{
+    ChartFixture f;
+    QVERIFY(f.openChart());
+    auto *list = f.chartWidget<QListWidget>("ReadingList");
+    for (const char *label : {"Vin (ADC)", "OUT2", "INP1D", "DTH w"})
+        list->findItems(QString::fromLatin1(label), Qt::MatchExactly).value(0)->setCheckState(Qt::Checked);
+    for (int i = 0; i < 6; ++i) {
+        f.receiveStatus(statusFields({{0, QByteArray::number(3000 + 97 * i)},
+                                      {kVin, QByteArray::number(12.546 + 0.0371 * i)},
+                                      {kDs1, QByteArray::number(-3.7 + 1.3 * i)},
+                                      {11, "45.2"},
+                                      {21, QByteArray::number(i % 2)},
+                                      {27, "1"}}));
+    }
+    QList<ReadingChartView *> shown;
+    for (ReadingKind axis : kReadingAxes)
+        shown.append(f.chart()->pane(axis));
+    const auto edges = [&](ReadingChartView *pane) {
+        return pane->plotRect().translated(pane->mapTo(f.chart(), QPoint(0, 0)));
+    };
+    for (ReadingChartView *pane : std::as_const(shown))
+        QVERIFY(pane->isVisible());
+    QTRY_VERIFY(std::all_of(shown.begin(), shown.end(), [&](ReadingChartView *pane) {
+        return std::abs(edges(pane).left() - edges(shown[0]).left()) <= 1 &&
+               std::abs(edges(pane).right() - edges(shown[0]).right()) <= 1;
+    }));
+
+    for (ReadingChartView *pane : std::as_const(shown)) {
+        QVERIFY2(pane->timeTicks().size() >= 3, qPrintable(QStringLiteral("%1 %2 ticks, %3 px").arg(pane->objectName()).arg(pane->timeTicks().size()).arg(pane->plotRect().width())));
+        for (qint64 tick : pane->timeTicks()) {
+            const QTime time = QDateTime::fromMSecsSinceEpoch(tick).time();
+            QVERIFY2(time.msec() == 0 && time.second() == 0, qPrintable(time.toString()));
+        }
+        if (pane->axis() == ReadingKind::State) {
+            QCOMPARE(pane->valueTickLabels(), (QStringList{"INP1D: 0", "INP1D: 1", "OUT2: 0", "OUT2: 1"}));
+            continue;
+        }
+        // Evenly 1, 2 or 5 times a power of ten apart, written with no more decimals than that needs.
+        const QStringList labels = pane->valueTickLabels();
+        QVERIFY2(labels.size() >= 3, qPrintable(labels.join(u' ')));
+        const double step = labels[1].toDouble() - labels[0].toDouble();
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        QVERIFY2(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6,
+                 qPrintable(labels.join(u' ')));
+        for (const QString &label : labels) {
+            QVERIFY2(std::abs(std::remainder(label.toDouble(), step)) < step * 1e-6, qPrintable(labels.join(u' ')));
+            QVERIFY2(label.section(u'.', 1).size() <= std::max(0, int(-std::floor(std::log10(step) + 1e-9))),
+                     qPrintable(labels.join(u' ')));
+        }
+    }
+
+    // Made as small as it goes, every pane keeps a readable size: the panes scroll instead.
+    f.chart()->resize(f.chart()->minimumSizeHint());
+    QTest::qWait(50);
+    for (ReadingChartView *pane : std::as_const(shown))
+        QVERIFY(pane->height() >= ReadingChartView::kMinimumSize.height());
+}
+
+void ChartTest::zoomFollowsThePointerAndTheRangeBoxFollowsTheZoom()
+{
+    ChartFixture f;
+    QVERIFY(f.openChart());
+    for (int i = 0; i < 3; ++i)
+        f.receiveStatus(statusFields());
+    ReadingChartView *pane = f.chart()->pane(ReadingKind::Analog);
+    QTRY_VERIFY(pane->plotRect().width() > 100);
+    const TimeWindow &window = f.chart()->timeWindow();
+    auto *spanBox = f.chartWidget<QComboBox>("SpanBox");
+    auto *pauseBtn = f.chartWidget<QPushButton>("PauseBtn");
+
+    // In, about a point a quarter across: the time there stays under the pointer.
+    const QRectF area = pane->plotRect();
+    const QPoint at(int(area.left() + area.width() / 4), int(area.center().y()));
+    const double place = (at.x() - area.left()) / area.width();
+    const qint64 pointed = window.from() + qint64(place * double(window.span()));
+    turnWheel(pane, at, 1);
+    QCOMPARE(window.span(), 4 * 60'000);
+    QVERIFY(std::abs(window.from() + qint64(place * double(window.span())) - pointed) < 1000);
+    QVERIFY(pauseBtn->isChecked());
+    QCOMPARE(spanBox->currentText(), QStringLiteral("4 min"));
+
+    // A range chosen in the box, then End there: the newest sample, the range kept, nothing later.
+    spanBox->setFocus();
+    WindowDriver::press(Qt::Key_Down);
+    WindowDriver::press(Qt::Key_Down);
+    QCOMPARE(spanBox->currentText(), QStringLiteral("15 min"));
+    QCOMPARE(spanBox->count(), 6);
+    QCOMPARE(window.span(), 15 * 60'000);
+    WindowDriver::press(Qt::Key_End);
+    QCOMPARE(spanBox->currentText(), QStringLiteral("15 min"));
+    QCOMPARE(window.span(), 15 * 60'000);
+    QVERIFY(window.isFollowing() && !pauseBtn->isChecked());
+    QCOMPARE(window.to(), f.chart()->history().newest().msecsSinceEpoch);
+    // Out, about the middle, while following: the end stays on the newest sample.
+    turnWheel(pane, pane->plotRect().center().toPoint(), -1);
+    QVERIFY(window.isFollowing());
+    QCOMPARE(window.to(), f.chart()->history().newest().msecsSinceEpoch);
+    QCOMPARE(spanBox->currentText(), QStringLiteral("18 min 45 s"));
+}
+
+void ChartTest::focusedPaneTakesTheKeysAndShowsIt()
+{
+    ChartFixture f;
+    QVERIFY(f.openChart());
+    f.receiveStatus(statusFields());
+    ReadingChartView *pane = f.chart()->pane(ReadingKind::Temperature);
+    const QColor highlight = pane->palette().color(QPalette::Highlight);
+    QVERIFY(pane->grab().toImage().pixelColor(1, 1) != highlight);
+    WindowDriver::click(pane);
+    QVERIFY(pane->hasFocus());
+    QCOMPARE(pane->grab().toImage().pixelColor(int(pane->devicePixelRatio()), int(pane->devicePixelRatio())),
+             highlight);
+    const qint64 span = f.chart()->timeWindow().span();
+    WindowDriver::press(Qt::Key_Minus);
+    QVERIFY(f.chart()->timeWindow().span() > span);
+    WindowDriver::press(Qt::Key_PageUp);
+    QVERIFY(f.chartWidget<QPushButton>("PauseBtn")->isChecked());
+    WindowDriver::press(Qt::Key_End);
+    QVERIFY(f.chart()->timeWindow().isFollowing());
+}
+
+void ChartTest::recordingShowsInTheMainWindowUntilItStops()
+{
+    ChartFixture f;
+    QVERIFY(f.openChart());
+    auto *indicator = f.widget<QLabel>("RecordingIndicator");
+    QVERIFY(indicator && f.widget<QStatusBar>("StatusBar1")->isAncestorOf(indicator));
+    QVERIFY(!indicator->isVisible());
+    f.startRecording();
+    f.receiveStatus(statusFields());
+    f.chart()->close();
+    QVERIFY(indicator->isVisible());
+    QCOMPARE(indicator->text(), QStringLiteral("● Nagrywanie odczytów: odczyty.csv (wiersze: 1)"));
+    f.receiveStatus(statusFields()); // still recorded with the chart closed
+    QCOMPARE(indicator->text(), QStringLiteral("● Nagrywanie odczytów: odczyty.csv (wiersze: 2)"));
+    f.window->MenuWykresClick();
+    WindowDriver::click(f.chartWidget("RecordBtn"));
+    QVERIFY(!indicator->isVisible());
+}
+
+void ChartTest::saveDialogsSuggestANameAndAddTheExtension()
+{
+    ChartFixture f;
+    QVERIFY(f.openChart());
+    f.receiveStatus(statusFields());
+    f.dialogs.chooseFile(f.dir.filePath(QStringLiteral("zapis")));
+    WindowDriver::click(f.chartWidget("RecordBtn"));
+    f.dialogs.chooseFile(f.dir.filePath(QStringLiteral("obraz")));
+    WindowDriver::click(f.chartWidget("ExportBtn"));
+    const QList<ScriptedDialogs::Shown> shown = f.dialogs.take();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(/odczyty-\d{8}-\d{6}\.csv$)")).match(shown[0].prefill).hasMatch(),
+             qPrintable(shown[0].prefill));
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(/wykres-\d{8}-\d{6}\.png$)")).match(shown[1].prefill).hasMatch(),
+             qPrintable(shown[1].prefill));
+    QVERIFY(f.chart()->recorder().isRecording());
+    QCOMPARE(f.chart()->recorder().fileName(), f.dir.filePath(QStringLiteral("zapis.csv")));
+    QVERIFY(!QImage(f.dir.filePath(QStringLiteral("obraz.png"))).isNull());
+    // The next save starts in the folder saved to.
+    WindowDriver::click(f.chartWidget("RecordBtn")); // stops
+    WindowDriver::click(f.chartWidget("RecordBtn"));
+    QVERIFY(f.dialogs.take().value(0).prefill.startsWith(f.dir.path() + u'/'));
 }
 
 QTEST_MAIN(ChartTest)

@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +65,13 @@ TEST(ReadingNumber, ShortestTextIsTheControllersOwn)
         EXPECT_EQ(numberText(*readingNumber(text)), QString::fromLatin1(text));
 }
 
+TEST(ReadingNumber, ClockTextIsTheLocalTimeOfDay)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (qint64 t : {now, now - 86'399'999, qint64(0), qint64(1'767'225'599'999), qint64(1'751'320'800'000)})
+        EXPECT_EQ(clockText(t), QDateTime::fromMSecsSinceEpoch(t).toString("HH:mm:ss")) << t;
+}
+
 TEST(ReadingHistory, SamplesHoldNumbersAndGaps)
 {
     ReadingHistory history;
@@ -104,6 +117,66 @@ TEST(ReadingHistory, TimeOnlyGoesForwardAndNearestFindsTheClosest)
     EXPECT_EQ(history.nearest(1400), 0);
     EXPECT_EQ(history.nearest(2900), 2);
     EXPECT_EQ(history.nearest(99999), 3);
+}
+
+TEST(ReadingHistory, AWaitOfMoreThanTwiceTheUsualIntervalIsAGap)
+{
+    ReadingHistory history;
+    // One a second, a dialog held the refresh for 5 s, then one every 3 s (soon the usual).
+    const qint64 times[] = {0, 1000, 2000, 3000, 4000, 9000, 10000, 11000, 14000, 17000, 20000, 23000, 26000,
+                            29000, 32000, 35000, 38000, 41000};
+    for (qint64 t : times)
+        history.append(t, block({}));
+    QList<qint64> gapsBefore;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (history.at(i).afterGap)
+            gapsBefore.append(history.at(i).msecsSinceEpoch);
+    }
+    EXPECT_EQ(gapsBefore, (QList<qint64>{9000, 14000, 17000, 20000, 23000, 26000}));
+    // Too few intervals to know the usual one: nothing is a gap yet.
+    ReadingHistory young;
+    for (qint64 t : {0, 1000, 30000})
+        young.append(t, block({}));
+    EXPECT_FALSE(young.at(2).afterGap);
+}
+
+TEST(ReadingHistory, ADisconnectBreaksTheLineAndIsKeptWhileItsSamplesAre)
+{
+    ReadingHistory history(4);
+    history.connectionEnded(500); // nothing held yet: nothing to break
+    EXPECT_TRUE(history.disconnects().isEmpty());
+    history.append(1000, block({}));
+    history.append(2000, block({}));
+    history.connectionEnded(2500);
+    history.connectionEnded(2700); // no sample since: the same disconnect
+    history.append(2800, block({})); // sooner than the usual interval, still not joined
+    history.append(3800, block({}));
+    EXPECT_EQ(history.disconnects(), QList<qint64>{2500});
+    EXPECT_FALSE(history.at(1).afterGap);
+    EXPECT_TRUE(history.at(2).afterGap);
+    EXPECT_FALSE(history.at(3).afterGap);
+    history.append(4800, block({}));
+    history.append(5800, block({})); // the samples before the disconnect left
+    EXPECT_TRUE(history.disconnects().isEmpty());
+}
+
+TEST(PlotSegments, NoLineJoinsTheTwoSidesOfMissingSamples)
+{
+    ReadingHistory history;
+    for (qint64 t = 0; t < 20'000; t += 1000)
+        history.append(t, block({{kVin, "12"}}));
+    history.connectionEnded(20'000);
+    for (qint64 t = 30'000; t < 50'000; t += 1000)
+        history.append(t, block({{kVin, "13"}}));
+    for (int maxPoints : {100, 10}) { // as they are, and thinned
+        const auto pieces = plotSegments(history, kVin, 0, 50'000, maxPoints, false);
+        ASSERT_EQ(pieces.size(), 2) << maxPoints;
+        EXPECT_LT(pieces[0].last().x(), 20'000);
+        EXPECT_EQ(pieces[1].first().x(), 30'000);
+    }
+    const auto steps = plotSegments(history, kVin, 0, 50'000, 100, true);
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_EQ(steps[0].last(), QPointF(19'000, 12));
 }
 
 TEST(PlotSegments, GapsSplitTheLine)
@@ -183,24 +256,71 @@ TEST(TimeWindow, FollowsPansAndZooms)
     EXPECT_EQ(window.to(), 1'001'000);
 }
 
-TEST(CsvRecorder, HeaderAndRowsAreTheGridsLabelsAndTheControllersTexts)
+TEST(TimeWindow, ZoomsAboutThePointerAndNeverShowsTheFuture)
 {
-    EXPECT_EQ(
-        CsvRecorder::header(),
-        "Czas,Vin (ADC),PT1000 (ADC),INP1A (ADC),INP2A (ADC),INP3A (ADC),Vin,PT100,INP1A,INP2A,INP3A,"
-        "DTH t,DTH w,DS1,DS2,DS3,DS4,DS5,DS6,DS7,DS8,INP1D,INP2D,INP3D,INP4D,OUT0,OUT1,OUT2,OUT3,OUT4\r\n");
+    TimeWindow window;
+    window.sampleArrived(1'000'000);
+    window.setSpan(100'000); // 900 s to 1000 s, following
+    window.zoom(2.0, 950'000); // out, about the middle: the end would be in the future
+    EXPECT_TRUE(window.isFollowing());
+    EXPECT_EQ(window.to(), 1'000'000);
+    EXPECT_EQ(window.span(), 200'000);
+    window.zoom(0.5, 900'000); // in, about the middle of 800 s to 1000 s: the time stays under the pointer
+    EXPECT_FALSE(window.isFollowing());
+    EXPECT_EQ(window.span(), 100'000);
+    EXPECT_EQ(window.from() + window.span() / 2, 900'000);
+    window.setSpan(TimeWindow::kMaxSpan.count()); // paused, the range made larger
+    EXPECT_EQ(window.to(), 1'000'000);
+    window.pan(50'000);
+    EXPECT_EQ(window.to(), 1'000'000);
+}
+
+TEST(CsvRecorder, HeaderAndRowsAreTheGridsLabelsTheControllersTextsAndTheirSource)
+{
+    EXPECT_EQ(CsvRecorder::header(),
+              "Czas,Vin (ADC),PT1000 (ADC),INP1A (ADC),INP2A (ADC),INP3A (ADC),Vin,PT100,INP1A,INP2A,INP3A,"
+              "DTH t,DTH w,DS1,DS2,DS3,DS4,DS5,DS6,DS7,DS8,INP1D,INP2D,INP3D,INP4D,OUT0,OUT1,OUT2,OUT3,OUT4,"
+              "Port,Urządzenie,Wersja\r\n");
 
     const QDateTime arrival(QDate(2026, 12, 16), QTime(10, 16, 40, 123), QTimeZone(3600));
     QList<QByteArray> fields = block({{0, "12.30"}, {1, " "}, {2, "a,b"}, {3, "say \"hi\""}, {4, "x\r\ny"}});
     fields.append("surplus");
-    const QByteArray row = CsvRecorder::row(arrival, fields);
+    const QByteArray row =
+        CsvRecorder::row(arrival, fields, {"/dev/ttyACM0", "Pompownia, Łąka", "Vardex3 HW 3.1 FW 2.07"});
     const QByteArray local = arrival.toLocalTime()
                                  .toOffsetFromUtc(arrival.toLocalTime().offsetFromUtc())
                                  .toString(Qt::ISODateWithMs)
                                  .toLatin1();
     EXPECT_EQ(row, local + ",12.30, ,\"a,b\",\"say \"\"hi\"\"\",\"x\r\ny\"" + QByteArray(",0").repeated(24) +
-                       "\r\n");
+                       ",/dev/ttyACM0,\"Pompownia, Łąka\",Vardex3 HW 3.1 FW 2.07\r\n");
     EXPECT_TRUE(QDateTime::fromString(QString::fromLatin1(local), Qt::ISODateWithMs) == arrival);
+    EXPECT_TRUE(CsvRecorder::row(arrival, fields, {}).endsWith(",0,,,\r\n"));
+}
+
+TEST(CsvRecorder, TextsASpreadsheetWouldRunAreLedByAnApostropheNumbersStay)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"=1+1", "'=1+1"},
+        {"+48123", "'+48123"},
+        {"-err", "'-err"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},
+        {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+        {"-5.5", "-5.5"},
+        {"-12", "-12"},
+        {"12.30", "12.30"},
+        {"-", "'-"},
+        {"-1e3", "'-1e3"},
+        {"a=b", "a=b"},
+        {" =x", " =x"},
+        {"", ""},
+    };
+    for (const auto &[text, written] : cases)
+        EXPECT_EQ(CsvRecorder::cell(text), QByteArray(written)) << '"' << text << '"';
+    // The controller's name is the same kind of text.
+    EXPECT_TRUE(CsvRecorder::row(QDateTime::currentDateTime(), block({}), {"/dev/ttyACM0", "=cmd", {}})
+                    .endsWith(",/dev/ttyACM0,'=cmd,\r\n"));
 }
 
 TEST(CsvRecorder, EveryRowIsInTheFileAsSoonAsItIsRecorded)
@@ -210,17 +330,18 @@ TEST(CsvRecorder, EveryRowIsInTheFileAsSoonAsItIsRecorded)
     CsvRecorder recorder;
     ASSERT_EQ(recorder.start(name), std::nullopt);
     const QDateTime t0 = QDateTime::currentDateTime();
-    EXPECT_EQ(recorder.record(t0, block({{kVin, "12.3"}})), std::nullopt);
-    EXPECT_EQ(recorder.record(t0.addSecs(1), block({{kVin, "err"}})), std::nullopt);
+    const ReadingSource source{"/dev/ttyACM0", "Pompownia", "2.07"};
+    EXPECT_EQ(recorder.record(t0, block({{kVin, "12.3"}}), source), std::nullopt);
+    EXPECT_EQ(recorder.record(t0.addSecs(1), block({{kVin, "err"}}), source), std::nullopt);
 
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)); // read while the recording goes on
-    EXPECT_EQ(file.readAll(), CsvRecorder::header() + CsvRecorder::row(t0, block({{kVin, "12.3"}})) +
-                                  CsvRecorder::row(t0.addSecs(1), block({{kVin, "err"}})));
+    EXPECT_EQ(file.readAll(), CsvRecorder::header() + CsvRecorder::row(t0, block({{kVin, "12.3"}}), source) +
+                                  CsvRecorder::row(t0.addSecs(1), block({{kVin, "err"}}), source));
     EXPECT_EQ(recorder.rowCount(), 2);
     recorder.stop();
     EXPECT_FALSE(recorder.isRecording());
-    EXPECT_EQ(recorder.record(t0, block({})), std::nullopt); // stopped: nothing more is written
+    EXPECT_EQ(recorder.record(t0, block({}), source), std::nullopt); // stopped: nothing more is written
     EXPECT_EQ(QFile(name).size(), file.size());
 }
 
@@ -232,9 +353,48 @@ TEST(CsvRecorder, FilesThatCannotBeWrittenGiveAnErrorAndStop)
     EXPECT_TRUE(missingFolder->startsWith("Nie można zapisać pliku /nonexistent-folder/odczyty.csv: "));
     EXPECT_FALSE(recorder.isRecording());
 
-    if (!QFile::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    const auto full = recorder.start("/dev/full"); // a disk that is full
-    ASSERT_TRUE(full.has_value());
+    // A device or a pipe is no file to record into: a pipe would hold the window at the first row.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("potok");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &target : {QStringLiteral("/dev/null"), pipe}) {
+        const auto refused = recorder.start(target);
+        ASSERT_TRUE(refused.has_value()) << target.toStdString();
+        EXPECT_TRUE(refused->contains("a nie zwykły plik")) << refused->toStdString();
+        EXPECT_FALSE(recorder.isRecording());
+    }
+}
+
+// A disk that fills up mid-row, as a file size limit makes it: the file ends with the last whole
+// row, and the message says what the system said.
+TEST(CsvRecorder, AFullDiskLeavesNoHalfRow)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("odczyty.csv");
+    const QDateTime t0 = QDateTime::currentDateTime();
+    const QByteArray row = CsvRecorder::row(t0, block({}), {});
+    const rlim_t limit = rlim_t(CsvRecorder::header().size() + 2 * row.size() + row.size() / 2);
+
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
+    struct rlimit small = before;
+    small.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    CsvRecorder recorder;
+    std::optional<QString> error = recorder.start(name);
+    int recorded = 0;
+    for (; !error && recorded < 10; ++recorded)
+        error = recorder.record(t0, block({}), {});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << error->toStdString();
+    EXPECT_FALSE(error->contains("Unknown error"));
     EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recorder.rowCount(), 2);
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), CsvRecorder::header() + row + row);
 }

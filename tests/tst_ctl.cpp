@@ -235,7 +235,8 @@ void CtlTest::statusOnceAndWatched()
     QVERIFY2(run.out.startsWith(CsvRecorder::header()), run.out.constData());
     const QList<QByteArray> rows = run.out.mid(CsvRecorder::header().size()).split('\n');
     QVERIFY(rows.size() >= 4);
-    QCOMPARE(rows[0].count(','), 29);
+    QCOMPARE(rows[0].count(','), 32);
+    QVERIFY2(rows[0].contains(',' + sim.devicePath().toUtf8() + ",,\r"), rows[0].constData());
 }
 
 void CtlTest::sendWritesEachCommandAndPrintsAnswers()

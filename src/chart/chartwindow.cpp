@@ -1,16 +1,21 @@
 #include "chart/chartwindow.h"
 
 #include "chart/readingchartview.h"
-#include "common/dialogs.h"
 #include "common/plaintext.h"
+#include "core/settingsrecord.h"
+#include "files/privatefile.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageWriter>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,9 +27,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr QSize kStartSize{980, 660};
+constexpr QSize kStartSize{980, 680};
 constexpr int kReadingListWidth = 170;
 constexpr int kReadingRole = Qt::UserRole;
+constexpr int kReachedRole = Qt::UserRole + 1; // a range box item that is no choice, but the zoom's
 
 struct SpanChoice {
     const char *caption;
@@ -39,6 +45,8 @@ constexpr std::array<SpanChoice, 6> kSpanChoices{{
     {"24 h", 24h},
 }};
 constexpr int kDefaultSpanChoice = 1;
+// How near a disconnect's mark the pointer names it: a hundredth of the span shown.
+constexpr qint64 kDisconnectReach = 100;
 
 // Ticked when the window first opens: the supply and the temperatures a bench watches most.
 bool tickedAtStart(int reading)
@@ -47,14 +55,25 @@ bool tickedAtStart(int reading)
     return label == "Vin" || label == "DTH t" || label == "DS1" || label == "DS2";
 }
 
-QString timeText(qint64 msecsSinceEpoch)
+// A span the zoom reached, as the range box shows it: "3 min 12 s", "2 h 30 min".
+QString spanText(qint64 msecs)
 {
-    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss"));
+    const qint64 seconds = (msecs + 500) / 1000;
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(seconds);
+    if (seconds < 3600) {
+        return seconds % 60 ? QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60)
+                            : QStringLiteral("%1 min").arg(seconds / 60);
+    }
+    const qint64 minutes = (seconds + 30) / 60;
+    return minutes % 60 ? QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60)
+                        : QStringLiteral("%1 h").arg(minutes / 60);
 }
 
-QString valueText(float value)
+// The controller's own words for itself, without the padding of its settings.
+QByteArray reported(const SettingsRecord &settings, SettingsField field)
 {
-    return std::isnan(value) ? QStringLiteral("brak liczby") : numberText(value);
+    return settings.value(field).trimmed();
 }
 
 } // namespace
@@ -71,6 +90,11 @@ ChartWindow::ChartWindow(Dialogs &dialogs, QWidget *mainWindow)
     halves->addWidget(buildReadingList());
     auto *column = new QVBoxLayout;
     column->addWidget(buildToolBar());
+    m_sourceLabel = plainLabel(new QLabel(this)); // the controller's name, a path
+    m_sourceLabel->setObjectName(QStringLiteral("ChartSource"));
+    m_sourceLabel->setWordWrap(true);
+    m_sourceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_sourceLabel);
     column->addWidget(buildPanes(), 1);
     m_pointedLabel = new QLabel(this);
     m_pointedLabel->setObjectName(QStringLiteral("PointedLabel"));
@@ -78,11 +102,13 @@ ChartWindow::ChartWindow(Dialogs &dialogs, QWidget *mainWindow)
     column->addWidget(m_pointedLabel);
     m_recordingLabel = plainLabel(new QLabel(this)); // names the file
     m_recordingLabel->setObjectName(QStringLiteral("RecordingLabel"));
+    m_recordingLabel->setWordWrap(true);
     column->addWidget(m_recordingLabel);
     halves->addLayout(column, 1);
 
     wire();
     readingsTicked();
+    showSource();
     showRecordingState();
 }
 
@@ -124,6 +150,8 @@ QWidget *ChartWindow::buildToolBar()
     for (const SpanChoice &choice : kSpanChoices)
         m_spanBox->addItem(QString::fromLatin1(choice.caption), qlonglong(choice.span.count()));
     m_spanBox->setCurrentIndex(kDefaultSpanChoice);
+    m_spanBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_spanBox->installEventFilter(this);
     spanLabel->setBuddy(m_spanBox);
     row->addWidget(m_spanBox);
     m_pauseBtn = new QPushButton(QStringLiteral("Wstrzymaj"), bar);
@@ -141,9 +169,16 @@ QWidget *ChartWindow::buildToolBar()
     return bar;
 }
 
+// The panes one above the other; a window too low for all of them at a readable size scrolls.
 QWidget *ChartWindow::buildPanes()
 {
-    m_paneArea = new QWidget(this);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("PaneScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // the panes take the focus
+    m_paneArea = new QWidget(scroll);
     m_paneArea->setObjectName(QStringLiteral("PaneArea"));
     auto *column = new QVBoxLayout(m_paneArea);
     column->setContentsMargins(0, 0, 0, 0);
@@ -151,13 +186,17 @@ QWidget *ChartWindow::buildPanes()
         QStringLiteral("Zaznacz na liście odczyty, które mają być pokazane na wykresie."), m_paneArea);
     m_placeholder->setObjectName(QStringLiteral("ChartHint"));
     m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setWordWrap(true);
     column->addWidget(m_placeholder, 1);
     for (ReadingKind axis : kReadingAxes) {
         auto *pane = new ReadingChartView(axis, m_paneArea);
         column->addWidget(pane, 1);
         m_panes.append(pane);
     }
-    return m_paneArea;
+    scroll->setWidget(m_paneArea);
+    scroll->setMinimumWidth(ReadingChartView::kMinimumSize.width());
+    scroll->setMinimumHeight(ReadingChartView::kMinimumSize.height());
+    return scroll;
 }
 
 void ChartWindow::wire()
@@ -165,7 +204,7 @@ void ChartWindow::wire()
     connect(m_readingList, &QListWidget::itemChanged, this, &ChartWindow::readingsTicked);
     connect(m_spanBox, &QComboBox::currentIndexChanged, this, &ChartWindow::setSpanFromBox);
     connect(m_pauseBtn, &QPushButton::toggled, this, [this](bool paused) {
-        m_window.setFollowing(!paused, m_history.isEmpty() ? 0 : m_history.newest().msecsSinceEpoch);
+        m_window.setFollowing(!paused, latest());
         replot();
     });
     connect(m_recordBtn, &QPushButton::clicked, this, &ChartWindow::RecordBtnClick);
@@ -173,17 +212,20 @@ void ChartWindow::wire()
     for (ReadingChartView *pane : std::as_const(m_panes)) {
         connect(pane, &ReadingChartView::zoomRequested, this, [this](double factor) {
             m_window.zoom(factor);
-            replot();
+            windowMoved();
+        });
+        connect(pane, &ReadingChartView::zoomAboutRequested, this, [this](double factor, qint64 about) {
+            m_window.zoom(factor, about);
+            windowMoved();
         });
         connect(pane, &ReadingChartView::panRequested, this, [this](qint64 delta) {
             m_window.pan(delta);
-            const QSignalBlocker quiet(m_pauseBtn);
-            m_pauseBtn->setChecked(true);
-            replot();
+            windowMoved();
         });
-        connect(pane, &ReadingChartView::followRequested, this, [this] { m_pauseBtn->setChecked(false); });
+        connect(pane, &ReadingChartView::followRequested, this, &ChartWindow::follow);
         connect(pane, &ReadingChartView::timePointed, this,
                 [this, pane](qint64 msecs) { showPointedTime(pane, msecs); });
+        connect(pane, &ReadingChartView::plotAreaChanged, this, &ChartWindow::scheduleAlignment);
     }
 }
 
@@ -214,29 +256,85 @@ void ChartWindow::readingsTicked()
     }
     m_placeholder->setVisible(ticked.isEmpty());
     replot();
+    scheduleAlignment();
 }
 
 void ChartWindow::addStatus(const QList<QByteArray> &fields, const QDateTime &arrival)
 {
     m_history.append(arrival.toMSecsSinceEpoch(), fields);
     m_window.sampleArrived(m_history.newest().msecsSinceEpoch);
-    if (const auto error = m_recorder.record(arrival, fields))
+    if (const auto error = m_recorder.record(arrival, fields, m_source))
         stopRecording(*error);
     else if (m_recorder.isRecording())
         showRecordingState();
     scheduleReplot();
 }
 
+void ChartWindow::connectionOpened(const QString &port, const QDateTime &at)
+{
+    // Whatever was read before may be another controller's.
+    m_source = {port, {}, {}};
+    m_connectedAt = at;
+    m_endedAt.reset();
+    showSource();
+}
+
+void ChartWindow::connectionEnded(const QDateTime &at)
+{
+    m_endedAt = at;
+    m_history.connectionEnded(m_endedAt->toMSecsSinceEpoch());
+    // The disconnect is the newest thing known: the window following shows its mark.
+    if (!m_history.disconnects().isEmpty())
+        m_window.sampleArrived(m_history.disconnects().last());
+    showSource();
+    scheduleReplot();
+}
+
+void ChartWindow::settingsRead(const SettingsRecord &settings)
+{
+    m_source.name = reported(settings, SettingsField::NAME);
+    m_source.version = reported(settings, SettingsField::VERSION);
+    showSource();
+}
+
+// Which controller, over which port, since when: the readings after a change of port or
+// controller are told apart from the ones before by the disconnect mark between them.
+void ChartWindow::showSource()
+{
+    if (m_source.port.isEmpty()) {
+        m_sourceLabel->setText(QStringLiteral("Brak połączenia z urządzeniem."));
+        return;
+    }
+    const QString name = QString::fromUtf8(m_source.name);
+    QString text = QStringLiteral("Urządzenie: %1 (%2), port %3, połączono o %4")
+                       .arg(name.isEmpty() ? QStringLiteral("bez nazwy") : u'„' + name + u'”',
+                            m_source.version.isEmpty() ? QStringLiteral("wersja nieznana")
+                                                       : QString::fromUtf8(m_source.version),
+                            m_source.port, clockText(m_connectedAt.toMSecsSinceEpoch()));
+    if (m_source.name.isEmpty() && m_source.version.isEmpty())
+        text = QStringLiteral("Port %1, połączono o %2 (ustawień urządzenia jeszcze nie odczytano)")
+                   .arg(m_source.port, clockText(m_connectedAt.toMSecsSinceEpoch()));
+    if (m_endedAt)
+        text += QStringLiteral(", rozłączono o %1").arg(clockText(m_endedAt->toMSecsSinceEpoch()));
+    m_sourceLabel->setText(text + u'.');
+}
+
+// Runs what once the event loop is back, however often it was asked for meanwhile.
+void ChartWindow::later(bool &pending, void (ChartWindow::*what)())
+{
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, this, [this, &pending, what] {
+        pending = false;
+        (this->*what)();
+    });
+}
+
 // Blocks that come in a burst are drawn once, after the last of them.
 void ChartWindow::scheduleReplot()
 {
-    if (m_replotPending)
-        return;
-    m_replotPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_replotPending = false;
-        replot();
-    });
+    later(m_replotPending, &ChartWindow::replot);
 }
 
 void ChartWindow::replot()
@@ -245,19 +343,100 @@ void ChartWindow::replot()
     if (!isVisible())
         return;
     for (ReadingChartView *pane : std::as_const(m_panes)) {
-        if (pane->readings().isEmpty())
-            continue;
-        pane->plot(m_history, m_window);
-        // What the pane shows now, for a screen reader.
-        if (!m_history.isEmpty()) {
-            QStringList newest;
-            for (int reading : pane->readings())
-                newest.append(readingLabel(reading) + QStringLiteral(": ") +
-                              valueText(m_history.newest().values[reading]));
-            pane->setAccessibleDescription(timeText(m_history.newest().msecsSinceEpoch) +
-                                           QStringLiteral(" ") + newest.join(QStringLiteral(", ")));
-        }
+        if (!pane->readings().isEmpty())
+            pane->plot(m_history, m_window);
     }
+}
+
+// The panes' plot areas start and end at the same x, so that a time is at one place in all of
+// them, whatever the width of their value labels and legends.
+void ChartWindow::scheduleAlignment()
+{
+    later(m_alignmentPending, &ChartWindow::alignPanes);
+}
+
+void ChartWindow::alignPanes()
+{
+    QList<ReadingChartView *> shown;
+    std::copy_if(m_panes.begin(), m_panes.end(), std::back_inserter(shown),
+                 [](const ReadingChartView *pane) { return !pane->isHidden(); });
+    double left = -std::numeric_limits<double>::infinity();
+    double right = std::numeric_limits<double>::infinity();
+    for (const ReadingChartView *pane : std::as_const(shown)) {
+        const QRectF area = pane->plotRect().translated(pane->mapTo(m_paneArea, QPoint(0, 0)));
+        left = std::max(left, area.left() - pane->alignmentLeft());
+        right = std::min(right, area.right() + pane->alignmentRight());
+    }
+    for (ReadingChartView *pane : std::as_const(shown)) {
+        const QRectF area = pane->plotRect().translated(pane->mapTo(m_paneArea, QPoint(0, 0)));
+        pane->setAlignment(int(std::lround(left - (area.left() - pane->alignmentLeft()))),
+                           int(std::lround((area.right() + pane->alignmentRight()) - right)));
+    }
+}
+
+void ChartWindow::follow()
+{
+    m_window.setFollowing(true, latest());
+    windowMoved();
+}
+
+// The newest time known: of the newest sample, or of a disconnect after it.
+qint64 ChartWindow::latest() const
+{
+    if (m_history.isEmpty())
+        return m_window.to();
+    const qint64 newest = m_history.newest().msecsSinceEpoch;
+    return m_history.disconnects().isEmpty() ? newest : std::max(newest, m_history.disconnects().last());
+}
+
+// The window was zoomed, panned or set to follow: the pause button and the range box say so.
+void ChartWindow::windowMoved()
+{
+    {
+        const QSignalBlocker quiet(m_pauseBtn);
+        m_pauseBtn->setChecked(!m_window.isFollowing());
+    }
+    showSpan();
+    replot();
+}
+
+// The range box shows the span the window has: one of its choices, or the one the zoom reached,
+// in its place among them.
+void ChartWindow::showSpan()
+{
+    const QSignalBlocker quiet(m_spanBox);
+    const qint64 span = m_window.span();
+    if (const int reached = m_spanBox->findData(true, kReachedRole); reached >= 0)
+        m_spanBox->removeItem(reached);
+    if (const int choice = m_spanBox->findData(qlonglong(span)); choice >= 0) {
+        m_spanBox->setCurrentIndex(choice);
+        return;
+    }
+    int place = 0;
+    while (place < m_spanBox->count() && m_spanBox->itemData(place).toLongLong() < span)
+        ++place;
+    m_spanBox->insertItem(place, spanText(span), qlonglong(span));
+    m_spanBox->setItemData(place, true, kReachedRole);
+    m_spanBox->setCurrentIndex(place);
+}
+
+void ChartWindow::setSpanFromBox()
+{
+    if (m_spanBox->currentData(kReachedRole).toBool())
+        return; // the span the zoom reached: already the window's
+    m_window.setSpan(m_spanBox->currentData().toLongLong());
+    windowMoved();
+}
+
+// End follows the newest sample from the range box too, where it would pick the last range.
+bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_spanBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_End) {
+        follow();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ChartWindow::showPointedTime(ReadingChartView *pane, qint64 msecsSinceEpoch)
@@ -271,16 +450,14 @@ void ChartWindow::showPointedTime(ReadingChartView *pane, qint64 msecsSinceEpoch
     QStringList values;
     for (int reading : pane->readings())
         values.append(readingLabel(reading) + QStringLiteral(": ") + valueText(sample.values[reading]));
-    const QString text =
-        timeText(sample.msecsSinceEpoch) + QStringLiteral("  ") + values.join(QStringLiteral("  "));
+    QString text = clockText(sample.msecsSinceEpoch) + QStringLiteral("  ") + values.join(QStringLiteral("  "));
+    // Pointing at a disconnect's mark names it.
+    for (qint64 at : pane->markedDisconnects()) {
+        if (std::abs(at - msecsSinceEpoch) <= m_window.span() / kDisconnectReach)
+            text += QStringLiteral("  (rozłączono o %1)").arg(clockText(at));
+    }
     m_pointedLabel->setText(text);
     pane->setToolTip(text);
-}
-
-void ChartWindow::setSpanFromBox()
-{
-    m_window.setSpan(m_spanBox->currentData().toLongLong());
-    replot();
 }
 
 void ChartWindow::RecordBtnClick()
@@ -290,7 +467,7 @@ void ChartWindow::RecordBtnClick()
         return;
     }
     const QString fileName =
-        m_dialogs.saveFileName(this, QStringLiteral("Nagrywaj do pliku"), QStringLiteral("Pliki CSV (*.csv)"));
+        m_recordingPlace.ask(m_dialogs, this, QStringLiteral("Nagrywaj do pliku"), QStringLiteral("Pliki CSV (*.csv)"));
     if (fileName.isEmpty())
         return;
     if (const auto error = m_recorder.start(fileName))
@@ -306,27 +483,51 @@ void ChartWindow::stopRecording(const QString &error)
         m_dialogs.error(this, error);
 }
 
+QWidget *ChartWindow::createRecordingIndicator(QWidget *parent)
+{
+    m_recordingIndicator = plainLabel(new QLabel(parent)); // names the file
+    m_recordingIndicator->setObjectName(QStringLiteral("RecordingIndicator"));
+    showRecordingState();
+    return m_recordingIndicator;
+}
+
 void ChartWindow::showRecordingState()
 {
     const bool recording = m_recorder.isRecording();
-    m_recordBtn->setText(recording ? QStringLiteral("Zatrzymaj nagrywanie")
-                                   : QStringLiteral("Nagrywaj do pliku…"));
+    const QString path = QDir::toNativeSeparators(m_recorder.fileName());
+    m_recordBtn->setText(recording ? QStringLiteral("Zatrzymaj nagrywanie") : QStringLiteral("Nagrywaj do pliku…"));
     m_recordingLabel->setText(recording ? QStringLiteral("Nagrywanie do pliku %1 (zapisane wiersze: %2)")
-                                              .arg(QDir::toNativeSeparators(m_recorder.fileName()))
+                                              .arg(path)
                                               .arg(m_recorder.rowCount())
                                         : QString());
+    if (!m_recordingIndicator)
+        return;
+    m_recordingIndicator->setVisible(recording);
+    m_recordingIndicator->setText(recording ? QStringLiteral("● Nagrywanie odczytów: %1 (wiersze: %2)")
+                                                  .arg(QFileInfo(m_recorder.fileName()).fileName())
+                                                  .arg(m_recorder.rowCount())
+                                            : QString());
+    m_recordingIndicator->setToolTip(recording ? plainToolTip(path) : QString());
 }
 
 void ChartWindow::ExportBtnClick()
 {
     const QString fileName =
-        m_dialogs.saveFileName(this, QStringLiteral("Zapisz obraz PNG"), QStringLiteral("Obrazy PNG (*.png)"));
+        m_picturePlace.ask(m_dialogs, this, QStringLiteral("Zapisz obraz PNG"), QStringLiteral("Obrazy PNG (*.png)"));
     if (fileName.isEmpty())
         return;
-    QImageWriter writer(fileName, "png");
-    if (!writer.write(m_paneArea->grab().toImage()))
-        m_dialogs.error(this,
-                        QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, writer.errorString()));
+    if (const auto refused = notARegularFile(fileName)) {
+        m_dialogs.error(this, *refused);
+        return;
+    }
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    m_paneArea->grab().save(&buffer, "PNG");
+    // Written whole or not at all, and a failure in the system's words.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.commit())
+        m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
 }
 
 void ChartWindow::showAndRaise()
@@ -340,4 +541,5 @@ void ChartWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     replot();
+    scheduleAlignment();
 }

@@ -1,67 +1,85 @@
 #include "chart/csvrecorder.h"
 
 #include "chart/readings.h"
+#include "files/privatefile.h"
+
+#include <QRegularExpression>
 
 namespace {
 
 constexpr char kSeparator = ',';
 constexpr char kLineEnd[] = "\r\n";
 
-// A text the spreadsheet could split or join (a separator, a quote, a line end) goes in quotes,
-// its quotes doubled; any other text stays as it came.
-QByteArray csvField(QByteArrayView text)
+bool isPlainNumber(QByteArrayView text)
 {
-    if (!text.contains(',') && !text.contains('"') && !text.contains('\r') && !text.contains('\n'))
-        return text.toByteArray();
-    QByteArray quoted = text.toByteArray();
-    quoted.replace('"', "\"\"");
-    return '"' + quoted + '"';
+    static const QRegularExpression number(QStringLiteral(R"(^-?[0-9]+(\.[0-9]+)?$)"));
+    return number.match(QString::fromLatin1(text)).hasMatch();
 }
 
-QString writeError(const QFile &file)
+QString failure(const QFile &file, const QString &why)
 {
-    return QStringLiteral("Nie można zapisać pliku %1: %2").arg(file.fileName(), file.errorString());
+    return QStringLiteral("Nie można zapisać pliku %1: %2").arg(file.fileName(), why);
 }
 
 } // namespace
+
+QByteArray CsvRecorder::cell(QByteArrayView text)
+{
+    QByteArray written = text.toByteArray();
+    if (!text.isEmpty() && QByteArrayView("=+-@\t\r").contains(text.front()) && !isPlainNumber(text))
+        written.prepend('\'');
+    if (!written.contains(kSeparator) && !written.contains('"') && !written.contains('\r') &&
+        !written.contains('\n'))
+        return written;
+    written.replace('"', "\"\"");
+    return '"' + written + '"';
+}
 
 QByteArray CsvRecorder::header()
 {
     QByteArrayList names{"Czas"};
     for (const Reading &reading : kReadings)
-        names.append(csvField(reading.label));
+        names.append(cell(reading.label));
+    names += {"Port", "Urządzenie", "Wersja"};
     return names.join(kSeparator) + kLineEnd;
 }
 
-QByteArray CsvRecorder::row(const QDateTime &arrival, const QList<QByteArray> &fields)
+QByteArray CsvRecorder::row(const QDateTime &arrival, const QList<QByteArray> &fields, const ReadingSource &source)
 {
     // Local time with its offset from UTC, to the millisecond: readable, and unambiguous when
     // the clocks change.
     const QDateTime local = arrival.toLocalTime();
     QByteArrayList cells{local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1()};
     for (int i = 0; i < kReadingCount; ++i)
-        cells.append(i < fields.size() ? csvField(fields[i]) : QByteArray());
+        cells.append(i < fields.size() ? cell(fields[i]) : QByteArray());
+    cells += {cell(source.port.toUtf8()), cell(source.name), cell(source.version)};
     return cells.join(kSeparator) + kLineEnd;
 }
 
 std::optional<QString> CsvRecorder::start(const QString &fileName)
 {
     stop();
+    // A pipe would block the window at the first row, a device take rows anywhere.
+    if (auto refused = notARegularFile(fileName))
+        return refused;
     m_file.setFileName(fileName);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString error = writeError(m_file);
+    // Unbuffered: each row goes to the system as it is written, and a failure carries its reason.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        const QString error = failure(m_file, m_file.errorString());
         m_file.setFileName(QString());
         return error;
     }
     m_rows = 0;
+    m_whole = 0;
     return write(header());
 }
 
-std::optional<QString> CsvRecorder::record(const QDateTime &arrival, const QList<QByteArray> &fields)
+std::optional<QString> CsvRecorder::record(const QDateTime &arrival, const QList<QByteArray> &fields,
+                                           const ReadingSource &source)
 {
     if (!isRecording())
         return std::nullopt;
-    if (auto error = write(row(arrival, fields)))
+    if (auto error = write(row(arrival, fields, source)))
         return error;
     ++m_rows;
     return std::nullopt;
@@ -75,9 +93,19 @@ void CsvRecorder::stop()
 
 std::optional<QString> CsvRecorder::write(const QByteArray &bytes)
 {
-    if (m_file.write(bytes) == bytes.size() && m_file.flush())
-        return std::nullopt;
-    const QString error = writeError(m_file);
-    m_file.close();
-    return error;
+    // A write that stops short (a full disk) reports nothing; the next one says why.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            QString error = failure(m_file, m_file.errorString());
+            // What went out of this row is cut off again, so the file ends with a whole row.
+            if (m_file.size() > m_whole && !m_file.resize(m_whole))
+                error += QStringLiteral("\nNie można obciąć niepełnego wiersza: %1").arg(m_file.errorString());
+            m_file.close();
+            return error + QStringLiteral("\nNagrywanie zatrzymano.");
+        }
+        done += written;
+    }
+    m_whole += bytes.size();
+    return std::nullopt;
 }

@@ -8,16 +8,29 @@
 
 #include <optional>
 
+// Where the readings of a status block came from: the port, and the controller's name and version
+// as read from its settings over that connection (empty when they were not read).
+struct ReadingSource {
+    QString port;
+    QByteArray name;
+    QByteArray version;
+};
+
 // Records the status blocks to a CSV file: a header with the grid's labels, then one row a block,
-// the arrival time in ISO 8601 and the controller's texts exactly as received. Every row is
-// handed to the system as soon as it is written, so a crash or a vanished device loses none.
+// the arrival time in ISO 8601, the controller's texts exactly as received, and the port, name and
+// version they came from. Nothing is written but what arrived: where the connection ended or
+// blocks did not come, the times of the rows show the gap. Every row reaches the system whole as
+// soon as it is written, so a crash or a vanished device loses none, and a write that fails (a
+// full disk) leaves the file ending with the last whole row.
 class CsvRecorder {
 public:
-    // Starts a new file (an existing one is replaced) and writes the header. Returns the error
-    // to show when the file cannot be written; the recorder then stays stopped.
+    // Starts a new file (an existing regular file is replaced; a device, a pipe or a socket is
+    // refused) and writes the header. Returns the error to show when the file cannot be written;
+    // the recorder then stays stopped.
     std::optional<QString> start(const QString &fileName);
     // Writes one row. On a write error the recording stops and the error to show comes back.
-    std::optional<QString> record(const QDateTime &arrival, const QList<QByteArray> &fields);
+    std::optional<QString> record(const QDateTime &arrival, const QList<QByteArray> &fields,
+                                  const ReadingSource &source);
     // Closes the file.
     void stop();
 
@@ -26,11 +39,16 @@ public:
     qint64 rowCount() const { return m_rows; }
 
     static QByteArray header();
-    static QByteArray row(const QDateTime &arrival, const QList<QByteArray> &fields);
+    static QByteArray row(const QDateTime &arrival, const QList<QByteArray> &fields, const ReadingSource &source);
+    // A cell as written: quoted where a spreadsheet would split or join it, and a text that a
+    // spreadsheet would take for a formula (=, +, -, @, Tab or CR first) led by an apostrophe.
+    // Numbers, negative ones too, stay as they are.
+    static QByteArray cell(QByteArrayView text);
 
 private:
     std::optional<QString> write(const QByteArray &bytes);
 
     QFile m_file;
     qint64 m_rows = 0;
+    qint64 m_whole = 0; // the bytes of the file up to the end of its last whole row
 };

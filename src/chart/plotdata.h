@@ -4,11 +4,12 @@
 #include <QPointF>
 
 #include <chrono>
+#include <optional>
 
 class ReadingHistory;
 
 // The part of the time line the chart shows: a span that ends at the newest sample while it
-// follows, or wherever the user paused, zoomed or panned to.
+// follows, or wherever the user paused, zoomed or panned to; never later than the newest sample.
 class TimeWindow {
 public:
     static constexpr std::chrono::milliseconds kDefaultSpan = std::chrono::minutes(5);
@@ -28,18 +29,25 @@ public:
     // sample, otherwise the middle stays where it is.
     void setSpan(qint64 span);
     void zoom(double factor) { setSpan(qint64(double(m_span) * factor)); }
+    // Zooms keeping the time about where it is in the window (under the pointer). The window
+    // stops following when its end leaves the newest sample.
+    void zoom(double factor, qint64 about);
     // Moves the window by delta (later when positive); the window stops following.
     void pan(qint64 delta);
 
 private:
+    void keepBeforeNewest();
+
     qint64 m_span = kDefaultSpan.count();
     qint64 m_end = 0;
+    std::optional<qint64> m_newest;
     bool m_following = true;
 };
 
 // A reading's samples between from and to (with one more on each side, so the line reaches the
 // edges), as the pieces of line to draw: x is the arrival in ms since the epoch, y the value.
-// A gap ends a piece. More samples than maxPoints are thinned to the lowest and highest value of
+// A reading that is no number ends a piece, and so does a sample after missing ones (a disconnect,
+// a long wait): no line joins the two sides. More samples than maxPoints are thinned to the lowest and highest value of
 // each run of samples, so that spikes stay visible. Steps draw each value flat until the next.
 QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, qint64 from, qint64 to,
                                    int maxPoints, bool steps);

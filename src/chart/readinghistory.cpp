@@ -31,12 +31,42 @@ void ReadingHistory::append(qint64 msecsSinceEpoch, const QList<QByteArray> &fie
     // The chart's time only goes forward, even when the system clock is set back.
     if (!isEmpty())
         msecsSinceEpoch = std::max(msecsSinceEpoch, newest().msecsSinceEpoch);
+    const bool afterGap = !isEmpty() && (m_ended || isLongWait(msecsSinceEpoch - newest().msecsSinceEpoch));
+    m_ended = false;
     Sample &sample = newSlot();
     sample.msecsSinceEpoch = msecsSinceEpoch;
+    sample.afterGap = afterGap;
+    while (!m_disconnects.isEmpty() && m_disconnects.first() < at(0).msecsSinceEpoch)
+        m_disconnects.removeFirst();
     for (int i = 0; i < kReadingCount; ++i) {
         const auto number = i < fields.size() ? readingNumber(fields[i]) : std::nullopt;
         sample.values[i] = number.value_or(std::numeric_limits<float>::quiet_NaN());
     }
+}
+
+// Whether a wait this long is a gap; the wait joins those the usual interval is taken from, so
+// that a slower refresh is soon usual too.
+bool ReadingHistory::isLongWait(qint64 interval)
+{
+    bool gap = false;
+    if (m_intervalCount >= kJudgedAfter) {
+        std::array<qint64, kUsualIntervals> latest = m_intervals;
+        const auto middle = latest.begin() + m_intervalCount / 2;
+        std::nth_element(latest.begin(), middle, latest.begin() + m_intervalCount);
+        gap = interval > kGapFactor * *middle;
+    }
+    m_intervals[std::size_t(m_nextInterval)] = interval;
+    m_nextInterval = (m_nextInterval + 1) % kUsualIntervals;
+    m_intervalCount = std::min(m_intervalCount + 1, kUsualIntervals);
+    return gap;
+}
+
+void ReadingHistory::connectionEnded(qint64 msecsSinceEpoch)
+{
+    if (isEmpty() || m_ended)
+        return;
+    m_ended = true;
+    m_disconnects.append(std::max(msecsSinceEpoch, newest().msecsSinceEpoch));
 }
 
 qsizetype ReadingHistory::firstAtOrAfter(qint64 msecsSinceEpoch) const

@@ -1,7 +1,11 @@
 #include "chart/readings.h"
 
+#include <QDateTime>
+#include <QTime>
+
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 QString axisTitle(ReadingKind axis)
 {
@@ -56,4 +60,29 @@ QString numberText(float value)
     char text[32];
     const auto result = std::to_chars(std::begin(text), std::end(text), value);
     return QString::fromLatin1(text, result.ptr - text);
+}
+
+qint64 localOffsetMsecs(qint64 msecsSinceEpoch)
+{
+    constexpr qint64 kHour = 3'600'000;
+    static qint64 knownHour = std::numeric_limits<qint64>::min();
+    static qint64 knownOffset = 0;
+    const qint64 hour = msecsSinceEpoch / kHour;
+    if (hour != knownHour) {
+        knownOffset = qint64(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).offsetFromUtc()) * 1000;
+        knownHour = hour;
+    }
+    return knownOffset;
+}
+
+QString clockText(qint64 msecsSinceEpoch)
+{
+    constexpr qint64 kDay = 86'400'000;
+    const qint64 local = msecsSinceEpoch + localOffsetMsecs(msecsSinceEpoch);
+    return QTime::fromMSecsSinceStartOfDay(int(((local % kDay) + kDay) % kDay)).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString valueText(float value)
+{
+    return std::isnan(value) ? QStringLiteral("brak liczby") : numberText(value);
 }

@@ -225,3 +225,17 @@ QString defaultSaveFolder()
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return documents.isEmpty() ? QDir::homePath() : documents;
 }
+
+QString SavePlace::suggested() const
+{
+    return QDir(m_folder.isEmpty() ? defaultSaveFolder() : m_folder).filePath(timestampedFileName(m_prefix, m_extension));
+}
+
+QString SavePlace::ask(Dialogs &dialogs, QWidget *parent, const QString &title, const QString &filter)
+{
+    const QString fileName =
+        dialogs.saveFileName(parent, title, filter, suggested(), Dialogs::Extension::FromFilter);
+    if (!fileName.isEmpty())
+        m_folder = QFileInfo(fileName).absolutePath();
+    return fileName;
+}

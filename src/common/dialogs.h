@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -109,3 +110,23 @@ QString filterExtension(const QString &filter);
 QString timestampedFileName(const QString &prefix, const QString &extension);
 // Where a save dialog starts when nothing was saved yet: the documents folder, else home.
 QString defaultSaveFolder();
+
+// Where one kind of file is saved: each save suggests a fresh dated name (prefix-YYYYMMDD-HHMMSS.
+// extension) in the folder last saved to, the documents folder the first time, and a name typed
+// without an extension gets the chosen filter's.
+class SavePlace {
+public:
+    SavePlace(QString prefix, QString extension)
+        : m_prefix(std::move(prefix))
+        , m_extension(std::move(extension))
+    {}
+
+    // The file to save to, asked in a save dialog; empty when cancelled.
+    QString ask(Dialogs &dialogs, QWidget *parent, const QString &title, const QString &filter);
+    QString suggested() const;
+
+private:
+    QString m_prefix;
+    QString m_extension;
+    QString m_folder; // where the last file was saved
+};

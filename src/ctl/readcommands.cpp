@@ -133,7 +133,7 @@ int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milli
         if (invocation.common.json)
             invocation.printJson(statusObject(line.devicePath(), arrival, fields), true);
         else
-            invocation.write(CsvRecorder::row(arrival, fields));
+            invocation.write(CsvRecorder::row(arrival, fields, {line.devicePath(), {}, {}}));
         const qint64 wait = std::max<qint64>(0, tick * interval.count() - clock.elapsed());
         switch (line.waitUntil([] { return false; }, std::chrono::milliseconds(wait))) {
         case ControllerLine::Waited::Interrupted:

@@ -226,11 +226,9 @@ void SettingsOverviewWindow::saveClicked()
 {
     if (!m_read)
         return;
-    const QString fileName = m_session.dialogs().saveFileName(this, QStringLiteral("Zapisz ustawienia"), kFileFilter,
-                                                              suggestedFileName(), Dialogs::Extension::FromFilter);
+    const QString fileName = m_savePlace.ask(m_session.dialogs(), this, QStringLiteral("Zapisz ustawienia"), kFileFilter);
     if (fileName.isEmpty())
         return;
-    m_lastFolder = QFileInfo(fileName).absolutePath();
     const QString program = QStringLiteral("VardexTools " VARDEX_VERSION);
     if (const auto failure = saveSettingsDocument(fileName, *m_read, program)) {
         m_session.dialogs().error(this, *failure);
@@ -262,12 +260,6 @@ void SettingsOverviewWindow::hideEvent(QHideEvent *event)
     // Secrets shown once are hidden again: the next person at the desk sees them masked.
     m_reveal->setChecked(false);
     QWidget::hideEvent(event);
-}
-
-QString SettingsOverviewWindow::suggestedFileName() const
-{
-    return QDir(m_lastFolder.isEmpty() ? defaultSaveFolder() : m_lastFolder)
-        .filePath(timestampedFileName(QStringLiteral("ustawienia"), QStringLiteral("json")));
 }
 
 // Which controller, over which port and when.

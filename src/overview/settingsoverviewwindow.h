@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/dialogs.h"
 #include "overview/settingsdocument.h"
 
 #include <QWidget>
@@ -55,13 +56,12 @@ private:
     QString readDescription() const;
     // Why the values shown may not be the controller's now; empty when they are from this connection.
     QString staleReason() const;
-    QString suggestedFileName() const;
 
     Session &m_session;
     std::optional<SettingsSnapshot> m_read;
     std::optional<SettingsSnapshot> m_reference;
     QString m_referenceFile;
-    QString m_lastFolder; // where a document was last saved or compared from
+    SavePlace m_savePlace{QStringLiteral("ustawienia"), QStringLiteral("json")};
 
     // Each opening of the port is a new connection; a read belongs to the one it came over.
     QString m_openPort;

@@ -116,6 +116,7 @@ TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget 
     m_login = new LoginGate(m_session, m_console, this);
     wire();
     connectReplies();
+    statusBar()->addPermanentWidget(m_chart->createRecordingIndicator(statusBar()));
 }
 
 TFormProgram::~TFormProgram() = default;
@@ -381,8 +382,13 @@ void TFormProgram::connectReplies()
     connect(m_replies, &ReplyRouter::settingsRead, m_overview, &SettingsOverviewWindow::showSettings);
     connect(m_connection, &Connection::opened, m_overview,
             [this] { m_overview->connectionChanged(m_connection->devicePath()); });
-    for (auto ended : {&Connection::closed, &Connection::lost})
+    for (auto ended : {&Connection::closed, &Connection::lost}) {
         connect(m_connection, ended, m_overview, [this] { m_overview->connectionChanged({}); });
+        connect(m_connection, ended, m_chart, [this] { m_chart->connectionEnded(QDateTime::currentDateTime()); });
+    }
+    connect(m_connection, &Connection::opened, m_chart,
+            [this] { m_chart->connectionOpened(m_connection->devicePath(), QDateTime::currentDateTime()); });
+    connect(m_replies, &ReplyRouter::settingsRead, m_chart, &ChartWindow::settingsRead);
     connect(m_replies, &ReplyRouter::statusRead, m_statusPanel, &StatusPanel::showStatus);
     connect(m_replies, &ReplyRouter::statusRead, m_outputs, &OutputsPanel::showOutputs);
     connect(m_replies, &ReplyRouter::numbersRead, m_numbers, &NumbersPage::showNumbers);
