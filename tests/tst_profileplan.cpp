@@ -29,10 +29,8 @@ SettingsRecord with(SettingsRecord record, std::initializer_list<std::pair<F, QB
 QByteArrayList allCommands(const ProfilePlan &plan)
 {
     QByteArrayList result;
-    for (const PlannedCommand &c : plan.commands())
+    for (const PlannedCommand &c : plan.sendingOrder())
         result.append(c.text);
-    if (const auto code = plan.codeCommand())
-        result.append(code->text);
     return result;
 }
 } // namespace

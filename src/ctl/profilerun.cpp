@@ -227,10 +227,8 @@ QString planText(const ProfilePlan &plan)
 QStringList shownCommands(const ProfilePlan &plan)
 {
     QStringList shown;
-    for (const PlannedCommand &command : plan.commands())
+    for (const PlannedCommand &command : plan.sendingOrder())
         shown.append(command.shown);
-    if (const auto code = plan.codeCommand())
-        shown.append(code->shown);
     return shown;
 }
 

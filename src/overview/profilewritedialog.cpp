@@ -162,7 +162,7 @@ void ProfileWriteDialog::replan()
         return;
     m_plan = makeProfilePlan(*m_current, m_profile.values, m_choices);
     showPlan();
-    const int commands = int(m_plan.commands().size()) + (m_plan.codeCommand() ? 1 : 0);
+    const int commands = m_plan.commandCount();
     if (m_plan.isRefused()) {
         setStatus(m_plan.refusal->message, kFailedText);
         m_write->setEnabled(false);
@@ -234,7 +234,7 @@ void ProfileWriteDialog::writeClicked()
         m_describePort(m_context);
     m_write->setEnabled(false);
     m_cancel->setEnabled(true);
-    m_progress->setRange(0, int(m_plan.commands().size()) + (m_plan.codeCommand() ? 1 : 0));
+    m_progress->setRange(0, m_plan.commandCount());
     m_progress->setValue(0);
     m_progress->show();
     m_table->setEnabled(true);

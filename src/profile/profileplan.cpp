@@ -471,6 +471,14 @@ std::optional<PlannedCommand> ProfilePlan::codeCommand() const
     return PlannedCommand{code.commands.first(), code.shownCommands.value(0), code.secrets, {F::CODE}};
 }
 
+QList<PlannedCommand> ProfilePlan::sendingOrder() const
+{
+    QList<PlannedCommand> all = commands();
+    if (auto code = codeCommand())
+        all.append(std::move(*code));
+    return all;
+}
+
 QList<SettingsField> ProfilePlan::writtenFields() const
 {
     QList<SettingsField> result;

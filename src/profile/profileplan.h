@@ -75,6 +75,9 @@ struct ProfilePlan {
     QList<PlannedCommand> commands() const;
     // The code's command, when the code is written.
     std::optional<PlannedCommand> codeCommand() const;
+    // Every command of the write as it goes out: the others, then the code's.
+    QList<PlannedCommand> sendingOrder() const;
+    int commandCount() const { return int(sendingOrder().size()); }
     // Fields with action Write.
     QList<SettingsField> writtenFields() const;
 };

@@ -103,7 +103,7 @@ void ProfileWriter::start(const ProfilePlan &plan)
     m_stage = Stage::Writing;
     m_line.pauseAutoRefresh(true);
     m_paused = true;
-    emit progress(0, int(m_queue.size()) + (plan.codeCommand() ? 1 : 0), QStringLiteral("Czekam na ciszę na linii…"));
+    emit progress(0, plan.commandCount(), QStringLiteral("Czekam na ciszę na linii…"));
     waitForQuiet();
 }
 
@@ -234,7 +234,7 @@ void ProfileWriter::sendRead()
 
 void ProfileWriter::sendNextCommand()
 {
-    const int total = int(m_queue.size()) + (m_result.plan.codeCommand() ? 1 : 0);
+    const int total = m_result.plan.commandCount();
     if (m_nextCommand >= m_queue.size()) {
         m_stage = Stage::Verifying;
         emit progress(m_nextCommand, total, QStringLiteral("Odczyt ustawień do sprawdzenia…"));
