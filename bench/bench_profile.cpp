@@ -49,10 +49,7 @@ private:
 // Every writable field of the simulator's factory settings changed, the individual ones ticked.
 SettingsRecord fullProfile(bool alternate)
 {
-    const Controller controller;
-    SettingsRecord record;
-    for (int i = 0; i < kSettingsFieldCount; ++i)
-        record.store(F(i), controller.setting(F(i)));
+    SettingsRecord record = Controller().settings();
     const QByteArray n = alternate ? "2" : "1";
     const std::pair<F, QByteArray> changes[] = {
         {F::CODE, "43" + n + n},

@@ -26,10 +26,7 @@ namespace {
 // The simulator's factory settings with some values changed.
 SettingsRecord settingsWith(std::initializer_list<std::pair<F, QByteArray>> changes)
 {
-    const Controller controller;
-    SettingsRecord record;
-    for (int i = 0; i < kSettingsFieldCount; ++i)
-        record.store(F(i), controller.setting(F(i)));
+    SettingsRecord record = Controller().settings();
     for (const auto &[field, value] : changes)
         record.store(field, value);
     return record;

@@ -5,7 +5,6 @@
 #include "core/settingsrecord.h"
 #include "files/privatefile.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -305,15 +304,18 @@ void ChartWindow::showSource()
         m_sourceLabel->setText(QStringLiteral("Brak połączenia z urządzeniem."));
         return;
     }
+    const QString since = clockText(m_connectedAt.toMSecsSinceEpoch());
     const QString name = QString::fromUtf8(m_source.name);
-    QString text = QStringLiteral("Urządzenie: %1 (%2), port %3, połączono o %4")
-                       .arg(name.isEmpty() ? QStringLiteral("bez nazwy") : u'„' + name + u'”',
-                            m_source.version.isEmpty() ? QStringLiteral("wersja nieznana")
-                                                       : QString::fromUtf8(m_source.version),
-                            m_source.port, clockText(m_connectedAt.toMSecsSinceEpoch()));
+    QString text;
     if (m_source.name.isEmpty() && m_source.version.isEmpty())
         text = QStringLiteral("Port %1, połączono o %2 (ustawień urządzenia jeszcze nie odczytano)")
-                   .arg(m_source.port, clockText(m_connectedAt.toMSecsSinceEpoch()));
+                   .arg(m_source.port, since);
+    else
+        text = QStringLiteral("Urządzenie: %1 (%2), port %3, połączono o %4")
+                   .arg(name.isEmpty() ? QStringLiteral("bez nazwy") : u'„' + name + u'”',
+                        m_source.version.isEmpty() ? QStringLiteral("wersja nieznana")
+                                                   : QString::fromUtf8(m_source.version),
+                        m_source.port, since);
     if (m_endedAt)
         text += QStringLiteral(", rozłączono o %1").arg(clockText(m_endedAt->toMSecsSinceEpoch()));
     m_sourceLabel->setText(text + u'.');
@@ -520,13 +522,9 @@ void ChartWindow::ExportBtnClick()
         m_dialogs.error(this, *refused);
         return;
     }
-    QByteArray picture;
-    QBuffer buffer(&picture);
-    buffer.open(QIODevice::WriteOnly);
-    m_paneArea->grab().save(&buffer, "PNG");
     // Written whole or not at all, and a failure in the system's words.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !m_paneArea->grab().save(&file, "PNG") || !file.commit())
         m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
 }
 

@@ -231,10 +231,10 @@ QString SavePlace::suggested() const
     return QDir(m_folder.isEmpty() ? defaultSaveFolder() : m_folder).filePath(timestampedFileName(m_prefix, m_extension));
 }
 
-QString SavePlace::ask(Dialogs &dialogs, QWidget *parent, const QString &title, const QString &filter)
+QString SavePlace::ask(Dialogs &dialogs, QWidget *parent, const QString &title, const QString &filter,
+                       Dialogs::Extension extension)
 {
-    const QString fileName =
-        dialogs.saveFileName(parent, title, filter, suggested(), Dialogs::Extension::FromFilter);
+    const QString fileName = dialogs.saveFileName(parent, title, filter, suggested(), extension);
     if (!fileName.isEmpty())
         m_folder = QFileInfo(fileName).absolutePath();
     return fileName;

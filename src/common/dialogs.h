@@ -112,8 +112,8 @@ QString timestampedFileName(const QString &prefix, const QString &extension);
 QString defaultSaveFolder();
 
 // Where one kind of file is saved: each save suggests a fresh dated name (prefix-YYYYMMDD-HHMMSS.
-// extension) in the folder last saved to, the documents folder the first time, and a name typed
-// without an extension gets the chosen filter's.
+// extension) in the folder last saved to, the documents folder the first time; a name typed
+// without an extension gets the chosen filter's unless told to stay as typed.
 class SavePlace {
 public:
     SavePlace(QString prefix, QString extension)
@@ -122,7 +122,8 @@ public:
     {}
 
     // The file to save to, asked in a save dialog; empty when cancelled.
-    QString ask(Dialogs &dialogs, QWidget *parent, const QString &title, const QString &filter);
+    QString ask(Dialogs &dialogs, QWidget *parent, const QString &title, const QString &filter,
+                Dialogs::Extension extension = Dialogs::Extension::FromFilter);
     QString suggested() const;
 
 private:

@@ -63,8 +63,14 @@ ConsoleCopy::ConsoleCopy(const ConsoleModel &console, Dialogs &dialogs, QWidget 
 ConsoleCopy::~ConsoleCopy()
 {
     // What the primary selection names goes with the console.
+    takeBackSelection();
+}
+
+void ConsoleCopy::takeBackSelection()
+{
     if (m_offered && clipboard()->mimeData(QClipboard::Selection) == m_offered)
         clipboard()->clear(QClipboard::Selection);
+    m_offered = nullptr;
 }
 
 void ConsoleCopy::copy(qsizetype from, qsizetype to)
@@ -125,7 +131,5 @@ void ConsoleCopy::offerSelection(qsizetype from, qsizetype to)
 void ConsoleCopy::aboutToClear()
 {
     stop();
-    if (m_offered && clipboard()->mimeData(QClipboard::Selection) == m_offered)
-        clipboard()->clear(QClipboard::Selection);
-    m_offered = nullptr;
+    takeBackSelection();
 }

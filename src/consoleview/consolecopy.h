@@ -68,6 +68,8 @@ private:
     void work();
     void stop();
     void aboutToClear();
+    // Clears the primary selection if it is still the range this offered.
+    void takeBackSelection();
 
     const ConsoleModel &m_console;
     Dialogs &m_dialogs;

@@ -50,9 +50,6 @@ int runApply(Invocation &invocation)
     LoadedProfile profile;
     if (auto failed = loadProfile(invocation.parser.positionalArguments().constFirst(), profile))
         return invocation.fail(*failed);
-    // A value that may not go into a command refuses the whole profile before the device is opened.
-    if (const auto refusal = checkProfileValues(profile.snapshot.values))
-        return invocation.fail(ExitStatus::Refused, refusal->message);
 
     ControllerLine line;
     SettingsRecord current;

@@ -260,8 +260,6 @@ int runBench(Invocation &invocation)
     const QString reports = invocation.parser.value(QStringLiteral("reports"));
     if (!reports.isEmpty() && !QDir().mkpath(reports))
         return invocation.fail(ExitStatus::Usage, QStringLiteral("--reports: nie można utworzyć katalogu %1.").arg(reports));
-    if (const auto refusal = checkProfileValues(profile.snapshot.values))
-        return invocation.fail(ExitStatus::Refused, refusal->message);
 
     // Controllers already there when the bench starts are not taken, unless given with -d.
     QStringList known = invocation.common.device.isEmpty() ? presentPorts(invocation) : QStringList{};

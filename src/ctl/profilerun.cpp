@@ -51,27 +51,19 @@ QString column(const QString &word)
     return QStringLiteral("  ") + word.leftJustified(25);
 }
 
-// The fields an option may name, and which option: the individual fields and those written only
-// on request (ACDPRINT only when it is not 0, but it may be named either way).
-struct Choosable {
-    const char *key;
-    SettingsField field;
-    FieldChoice kind;
-};
-constexpr Choosable kChoosable[] = {
-    {"NAME", SettingsField::NAME, FieldChoice::Individual},
-    {"CODE", SettingsField::CODE, FieldChoice::Individual},
-    {"PIN", SettingsField::PIN, FieldChoice::Individual},
-    {"INP4CON", SettingsField::INP4CON, FieldChoice::OptIn},
-    {"ACDPRINT", SettingsField::ACDPRINT, FieldChoice::OptIn},
-};
+// The fields --individual and --opt-in may name, by their keys in a saved document (ACDPRINT may
+// be named whatever its value).
+QLatin1String keyOf(const ChoosableField &choosable)
+{
+    return QLatin1String(overviewField(choosable.field).key);
+}
 
 QString choosableKeys(FieldChoice kind)
 {
     QStringList keys;
-    for (const Choosable &c : kChoosable) {
-        if (c.kind == kind)
-            keys.append(QLatin1String(c.key));
+    for (const ChoosableField &c : kChoosableFields) {
+        if (c.choice == kind)
+            keys.append(keyOf(c));
     }
     return keys.join(QStringLiteral(", "));
 }
@@ -86,6 +78,9 @@ std::optional<Failure> loadProfile(const QString &fileName, LoadedProfile &profi
     if (!parsed.snapshot)
         return Failure{ExitStatus::Refused,
                        QStringLiteral("Profil %1 odrzucony: %2 Niczego nie zapisano.").arg(fileName, parsed.error)};
+    // A value that may not go into a command refuses the whole profile before a device is opened.
+    if (const auto refusal = checkProfileValues(parsed.snapshot->values))
+        return Failure{ExitStatus::Refused, refusal->message};
     profile.fileName = fileName;
     profile.snapshot = *parsed.snapshot;
     profile.sha256 = sha256Hex(parsed.bytes);
@@ -101,10 +96,10 @@ std::optional<Failure> profileChoices(const Invocation &invocation, ProfileChoic
         for (const QString &list : invocation.parser.values(name)) {
             for (const QString &word : list.split(u',', Qt::SkipEmptyParts)) {
                 const QString key = word.trimmed().toUpper();
-                const auto found = std::find_if(std::begin(kChoosable), std::end(kChoosable), [&](const Choosable &c) {
-                    return c.kind == kind && key == QLatin1String(c.key);
-                });
-                if (found == std::end(kChoosable))
+                const auto found =
+                    std::find_if(std::begin(kChoosableFields), std::end(kChoosableFields),
+                                 [&](const ChoosableField &c) { return c.choice == kind && key == keyOf(c); });
+                if (found == std::end(kChoosableFields))
                     return Failure{ExitStatus::Usage, QStringLiteral("--%1: %2 nie jest takim polem; dozwolone: %3.")
                                                           .arg(name, word, choosableKeys(kind))};
                 choices.insert(found->field);
@@ -147,17 +142,18 @@ QStringList failingFields(const ProfileResult &result)
 {
     QStringList failing;
     QList<SettingsField> named;
+    const auto fail = [&](SettingsField field, FieldVerdict verdict) {
+        failing.append(QStringLiteral("%1 (%2)").arg(QLatin1String(overviewField(field).key), verdictName(verdict)));
+        named.append(field);
+    };
     for (const FieldPlan &fp : result.plan.fields) {
         const FieldVerdict verdict = result.field(fp.field).verdict;
-        if (verdict != FieldVerdict::None && verdict != FieldVerdict::Confirmed) {
-            failing.append(QStringLiteral("%1 (%2)").arg(QLatin1String(overviewField(fp.field).key), verdictName(verdict)));
-            named.append(fp.field);
-        }
+        if (verdict != FieldVerdict::None && verdict != FieldVerdict::Confirmed)
+            fail(fp.field, verdict);
     }
     for (const SettingsField field : result.stillDiffering()) {
         if (!named.contains(field))
-            failing.append(QStringLiteral("%1 (%2)").arg(QLatin1String(overviewField(field).key),
-                                                         verdictName(FieldVerdict::Differs)));
+            fail(field, FieldVerdict::Differs);
     }
     return failing;
 }

@@ -23,8 +23,8 @@ struct LoadedProfile {
     QByteArray sha256; // of the bytes that were parsed
 };
 
-// The document named on the command line: a missing file is bad usage, anything but a settings
-// document is refused.
+// The document named on the command line: a missing file is bad usage; anything but a settings
+// document, or one holding a value that may not go into a command, is refused.
 std::optional<Failure> loadProfile(const QString &fileName, LoadedProfile &profile);
 
 // The fields named by --individual and --opt-in (each a comma list, the option repeatable).

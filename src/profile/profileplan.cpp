@@ -340,18 +340,13 @@ std::optional<ProfileRefusal> refusal(F field, const std::optional<RefusedValue>
 
 FieldChoice fieldChoice(SettingsField field, QByteArrayView wanted)
 {
-    switch (field) {
-    case F::NAME:
-    case F::CODE:
-    case F::PIN:
-        return FieldChoice::Individual;
-    case F::INP4CON:
-        return FieldChoice::OptIn;
-    case F::ACDPRINT:
-        return wanted == "0" ? FieldChoice::Always : FieldChoice::OptIn;
-    default:
-        return FieldChoice::Always;
+    if (field == F::ACDPRINT && wanted == "0")
+        return FieldChoice::Always; // automatic printing stays off
+    for (const ChoosableField &choosable : kChoosableFields) {
+        if (choosable.field == field)
+            return choosable.choice;
     }
+    return FieldChoice::Always;
 }
 
 QString choiceReason(SettingsField field, QByteArrayView wanted)

@@ -31,6 +31,19 @@ enum class FieldChoice {
     OptIn,      // INP4CON, a non-zero ACDPRINT
 };
 
+// The fields that may be chosen, and as what: ACDPRINT is opt-in unless the profile holds "0".
+struct ChoosableField {
+    SettingsField field;
+    FieldChoice choice;
+};
+inline constexpr ChoosableField kChoosableFields[] = {
+    {SettingsField::NAME, FieldChoice::Individual},
+    {SettingsField::CODE, FieldChoice::Individual},
+    {SettingsField::PIN, FieldChoice::Individual},
+    {SettingsField::INP4CON, FieldChoice::OptIn},
+    {SettingsField::ACDPRINT, FieldChoice::OptIn},
+};
+
 struct FieldPlan {
     SettingsField field = SettingsField::VERSION;
     FieldAction action = FieldAction::NotWritable;

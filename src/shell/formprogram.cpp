@@ -30,8 +30,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -519,10 +517,11 @@ void TFormProgram::MenuItem7Click()
 
 void TFormProgram::MenuItem8Click()
 {
-    const QString fileName = m_dialogs.saveFileName(this, {}, kLogFilter, suggestedLogPath());
+    // A fresh name for each save, so that an earlier log is not replaced by accident; the name is
+    // kept as typed.
+    const QString fileName = m_logPlace.ask(m_dialogs, this, {}, kLogFilter, Dialogs::Extension::AsTyped);
     if (fileName.isEmpty())
         return;
-    m_lastLogFolder = QFileInfo(fileName).absolutePath();
     // Every settings dump in the console lists the authorization code, the PIN and the GPRS
     // password: the file is for its owner only, new or replaced.
     if (const auto failure = writePrivateFile(fileName, consoleBuffer().bytes())) {
@@ -530,14 +529,6 @@ void TFormProgram::MenuItem8Click()
         return;
     }
     notify(QStringLiteral("Zapisano zawartość konsoli do pliku %1.").arg(fileName));
-}
-
-// A fresh name for each save, so that an earlier log is not replaced by accident; the documents
-// folder the first time, the folder last saved to after that.
-QString TFormProgram::suggestedLogPath() const
-{
-    const QString folder = m_lastLogFolder.isEmpty() ? defaultSaveFolder() : m_lastLogFolder;
-    return QDir(folder).filePath(timestampedFileName(QStringLiteral("konsola"), QStringLiteral("txt")));
 }
 
 void TFormProgram::notify(const QString &text)

@@ -6,6 +6,7 @@
 
 #include "console/consolemodel.h"
 #include "core/settingsrecord.h"
+#include "common/dialogs.h"
 #include "common/pagerequests.h"
 #include "shell/devicesession.h"
 
@@ -94,7 +95,6 @@ private:
     void showStatus(bool connected);
     void onDeviceLost();
     void onClosedByHand();
-    QString suggestedLogPath() const;
     // Says in the status bar, for a few seconds, what the program has just done out of sight.
     void notify(const QString &text);
     void noteSent(const QByteArray &bytes);
@@ -106,7 +106,7 @@ private:
     Connection *m_connection;
     DeviceSession m_session;
     QList<PageData> m_pageData; // by page index
-    QString m_lastLogFolder;    // where the console was last saved, for the next suggestion
+    SavePlace m_logPlace{QStringLiteral("konsola"), QStringLiteral("txt")}; // where the console is saved
 
     QSet<const QWidget *> m_placed; // the windows placed beside or over this one once
 
