@@ -632,7 +632,7 @@ struct Peer {
     QString name;
     QStringList command; // {PORT} stands for the device, here and in the files
     QStringList environment;
-    QList<std::pair<QString, QByteArray>> files; // in its home folder, before it starts
+    QList<std::pair<QString, QByteArray>> files {}; // in its home folder, before it starts
 };
 
 // GTKTerm on a pseudo-terminal opens a message box beside its window at start; it stops reading

@@ -13,8 +13,9 @@
 void *g_udev_client_query_by_device_file(void *client, const char *path)
 {
     static char placeholder[256];
-    void *(*real)(void *, const char *) = (void *(*)(void *, const char *))dlsym(
-        RTLD_NEXT, "g_udev_client_query_by_device_file");
+    void *(*real)(void *, const char *);
+    /* POSIX's way of taking a function from dlsym without a cast ISO C forbids. */
+    *(void **)&real = dlsym(RTLD_NEXT, "g_udev_client_query_by_device_file");
     void *found = real ? real(client, path) : NULL;
     if (!found && path && strncmp(path, "/dev/pts/", 9) == 0)
         return placeholder;
@@ -31,7 +32,7 @@ int ioctl(int fd, unsigned long request, ...)
     argument = va_arg(args, void *);
     va_end(args);
     if (!real)
-        real = (int (*)(int, unsigned long, void *))dlsym(RTLD_NEXT, "ioctl");
+        *(void **)&real = dlsym(RTLD_NEXT, "ioctl");
     result = real(fd, request, argument);
     if (result != -1 || errno != ENOTTY)
         return result;

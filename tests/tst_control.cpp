@@ -328,7 +328,7 @@ void ControlTest::valueBoxesSendTextAsTyped()
     f.dialogs.type(typed);
     f.click(button);
     QCOMPARE(f.pty.readWritten(), written);
-    QCOMPARE(f.dialogs.onlyShown(), ScriptedDialogs::Shown({Kind::Text, QStringLiteral("Vardex Tools"), prompt}));
+    QCOMPARE(f.dialogs.onlyShown(), ScriptedDialogs::Shown({.kind = Kind::Text, .title = QStringLiteral("Vardex Tools"), .text = prompt}));
 }
 
 void ControlTest::inputGroupsSendCheckedThenUnchecked_data()

@@ -261,7 +261,7 @@ void OverviewTest::comparisonMarksExactlyTheChangedFields()
     f.dialogs.chooseFile(reference);
     o.click("BtCompare");
     QCOMPARE(f.dialogs.take().value(1),
-             (ScriptedDialogs::Shown{Kind::OpenFile, "Porównaj z plikiem", kFilter}));
+             (ScriptedDialogs::Shown{.kind = Kind::OpenFile, .title = "Porównaj z plikiem", .text = kFilter}));
     QVERIFY(!o.table()->isColumnHidden(Column::FileValueColumn));
     QVERIFY(!o.table()->isColumnHidden(Column::MatchColumn));
     QCOMPARE(o.marked(), (QList<F>{F::PIN, F::NAME, F::HTTPURL}));

@@ -579,8 +579,8 @@ void ShellTest::logFileIsForItsOwnerOnlyNewOrReplaced()
     f.dialogs.chooseFile(pipe);
     f.window->MenuItem8Click();
     QCOMPARE(f.dialogs.shown().last(),
-             (ScriptedDialogs::Shown{Kind::Error, {},
-                                     QStringLiteral("Nie można zapisać pliku %1: to potok nazwany (FIFO), a nie zwykły "
+             (ScriptedDialogs::Shown{.kind = Kind::Error,
+                                     .text = QStringLiteral("Nie można zapisać pliku %1: to potok nazwany (FIFO), a nie zwykły "
                                                     "plik.")
                                          .arg(pipe)}));
     QVERIFY(QFileInfo(pipe).isFile() == false && QFileInfo::exists(pipe));

@@ -34,7 +34,7 @@ QJsonValue encodeValue(QByteArrayView value)
 
 ParsedSettings refused(const QString &why)
 {
-    return {std::nullopt, why};
+    return {.snapshot = std::nullopt, .error = why};
 }
 
 ParsedSettings refusedAsForeign(const QString &why)
@@ -129,7 +129,7 @@ ParsedSettings documentOf(const Json::Value &root)
     }
     if (fields.size() != kSettingsFieldCount)
         return refusedAsForeign(QStringLiteral("nieznane pola w „fields”"));
-    return {snapshot, {}};
+    return {.snapshot = snapshot};
 }
 
 } // namespace

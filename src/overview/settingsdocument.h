@@ -39,9 +39,9 @@ QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &pro
 // A document read back, or why it was refused (a Polish sentence for the user).
 struct ParsedSettings {
     std::optional<SettingsSnapshot> snapshot;
-    QString error;
+    QString error {};
     // The file's bytes as read by loadSettingsDocument, for a checksum of exactly what was parsed.
-    QByteArray bytes;
+    QByteArray bytes {};
 };
 
 ParsedSettings parseSettingsDocument(QByteArrayView json);

@@ -395,7 +395,7 @@ void SettingsOverviewWindow::writeProfileClicked()
     }
     const QByteArray bytes = file.read(kLargestProfile + 1);
     const ParsedSettings parsed = bytes.size() > kLargestProfile
-                                      ? ParsedSettings{std::nullopt, QStringLiteral("Plik jest za duży.")}
+                                      ? ParsedSettings{.snapshot = std::nullopt, .error = QStringLiteral("Plik jest za duży.")}
                                       : parseSettingsDocument(bytes);
     if (!parsed.snapshot) {
         m_session.dialogs().message(

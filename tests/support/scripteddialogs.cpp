@@ -40,13 +40,13 @@ std::optional<QString> ScriptedDialogs::showText(QWidget *, const QString &title
 
 void ScriptedDialogs::showMessage(QWidget *, const QString &text)
 {
-    m_shown.append({Kind::Message, {}, text});
+    m_shown.append({.kind = Kind::Message, .text = text});
     runActions();
 }
 
 void ScriptedDialogs::showError(QWidget *, const QString &text)
 {
-    m_shown.append({Kind::Error, {}, text});
+    m_shown.append({.kind = Kind::Error, .text = text});
     runActions();
 }
 
@@ -84,7 +84,7 @@ private:
 std::unique_ptr<ProgressBox> ScriptedDialogs::showProgress(QWidget *, const QString &title, const QString &text,
                                                            std::function<void()> cancelled)
 {
-    m_shown.append({Kind::Progress, title, text});
+    m_shown.append({.kind = Kind::Progress, .title = title, .text = text});
     return std::make_unique<ScriptedProgressBox>([this, cancelled = std::move(cancelled)] {
         const auto answer = next();
         if (answer && std::holds_alternative<bool>(*answer) && std::get<bool>(*answer))

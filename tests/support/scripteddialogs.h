@@ -19,9 +19,9 @@ public:
 
     struct Shown {
         Kind kind;
-        QString title;
-        QString text; // the question, prompt, message or a file dialog's filter
-        QString prefill; // an input box's text; a save dialog's suggested path
+        QString title {};
+        QString text {}; // the question, prompt, message or a file dialog's filter
+        QString prefill {}; // an input box's text; a save dialog's suggested path
         bool masked = false;
         Icon icon = Icon::Warning;
         friend bool operator==(const Shown &, const Shown &) = default;
