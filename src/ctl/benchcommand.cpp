@@ -124,6 +124,7 @@ QString interruptionOf(WriteOutcome outcome)
         return QStringLiteral("przerwano");
     case WriteOutcome::Confirmed:
     case WriteOutcome::Differences:
+    case WriteOutcome::Uncheckable:
     case WriteOutcome::Refused:
         break;
     }

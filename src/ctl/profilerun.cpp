@@ -18,9 +18,10 @@ public:
     explicit ControllerProfileLine(ControllerLine &line)
         : m_line(line)
     {
-        connect(&line, &ControllerLine::received, this, &ProfileLine::bytesArrived);
+        connect(&line, &ControllerLine::received, this,
+                [this](qsizetype count) { emit bytesArrived(m_line.console().bytes().right(count)); });
         connect(&line, &ControllerLine::lost, this, &ProfileLine::deviceLost);
-        connect(&line.router(), &ReplyRouter::settingsRead, this, &ProfileLine::settingsRead);
+        connect(&line.router(), &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
         connect(&line.router(), &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
 
@@ -164,6 +165,7 @@ ExitStatus exitStatusOf(const ProfileResult &result)
     case WriteOutcome::Confirmed:
         return passed(result) ? ExitStatus::Success : ExitStatus::Difference;
     case WriteOutcome::Differences:
+    case WriteOutcome::Uncheckable:
         return ExitStatus::Difference;
     case WriteOutcome::NoAnswer:
         return ExitStatus::NoAnswer;

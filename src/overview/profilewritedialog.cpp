@@ -41,6 +41,7 @@ QColor verdictColor(FieldVerdict verdict)
     case FieldVerdict::Differs:
         return kFailed;
     case FieldVerdict::NoAnswer:
+    case FieldVerdict::Uncheckable:
     case FieldVerdict::Unverified:
     case FieldVerdict::NotSent:
         return kUnconfirmed;

@@ -22,6 +22,8 @@ QString outcomeName(WriteOutcome outcome)
         return QStringLiteral("differences");
     case WriteOutcome::NoAnswer:
         return QStringLiteral("no-answer");
+    case WriteOutcome::Uncheckable:
+        return QStringLiteral("uncheckable");
     case WriteOutcome::Cancelled:
         return QStringLiteral("cancelled");
     case WriteOutcome::DeviceLost:

@@ -349,10 +349,9 @@ void TFormProgram::wireProfileLine()
         },
         [this] { return m_dialogs.anyOpen(); },
         this);
-    connect(m_connection, &Connection::dataReceived, line,
-            [line](const QByteArray &bytes) { emit line->bytesArrived(bytes.size()); });
+    connect(m_connection, &Connection::dataReceived, line, &ProfileLine::bytesArrived);
     connect(m_connection, &Connection::lost, line, &ProfileLine::deviceLost);
-    connect(m_replies, &ReplyRouter::settingsRead, line, &ProfileLine::settingsRead);
+    connect(m_replies, &ReplyRouter::settingsDumped, line, &ProfileLine::settingsDumped);
     connect(m_replies, &ReplyRouter::loginPrompted, line, &ProfileLine::loginPrompted);
     m_overview->setProfileLine(line, [this](ProfileReportContext &context) {
         describePort(context, m_connection->devicePath());
