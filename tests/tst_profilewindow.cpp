@@ -7,6 +7,7 @@
 #include "showntext.h"
 #include "simfixture.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -184,6 +185,25 @@ private slots:
         QVERIFY(w.cell(F::HTTPURL, Column::ResultColumn).endsWith(QStringLiteral("vardex.php?id=00”")));
         QVERIFY(!w.dialog->result()->allConfirmed());
         QVERIFY(w.status().contains(QStringLiteral("HTTPURL")));
+    }
+
+    // "Czekaj na ciszę" writes at the quiet pace, for a controller that answers nothing.
+    void quietPaceIsChosenInTheDialog()
+    {
+        QTemporaryDir dir;
+        const QString profile = saveDocument(dir, QStringLiteral("pierwszy.json"), settingsWith({}));
+        const QString second = saveDocument(dir, QStringLiteral("drugi.json"), secondController());
+        SimWindowFixture f({QStringLiteral("--settings"), second});
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QVERIFY(w.waitForPreview());
+        auto *quiet = w.widget<QCheckBox>("ProfileQuietPace");
+        f.click(quiet);
+        QVERIFY(quiet->isChecked());
+        QVERIFY(w.write());
+        QCOMPARE(w.dialog->result()->pace, WritePace::Quiet);
+        QVERIFY(w.dialog->result()->allConfirmed());
+        QVERIFY(!quiet->isEnabled());
     }
 
     // A profile holding a line end in a notification text is refused whole: the preview names the

@@ -396,14 +396,14 @@ private slots:
     // such a controller. Either way every command goes out once and the read decides.
     void silentControllerAtEitherPace_data()
     {
-        QTest::addColumn<ProfileWriter::Pace>("pace");
-        QTest::newRow("answer") << ProfileWriter::Pace::Answer;
-        QTest::newRow("quiet") << ProfileWriter::Pace::Quiet;
+        QTest::addColumn<WritePace>("pace");
+        QTest::newRow("answer") << WritePace::Answer;
+        QTest::newRow("quiet") << WritePace::Quiet;
     }
 
     void silentControllerAtEitherPace()
     {
-        QFETCH(ProfileWriter::Pace, pace);
+        QFETCH(WritePace, pace);
         Rig rig;
         auto &[line, writer] = rig;
         ProfileWriter::Timing timing = fastTiming();
@@ -422,7 +422,7 @@ private slots:
         QVERIFY(result);
         QCOMPARE(line.sent, lines(p->commands()) << "setread\r\n");
         QCOMPARE(result->outcome, WriteOutcome::Confirmed);
-        if (pace == ProfileWriter::Pace::Quiet) {
+        if (pace == WritePace::Quiet) {
             QVERIFY(result->unanswered.isEmpty());
             return;
         }

@@ -69,6 +69,17 @@ QString choosableKeys(FieldChoice kind)
     return keys.join(QStringLiteral(", "));
 }
 
+// --pace: answer unless told quiet; none for any other word.
+std::optional<WritePace> writePace(const Invocation &invocation)
+{
+    const QString pace = invocation.parser.value(QStringLiteral("pace"));
+    if (pace.isEmpty() || pace == u"answer")
+        return WritePace::Answer;
+    if (pace == u"quiet")
+        return WritePace::Quiet;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<Failure> loadProfile(const QString &fileName, LoadedProfile &profile)
@@ -90,6 +101,9 @@ std::optional<Failure> loadProfile(const QString &fileName, LoadedProfile &profi
 
 std::optional<Failure> profileChoices(const Invocation &invocation, ProfileChoices &choices)
 {
+    if (!writePace(invocation))
+        return Failure{ExitStatus::Usage, QStringLiteral("--pace: %1 nie jest tempem zapisu; dozwolone: answer, quiet.")
+                                              .arg(invocation.parser.value(QStringLiteral("pace")))};
     const std::pair<const char *, FieldChoice> options[] = {{"individual", FieldChoice::Individual},
                                                             {"opt-in", FieldChoice::OptIn}};
     for (const auto &[option, kind] : options) {
@@ -114,6 +128,9 @@ ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const 
 {
     ControllerProfileLine profileLine(line);
     ProfileWriter writer(profileLine);
+    ProfileWriter::Timing timing;
+    timing.pace = writePace(invocation).value_or(WritePace::Answer);
+    writer.setTiming(timing);
     std::optional<ProfileResult> result;
     QObject::connect(&writer, &ProfileWriter::finished, &line, [&](const ProfileResult &finished) {
         result = finished;

@@ -7,6 +7,7 @@
 #include "overview/settingsfieldnames.h"
 #include "profile/profileline.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -90,6 +91,10 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, cons
     m_saveReport->setEnabled(false);
     buttons->addWidget(m_saveReport);
     buttons->addStretch(1);
+    m_quietPace = named(new QCheckBox(QStringLiteral("Czekaj na ciszę"), this), "ProfileQuietPace");
+    m_quietPace->setToolTip(QStringLiteral("Dla sterownika, który nic nie odpowiada: każde polecenie po 150 ms ciszy "
+                                           "na linii, a nie po wierszu odpowiedzi na poprzednie"));
+    buttons->addWidget(m_quietPace);
     m_write = named(new QPushButton(QStringLiteral("Zapisz"), this), "ProfileWrite");
     m_write->setEnabled(false);
     m_write->setToolTip(QStringLiteral("Wysyła polecenia z kolumny „Działanie” i sprawdza je nowym odczytem"));
@@ -234,7 +239,11 @@ void ProfileWriteDialog::writeClicked()
     if (m_describePort)
         m_describePort(m_context);
     m_write->setEnabled(false);
+    m_quietPace->setEnabled(false);
     m_cancel->setEnabled(true);
+    ProfileWriter::Timing timing;
+    timing.pace = m_quietPace->isChecked() ? WritePace::Quiet : WritePace::Answer;
+    m_writer.setTiming(timing);
     m_progress->setRange(0, m_plan.commandCount());
     m_progress->setValue(0);
     m_progress->show();

@@ -12,6 +12,7 @@
 
 class Dialogs;
 class ProfileLine;
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -72,4 +73,5 @@ private:
     QPushButton *m_write = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_saveReport = nullptr;
+    QCheckBox *m_quietPace = nullptr;
 };

@@ -116,7 +116,10 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
         {QStringLiteral("outcome"), outcomeName(result.outcome)},
         {QStringLiteral("message"), result.message},
         {QStringLiteral("commandsSent"), result.commandsSent},
+        {QStringLiteral("pace"), result.pace == WritePace::Quiet ? QStringLiteral("quiet") : QStringLiteral("answer")},
+        {QStringLiteral("unanswered"), QJsonArray::fromStringList(result.unanswered)},
         {QStringLiteral("elapsedMs"), result.elapsedMs},
+        {QStringLiteral("lineTimeMs"), result.lineTimeMs()},
         {QStringLiteral("fields"), fields},
     };
 }

@@ -92,6 +92,7 @@ void ProfileWriter::start(const ProfilePlan &plan)
     m_result = ProfileResult{};
     m_result.plan = plan;
     m_result.fields = QList<FieldResult>(kSettingsFieldCount);
+    m_result.pace = m_timing.pace;
     if (plan.isRefused()) {
         finish(WriteOutcome::Refused, plan.refusal->message);
         return;
@@ -127,7 +128,7 @@ void ProfileWriter::cancel()
 
 std::chrono::milliseconds ProfileWriter::settleTime() const
 {
-    return m_timing.pace == Pace::Answer ? m_timing.settleTime : m_timing.quietTime;
+    return m_timing.pace == WritePace::Answer ? m_timing.settleTime : m_timing.quietTime;
 }
 
 // Every byte from the controller starts a quiet time again; a line end after a command is its
@@ -157,7 +158,7 @@ void ProfileWriter::waitForQuiet(std::chrono::milliseconds quiet)
 // After a command: the next step once it is answered (or the line is quiet, at the quiet pace).
 void ProfileWriter::waitForAnswer()
 {
-    if (m_timing.pace == Pace::Quiet) {
+    if (m_timing.pace == WritePace::Quiet) {
         waitForQuiet(m_timing.quietTime);
         return;
     }

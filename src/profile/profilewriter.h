@@ -37,6 +37,10 @@ enum class WriteOutcome {
     Refused,       // the profile holds a value that may not go into a command: nothing written
 };
 
+// When the writer sends the next command: once the controller's answer line to the one before has
+// come, or (for a controller that answers nothing) once the line has been quiet for a while.
+enum class WritePace { Answer, Quiet };
+
 struct FieldResult {
     FieldVerdict verdict = FieldVerdict::None;
     // What the read after the write reports, byte for byte as it came (never cut to the field's
@@ -55,6 +59,7 @@ struct ProfileResult {
     qint64 elapsedMs = 0;      // from the first command to the last answer
     // The commands (as shown, secrets masked) that no answer line followed within the limit.
     QStringList unanswered;
+    WritePace pace = WritePace::Answer;
 
     const FieldResult &field(SettingsField f) const { return fields[SettingsRecord::index(f)]; }
     // Every written field confirmed.
@@ -71,10 +76,10 @@ QString verdictName(FieldVerdict verdict);
 // Writes a plan to the controller through a ProfileLine, then reads the settings afresh and
 // compares them with the profile field by field, each value byte for byte as the dump brought it.
 //
-// One command at a time, at one of two paces. Pace::Answer: each goes out as soon as a line end
+// One command at a time, at one of two paces. WritePace::Answer: each goes out as soon as a line end
 // has come from the controller after the previous one went out (its answer), and never before;
 // when none comes within commandLimit the writer goes on and the result names that command.
-// Pace::Quiet, for a controller that answers nothing: each goes out once the line has been quiet
+// WritePace::Quiet, for a controller that answers nothing: each goes out once the line has been quiet
 // for quietTime, at most commandLimit after the previous one when the controller keeps talking
 // (automatic printing). Either way the first command waits for the line to settle (settleTime of
 // quiet at the answer pace, quietTime at the quiet one). The code goes last, only when every other
@@ -83,10 +88,8 @@ QString verdictName(FieldVerdict verdict);
 class ProfileWriter : public QObject {
     Q_OBJECT
 public:
-    enum class Pace { Answer, Quiet };
-
     struct Timing {
-        Pace pace = Pace::Answer;
+        WritePace pace = WritePace::Answer;
         std::chrono::milliseconds settleTime{30};
         std::chrono::milliseconds quietTime{150};
         std::chrono::milliseconds commandLimit{2000};
