@@ -367,10 +367,9 @@ QString SettingsOverviewWindow::compareSummary(const QList<SettingsField> &diffe
                       .arg(names.join(QStringLiteral(", ")));
 }
 
-void SettingsOverviewWindow::setProfileLine(ProfileLine *line, std::function<void(ProfileReportContext &)> describePort)
+void SettingsOverviewWindow::setProfileLine(ProfileLine *line)
 {
     m_profileLine = line;
-    m_describePort = std::move(describePort);
 }
 
 void SettingsOverviewWindow::writeProfileClicked()
@@ -381,29 +380,12 @@ void SettingsOverviewWindow::writeProfileClicked()
         m_session.dialogs().openFileName(this, QStringLiteral("Wybierz profil do zapisania"), kFileFilter);
     if (fileName.isEmpty())
         return;
-    // A device, a pipe or a folder would block the window or never end.
-    if (const auto why = notARegularFile(fileName)) {
-        m_session.dialogs().message(this, QStringLiteral("Nie zapisano niczego z pliku:\n%1").arg(*why));
+    auto loaded = loadProfile(fileName);
+    if (const auto *error = std::get_if<ProfileLoadError>(&loaded)) {
+        m_session.dialogs().message(this, error->message);
         return;
     }
-    QFile file(fileName);
-    // A settings document is a few kilobytes; anything near this is no document.
-    constexpr qint64 kLargestProfile = 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_session.dialogs().error(this, QStringLiteral("Nie można odczytać pliku %1: %2").arg(fileName, file.errorString()));
-        return;
-    }
-    const QByteArray bytes = file.read(kLargestProfile + 1);
-    const ParsedSettings parsed = bytes.size() > kLargestProfile
-                                      ? ParsedSettings{.snapshot = std::nullopt, .error = QStringLiteral("Plik jest za duży.")}
-                                      : parseSettingsDocument(bytes);
-    if (!parsed.snapshot) {
-        m_session.dialogs().message(
-            this, QStringLiteral("Nie zapisano niczego z pliku %1:\n%2").arg(QFileInfo(fileName).fileName(), parsed.error));
-        return;
-    }
-    auto *dialog = new ProfileWriteDialog(*m_profileLine, m_session, *parsed.snapshot, fileName, sha256Hex(bytes),
-                                          m_describePort, this);
+    auto *dialog = new ProfileWriteDialog(*m_profileLine, m_session, std::get<LoadedProfile>(std::move(loaded)), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

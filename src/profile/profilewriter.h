@@ -42,18 +42,13 @@ struct ProfileResult {
     ProfilePlan plan;
     QList<FieldResult> fields; // all 42, in dump order
     WriteOutcome outcome = WriteOutcome::Confirmed;
-    QString message;           // one sentence for the user: what happened, what was written
+    QString message;           // for the user: what happened, what was written (resultSummary)
     int commandsSent = 0;
     qint64 bytesSent = 0;      // CR LF included
     qint64 bytesReceived = 0;
     qint64 elapsedMs = 0;      // from the first command to the last answer
 
     const FieldResult &field(SettingsField f) const { return fields[SettingsRecord::index(f)]; }
-    // Every written field confirmed.
-    bool allConfirmed() const { return outcome == WriteOutcome::Confirmed; }
-    // Fields the profile could change (not skipped, not unwritable) that the last read still
-    // reports otherwise than the profile; empty when no read came back.
-    QList<SettingsField> stillDiffering() const;
     // How long the bytes of this write take on a 115200 8N1 line (10 bits a byte).
     qint64 lineTimeMs() const { return (bytesSent + bytesReceived) * 10 * 1000 / 115200; }
 };
