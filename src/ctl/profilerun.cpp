@@ -3,7 +3,7 @@
 #include "core/commands.h"
 #include "ctl/controllerline.h"
 #include "ctl/invocation.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 #include "profile/profileline.h"
 #include "profile/profileverdict.h"
 
@@ -37,7 +37,7 @@ private:
 // be named whatever its value).
 QLatin1String keyOf(const ChoosableField &choosable)
 {
-    return QLatin1String(overviewField(choosable.field).key);
+    return QLatin1String(settingsField(choosable.field).name);
 }
 
 QString choosableKeys(FieldChoice kind)

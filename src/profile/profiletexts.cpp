@@ -1,13 +1,13 @@
 #include "profile/profiletexts.h"
 
 #include "core/commands.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 namespace {
 
 QString key(SettingsField field)
 {
-    return QLatin1String(overviewField(field).key);
+    return QLatin1String(settingsField(field).name);
 }
 
 QString keyList(const QList<SettingsField> &fields)
@@ -52,7 +52,7 @@ QString commandCountText(qsizetype count)
 
 QString fieldTitle(SettingsField field)
 {
-    return QStringLiteral("%1 (%2)").arg(key(field), QString::fromUtf8(overviewField(field).label));
+    return QStringLiteral("%1 (%2)").arg(key(field), QString::fromUtf8(settingsField(field).label));
 }
 
 QString planStatus(const ProfilePlan &plan)
