@@ -99,6 +99,25 @@ QString planText(const ProfilePlan &plan)
     return text;
 }
 
+QString verdictName(FieldVerdict verdict)
+{
+    switch (verdict) {
+    case FieldVerdict::None:
+        return {};
+    case FieldVerdict::Confirmed:
+        return QStringLiteral("potwierdzone");
+    case FieldVerdict::Differs:
+        return QStringLiteral("różni się");
+    case FieldVerdict::NoAnswer:
+        return QStringLiteral("brak odpowiedzi");
+    case FieldVerdict::Unverified:
+        return QStringLiteral("wysłano, niepotwierdzone");
+    case FieldVerdict::NotSent:
+        return QStringLiteral("nie wysłano");
+    }
+    return {};
+}
+
 QString fieldResultText(SettingsField field, const FieldResult &result)
 {
     return verdictName(result.verdict) + reportedText(field, result);

@@ -21,6 +21,8 @@ QString actionText(const FieldPlan &field);
 // would change and why, then the counts.
 QString planText(const ProfilePlan &plan);
 
+// The verdict as the preview, the report and vardexctl name it: "potwierdzone", "różni się"...
+QString verdictName(FieldVerdict verdict);
 // What the verification found in one field: "różni się: urządzenie podaje „…”".
 QString fieldResultText(SettingsField field, const FieldResult &result);
 // What happened, in one paragraph: the verdict, what was confirmed, sent or not sent, and the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profile/profilewriter.h"
+#include "profile/profileresult.h"
 
 #include <QList>
 

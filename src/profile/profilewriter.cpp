@@ -8,25 +8,6 @@ namespace {
 constexpr int kLoginAttempts = 3;
 } // namespace
 
-QString verdictName(FieldVerdict verdict)
-{
-    switch (verdict) {
-    case FieldVerdict::None:
-        return {};
-    case FieldVerdict::Confirmed:
-        return QStringLiteral("potwierdzone");
-    case FieldVerdict::Differs:
-        return QStringLiteral("różni się");
-    case FieldVerdict::NoAnswer:
-        return QStringLiteral("brak odpowiedzi");
-    case FieldVerdict::Unverified:
-        return QStringLiteral("wysłano, niepotwierdzone");
-    case FieldVerdict::NotSent:
-        return QStringLiteral("nie wysłano");
-    }
-    return {};
-}
-
 ProfileWriter::ProfileWriter(ProfileLine &line, QObject *parent)
     : QObject(parent)
     , m_line(line)
