@@ -4,7 +4,7 @@
 #include "core/blocks.h"
 #include "core/settingsrecord.h"
 #include "ctlprocess.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 #include "pseudoterminal.h"
 #include "simfixture.h"
 

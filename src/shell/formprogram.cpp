@@ -10,8 +10,6 @@
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
 #include "overview/settingsoverviewwindow.h"
-#include "profile/profileline.h"
-#include "profile/profilereport.h"
 #include "control/readingfreshness.h"
 #include "replies/replyrouter.h"
 #include "control/statuspanel.h"
@@ -28,6 +26,7 @@
 #include "consoleview/consoleview.h"
 #include "shell/portcombobox.h"
 #include "shell/windowplacement.h"
+#include "shell/windowprofileline.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -337,46 +336,31 @@ void TFormProgram::wire()
     wireProfileLine();
 }
 
-// The overview writes profiles through the one send path, with the refresh held off meanwhile; it
-// hears of the bytes after the reply router has read them.
+// The overview writes profiles through the one send path, with the refresh held off meanwhile.
 void TFormProgram::wireProfileLine()
 {
-    auto *line = new FunctionProfileLine(
-        [this](QByteArrayView command, const QStringList &secrets) {
-            m_dialogs.maskInNextCommand(secrets);
-            return m_session.writeCommand(command);
-        },
-        [panel = QPointer(m_statusPanel)](bool paused) {
-            if (panel)
-                panel->holdAutoRefresh(paused);
-        },
-        [this] { return m_dialogs.anyOpen(); },
-        this);
-    connect(m_connection, &Connection::dataReceived, line,
-            [line](const QByteArray &bytes) { emit line->bytesArrived(bytes.size()); });
-    connect(m_connection, &Connection::lost, line, &ProfileLine::deviceLost);
-    connect(m_replies, &ReplyRouter::settingsRead, line, &ProfileLine::settingsRead);
-    connect(m_replies, &ReplyRouter::loginPrompted, line, &ProfileLine::loginPrompted);
-    m_overview->setProfileLine(line, [this](ProfileReportContext &context) {
-        describePort(context, m_connection->devicePath());
-    });
+    m_overview->setProfileLine(
+        new WindowProfileLine(m_session, m_dialogs, *m_connection, *m_replies, m_statusPanel, this));
 }
 
 // Everything that shows what the controller reported subscribes here.
 void TFormProgram::connectReplies()
 {
-    // The router reads the console after the view, which subscribed when it was made: a code box
-    // opened from here finds the prompt already on screen.
+    // No receiver of the console or of the replies opens a dialog while it is being told: the
+    // code box and the error box open from the event loop, once every receiver has returned.
     connect(&m_console, &ConsoleModel::appended, m_replies, &ReplyRouter::MemoChange);
     connect(&m_console, &ConsoleModel::cleared, m_replies, &ReplyRouter::MemoChange);
     connect(m_replies, &ReplyRouter::loginPrompted, m_login, &LoginGate::onLoginPrompted);
+    for (auto ended : {&Connection::closed, &Connection::lost})
+        connect(m_connection, ended, m_login, &LoginGate::portClosed);
     // Cancelled: the refresh would bring the controller's question back every second.
     connect(m_login, &LoginGate::declined, this, [this] {
         if (m_statusPanel->stopAutoRefresh())
             notify(QStringLiteral("Nie podano kodu. ") + kAutoRefreshStopped);
     });
-    connect(m_replies, &ReplyRouter::replyRejected, this,
-            [this](const QString &message) { m_dialogs.error(this, message); });
+    connect(
+        m_replies, &ReplyRouter::replyRejected, this, [this](const QString &message) { m_dialogs.error(this, message); },
+        Qt::QueuedConnection);
     connect(m_replies, &ReplyRouter::settingsRead, m_gsm, &GsmSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_general, &GeneralSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_outputs, &OutputsPanel::showSettings);
