@@ -72,9 +72,9 @@ QString choosableKeys(FieldChoice kind)
 
 std::optional<Failure> loadProfile(const QString &fileName, LoadedProfile &profile)
 {
-    if (!QFileInfo::exists(fileName))
-        return Failure{ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName)};
     ParsedSettings parsed = loadSettingsDocument(fileName);
+    if (parsed.missing)
+        return Failure{ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName)};
     if (!parsed.snapshot)
         return Failure{ExitStatus::Refused,
                        QStringLiteral("Profil %1 odrzucony: %2 Niczego nie zapisano.").arg(fileName, parsed.error)};
