@@ -362,18 +362,21 @@ void TFormProgram::wireProfileLine()
 // Everything that shows what the controller reported subscribes here.
 void TFormProgram::connectReplies()
 {
-    // The router reads the console after the view, which subscribed when it was made: a code box
-    // opened from here finds the prompt already on screen.
+    // No receiver of the console or of the replies opens a dialog while it is being told: the
+    // code box and the error box open from the event loop, once every receiver has returned.
     connect(&m_console, &ConsoleModel::appended, m_replies, &ReplyRouter::MemoChange);
     connect(&m_console, &ConsoleModel::cleared, m_replies, &ReplyRouter::MemoChange);
     connect(m_replies, &ReplyRouter::loginPrompted, m_login, &LoginGate::onLoginPrompted);
+    for (auto ended : {&Connection::closed, &Connection::lost})
+        connect(m_connection, ended, m_login, &LoginGate::portClosed);
     // Cancelled: the refresh would bring the controller's question back every second.
     connect(m_login, &LoginGate::declined, this, [this] {
         if (m_statusPanel->stopAutoRefresh())
             notify(QStringLiteral("Nie podano kodu. ") + kAutoRefreshStopped);
     });
-    connect(m_replies, &ReplyRouter::replyRejected, this,
-            [this](const QString &message) { m_dialogs.error(this, message); });
+    connect(
+        m_replies, &ReplyRouter::replyRejected, this, [this](const QString &message) { m_dialogs.error(this, message); },
+        Qt::QueuedConnection);
     connect(m_replies, &ReplyRouter::settingsRead, m_gsm, &GsmSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_general, &GeneralSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_outputs, &OutputsPanel::showSettings);
