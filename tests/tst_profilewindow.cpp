@@ -4,6 +4,7 @@
 #include "controller.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
+#include "profile/profileverdict.h"
 #include "showntext.h"
 #include "simfixture.h"
 
@@ -101,6 +102,8 @@ struct ProfileWindow {
         return QTest::qWaitFor([&] { return dialog->result().has_value(); }, 20000);
     }
     QString status() const { return widget<QLabel>("ProfileStatus")->text(); }
+    // The summary's colour: green only when the unit holds its profile, as vardexctl's exit 0.
+    QColor statusColor() const { return widget<QLabel>("ProfileStatus")->palette().color(QPalette::WindowText); }
     // Clicks the tick of a field's action, where the window system would deliver it.
     void tick(F field) const
     {
@@ -140,7 +143,8 @@ private slots:
         QCOMPARE(planned.size(), 13); // nine fields and the four active levels, written as one group
 
         QVERIFY(w.write());
-        QVERIFY(w.dialog->result()->allConfirmed());
+        QVERIFY(unitHoldsProfile(*w.dialog->result()));
+        QCOMPARE(w.statusColor(), QColor(0, 110, 0));
         QCOMPARE(w.rowsWith(Column::ResultColumn, QStringLiteral("potwierdzone")), planned);
         QVERIFY(w.rowsWith(Column::ResultColumn, QStringLiteral("różni się")).isEmpty());
         QCOMPARE(w.dialog->result()->field(F::NAME).reported, QByteArray("Garaż"));
@@ -182,7 +186,8 @@ private slots:
         QVERIFY2(sent.contains(QStringLiteral("pin=••••")), qPrintable(sent.join(u'|')));
         QVERIFY(!sent.join(u'|').contains(QStringLiteral("1111")));
         QVERIFY(w.cell(F::HTTPURL, Column::ResultColumn).endsWith(QStringLiteral("vardex.php?id=00”")));
-        QVERIFY(!w.dialog->result()->allConfirmed());
+        QVERIFY(!unitHoldsProfile(*w.dialog->result()));
+        QCOMPARE(w.statusColor(), QColor(180, 0, 0));
         QVERIFY(w.status().contains(QStringLiteral("HTTPURL")));
     }
 
@@ -237,7 +242,7 @@ private slots:
         const auto shown = f.dialogs.take();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[1].kind, Kind::Message);
-        QVERIFY2(shown[1].text.startsWith(QStringLiteral("Nie zapisano niczego z pliku profil.json:\n")),
+        QVERIFY2(shown[1].text.startsWith(QStringLiteral("Profil profil.json odrzucony: ")),
                  qPrintable(shown[1].text));
         QVERIFY2(shown[1].text.contains(reason), qPrintable(shown[1].text));
         QCOMPARE(f.pty.readWritten(), QByteArray());
