@@ -407,6 +407,14 @@ void CtlTest::compareWithSavedFile()
     foreign.close();
     run = runCtl({"compare", foreign.fileName(), "-d", sim.devicePath()});
     EXPECT_STATUS(run, 4);
+    // Nested past the JSON reader's limit: refused like any other file, not an abort.
+    QFile deep(m_dir->filePath(QStringLiteral("deep.json")));
+    QVERIFY(deep.open(QIODevice::WriteOnly));
+    deep.write(QByteArray(1001, '[') + QByteArray(1001, ']'));
+    deep.close();
+    run = runCtl({"compare", deep.fileName(), "-d", sim.devicePath()});
+    EXPECT_STATUS(run, 4);
+    QVERIFY2(run.err.contains("Plik ustawień jest zagnieżdżony zbyt głęboko"), run.err.constData());
     run = runCtl({"compare", m_dir->filePath(QStringLiteral("none.json")), "-d", sim.devicePath()});
     EXPECT_STATUS(run, 2);
 }

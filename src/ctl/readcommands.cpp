@@ -191,9 +191,9 @@ bool isIndividual(SettingsField field)
 int runCompare(Invocation &invocation)
 {
     const QString fileName = invocation.parser.positionalArguments().constFirst();
-    if (!QFileInfo::exists(fileName))
-        return invocation.fail(ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName));
     const ParsedSettings saved = loadSettingsDocument(fileName);
+    if (saved.missing)
+        return invocation.fail(ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName));
     if (!saved.snapshot)
         return invocation.fail(ExitStatus::Refused, QStringLiteral("Plik %1: %2").arg(fileName, saved.error));
 

@@ -8,8 +8,6 @@
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
 #include "overview/settingsoverviewwindow.h"
-#include "profile/profileline.h"
-#include "profile/profilereport.h"
 #include "control/readingfreshness.h"
 #include "replies/replyrouter.h"
 #include "control/statuspanel.h"
@@ -26,6 +24,7 @@
 #include "consoleview/consoleview.h"
 #include "shell/portcombobox.h"
 #include "shell/windowplacement.h"
+#include "shell/windowprofileline.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -334,29 +333,11 @@ void TFormProgram::wire()
     wireProfileLine();
 }
 
-// The overview writes profiles through the one send path, with the refresh held off meanwhile; it
-// hears of the bytes after the reply router has read them.
+// The overview writes profiles through the one send path, with the refresh held off meanwhile.
 void TFormProgram::wireProfileLine()
 {
-    auto *line = new FunctionProfileLine(
-        [this](QByteArrayView command, const QStringList &secrets) {
-            m_dialogs.maskInNextCommand(secrets);
-            return m_session.writeCommand(command);
-        },
-        [panel = QPointer(m_statusPanel)](bool paused) {
-            if (panel)
-                panel->holdAutoRefresh(paused);
-        },
-        [this] { return m_dialogs.anyOpen(); },
-        this);
-    connect(m_connection, &Connection::dataReceived, line,
-            [line](const QByteArray &bytes) { emit line->bytesArrived(bytes.size()); });
-    connect(m_connection, &Connection::lost, line, &ProfileLine::deviceLost);
-    connect(m_replies, &ReplyRouter::settingsRead, line, &ProfileLine::settingsRead);
-    connect(m_replies, &ReplyRouter::loginPrompted, line, &ProfileLine::loginPrompted);
-    m_overview->setProfileLine(line, [this](ProfileReportContext &context) {
-        describePort(context, m_connection->devicePath());
-    });
+    m_overview->setProfileLine(
+        new WindowProfileLine(m_session, m_dialogs, *m_connection, *m_replies, m_statusPanel, this));
 }
 
 // Everything that shows what the controller reported subscribes here.
