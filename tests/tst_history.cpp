@@ -4,7 +4,7 @@
 
 #include "history/history.h"
 #include "history/historyrecorder.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "history/history.h"
 
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 #include <QJsonDocument>
 #include <QSqlQuery>
@@ -455,8 +455,8 @@ QList<Comparable> comparables(const QJsonObject &document)
     QList<Comparable> items;
     const QJsonObject fields = document.value(QStringLiteral("fields")).toObject();
     const QJsonObject secrets = document.value(QStringLiteral("secrets")).toObject();
-    for (const OverviewField &row : kOverviewFields) {
-        const QString key = QLatin1String(row.key);
+    for (const SettingsFieldInfo &row : kSettingsFields) {
+        const QString key = QLatin1String(row.name);
         const QString label = QString::fromUtf8(row.label);
         if (row.secrecy == Secrecy::None) {
             const QJsonValue value = fields.value(key);

@@ -1,6 +1,6 @@
 #include "history/historyrecord.h"
 
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 #include <QCryptographicHash>
 #include <QSysInfo>
@@ -12,10 +12,10 @@
 
 namespace {
 
-const OverviewField *secretField(const QString &key)
+const SettingsFieldInfo *secretField(const QString &key)
 {
-    for (const OverviewField &row : kOverviewFields) {
-        if (row.secrecy != Secrecy::None && key == QLatin1String(row.key))
+    for (const SettingsFieldInfo &row : kSettingsFields) {
+        if (row.secrecy != Secrecy::None && key == QLatin1String(row.name))
             return &row;
     }
     return nullptr;
@@ -39,7 +39,7 @@ QString textOf(const QJsonValue &value)
 }
 
 // What may be kept of a secret: whether it is set and, of the GPRS setting, the APN and user.
-QJsonObject secretState(const OverviewField &row, const QByteArray &value)
+QJsonObject secretState(const SettingsFieldInfo &row, const QByteArray &value)
 {
     const bool set = isMasked(row.field, value, false);
     QJsonObject state{{QStringLiteral("state"), set ? QStringLiteral("set") : QStringLiteral("empty")}};
@@ -75,10 +75,10 @@ KeptRead keptRead(const UnitIdentity &unit, QByteArrayView json, SecretMemory &m
     SecretMemory::Values now;
     QJsonObject secrets;
     bool changed = false;
-    for (const OverviewField &row : kOverviewFields) {
+    for (const SettingsFieldInfo &row : kSettingsFields) {
         if (row.secrecy == Secrecy::None)
             continue;
-        const QString key = QLatin1String(row.key);
+        const QString key = QLatin1String(row.name);
         const QByteArray value = documentValue(fields.value(key)).value_or(QByteArray());
         fields.remove(key);
         now.insert(key, value);
@@ -230,9 +230,9 @@ PreparedRecord writeRecord(const RecordStamp &stamp, const UnitIdentity &unit, c
 QStringList secretFieldKeys()
 {
     QStringList keys;
-    for (const OverviewField &row : kOverviewFields) {
+    for (const SettingsFieldInfo &row : kSettingsFields) {
         if (row.secrecy != Secrecy::None)
-            keys.append(QLatin1String(row.key));
+            keys.append(QLatin1String(row.name));
     }
     return keys;
 }
