@@ -17,6 +17,9 @@ enum class FieldVerdict {
     NoAnswer,   // "brak odpowiedzi": no settings came back after the write
     Unverified, // "wysłano, niepotwierdzone": sent, then the write stopped before the read
     NotSent,    // "nie wysłano": the write stopped before its commands
+    // Not written, as no command carries it, and the unit holds another value: "niezgodne z
+    // profilem". Only a verdict names it (failingFields); the writer never sets it.
+    NotPortable,
 };
 
 enum class WriteOutcome {
