@@ -27,7 +27,8 @@ struct ProfileSelection {
     ProfileSkips skips;
 };
 
-// The fields named by --individual, --opt-in and --skip (each a comma list, the option repeatable).
+// The fields named by --individual, --opt-in and --skip (each a comma list, the option
+// repeatable); a --pace that names no pace is bad usage too.
 std::optional<Failure> profileSelection(const Invocation &invocation, ProfileSelection &selection);
 
 // Writes the plan and verifies it. Ctrl+C stops the write after the command in flight; the result

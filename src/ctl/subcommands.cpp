@@ -18,6 +18,13 @@ const OptionDefinition kSkipOption{
     QStringLiteral("Świadomie pomija te pola, których nie da się zapisać (np. TIME): zapis nie jest przez nie "
                    "niezgodny z profilem.")};
 
+const OptionDefinition kPaceOption{
+    {QStringLiteral("pace")},
+    QStringLiteral("TEMPO"),
+    QStringLiteral("Kiedy wysyłać kolejne polecenie: answer (domyślnie) – gdy przyszedł wiersz odpowiedzi na "
+                   "poprzednie (najwyżej po 2 s); quiet – po 150 ms ciszy na linii, dla sterownika, który "
+                   "nic nie odpowiada.")};
+
 } // namespace
 
 
@@ -62,7 +69,7 @@ const QList<Subcommand> &subcommands()
                         "przenosi; 1, gdy podaje co innego albo pola nie da się przenieść (zob. --skip)."),
          {{{QStringLiteral("dry-run")}, {},
            QStringLiteral("Tylko plan: wypisuje pola i dokładne polecenia (tajne zakryte), niczego nie zapisuje.")},
-          kIndividualOption, kOptInOption, kSkipOption,
+          kIndividualOption, kOptInOption, kSkipOption, kPaceOption,
           {{QStringLiteral("report")}, QStringLiteral("PLIK"),
            QStringLiteral("Zapisuje raport zapisu (JSON, prawa 0600) do pliku.")}},
          1, 1, true, runApply},
@@ -73,7 +80,7 @@ const QList<Subcommand> &subcommands()
                         "inny program (ModemManager) jest próbowany ponownie. --individual PIN jest tu "
                         "niedozwolone: jeden PIN na wszystkich jednostkach zablokowałby ich karty SIM. Kod "
                         "wyjścia 0, gdy każda jednostka przeszła, 1, gdy któraś nie."),
-         {kIndividualOption, kOptInOption, kSkipOption,
+         {kIndividualOption, kOptInOption, kSkipOption, kPaceOption,
           {{QStringLiteral("reports")}, QStringLiteral("KATALOG"),
            QStringLiteral("Zapisuje raport każdej jednostki (JSON, prawa 0600) w katalogu.")}},
          1, 1, true, runBench},

@@ -4,9 +4,9 @@
 
 std::variant<LoadedProfile, ProfileLoadError> loadProfile(const QString &fileName)
 {
-    if (!QFileInfo::exists(fileName))
-        return ProfileLoadError{true, QStringLiteral("Nie ma pliku %1.").arg(fileName)};
     ParsedSettings parsed = loadSettingsDocument(fileName);
+    if (parsed.missing)
+        return ProfileLoadError{true, QStringLiteral("Nie ma pliku %1.").arg(fileName)};
     if (!parsed.snapshot)
         return ProfileLoadError{false, QStringLiteral("Profil %1 odrzucony: %2 Niczego nie zapisano.")
                                            .arg(QFileInfo(fileName).fileName(), parsed.error)};

@@ -1,6 +1,8 @@
 #include "shell/formprogram.h"
 
 #include "chart/chartwindow.h"
+#include "chart/readingssession.h"
+#include "chart/recordingindicator.h"
 #include "core/blocks.h"
 #include "common/checkgroup.h"
 #include "common/dialogs.h"
@@ -109,11 +111,12 @@ TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget 
     buildMenu();
     m_about = new TFormLicencje(this);
     m_overview = new SettingsOverviewWindow(m_session, this);
-    m_chart = new ChartWindow(m_dialogs, this);
+    m_readings = new ReadingsSession(this);
+    m_chart = new ChartWindow(*m_readings, m_dialogs, this);
     m_login = new LoginGate(m_session, m_console, this);
     wire();
     connectReplies();
-    statusBar()->addPermanentWidget(m_chart->createRecordingIndicator(statusBar()));
+    statusBar()->addPermanentWidget(new RecordingIndicator(*m_readings, statusBar()));
 }
 
 TFormProgram::~TFormProgram() = default;
@@ -212,7 +215,7 @@ QWidget *TFormProgram::buildPages()
     m_general = new GeneralSettingsPage(m_session, m_pageControl);
     m_gsm = new GsmSettingsPage(m_session, m_pageControl);
     m_numbers = new NumbersPage(m_session, m_pageControl);
-    m_numbers->setRebootDelay([this] { return m_outputs->EdTime1->text(); });
+    m_numbers->setRebootDelay([this] { return m_outputs->rebootDelay(); });
     m_consolePage = new ConsolePage(m_session, m_pageControl);
 
     // In page-index order; each page's data is asked for again whenever it is shown.
@@ -366,21 +369,20 @@ void TFormProgram::connectReplies()
             [this] { m_overview->connectionChanged(m_connection->devicePath()); });
     for (auto ended : {&Connection::closed, &Connection::lost}) {
         connect(m_connection, ended, m_overview, [this] { m_overview->connectionChanged({}); });
-        connect(m_connection, ended, m_chart, [this] { m_chart->connectionEnded(QDateTime::currentDateTime()); });
+        connect(m_connection, ended, m_readings, [this] { m_readings->connectionEnded(QDateTime::currentDateTime()); });
     }
-    connect(m_connection, &Connection::opened, m_chart,
-            [this] { m_chart->connectionOpened(m_connection->devicePath(), QDateTime::currentDateTime()); });
-    connect(m_replies, &ReplyRouter::settingsRead, m_chart, &ChartWindow::settingsRead);
+    connect(m_connection, &Connection::opened, m_readings,
+            [this] { m_readings->connectionOpened(m_connection->devicePath(), QDateTime::currentDateTime()); });
+    connect(m_replies, &ReplyRouter::settingsRead, m_readings, &ReadingsSession::settingsRead);
     connect(m_replies, &ReplyRouter::statusRead, m_statusPanel, &StatusPanel::showStatus);
     connect(m_replies, &ReplyRouter::statusRead, m_outputs, &OutputsPanel::showOutputs);
     connect(m_replies, &ReplyRouter::numbersRead, m_numbers, &NumbersPage::showNumbers);
-    connect(m_replies, &ReplyRouter::statusRead, m_chart,
-            [this](const QList<QByteArray> &fields) { m_chart->addStatus(fields, QDateTime::currentDateTime()); });
+    connect(m_replies, &ReplyRouter::statusRead, m_readings,
+            [this](const QList<QByteArray> &fields) { m_readings->addStatus(fields, QDateTime::currentDateTime()); });
 
     // The readings of the grid and the output checks are marked stale while the port is closed,
     // until the first status block after it opens again.
-    for (auto *freshness : {new ReadingFreshness(m_statusPanel->StringGrid1, QStringLiteral("Odczyt")),
-                            new ReadingFreshness(m_outputs->CheckOUT, QStringLiteral("Stan wyjść"))}) {
+    for (ReadingFreshness *freshness : {&m_statusPanel->freshness(), &m_outputs->freshness()}) {
         connect(m_connection, &Connection::opened, freshness, &ReadingFreshness::connectionOpened);
         connect(m_connection, &Connection::closed, freshness, &ReadingFreshness::connectionClosed);
         connect(m_connection, &Connection::lost, freshness, &ReadingFreshness::connectionClosed);
