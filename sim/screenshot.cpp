@@ -204,7 +204,7 @@ int main(int argc, char *argv[])
         overview->saveClicked();
         auto *general = window.findChild<GeneralSettingsPage *>();
         general->ZmienNazweClick();
-        general->EdURL->setText(QStringLiteral("https://example.org/v.php?n=2"));
+        general->findChild<QLineEdit *>(QStringLiteral("EdURL"))->setText(QStringLiteral("https://example.org/v.php?n=2"));
         general->UstawURLClick();
         overview->readClicked();
         QTimer::singleShot(kSettle, overview, [&] {

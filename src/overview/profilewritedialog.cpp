@@ -8,6 +8,7 @@
 #include "profile/profileline.h"
 #include "profile/profiletexts.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -40,8 +41,10 @@ QColor verdictColor(FieldVerdict verdict)
     case FieldVerdict::Confirmed:
         return kConfirmed;
     case FieldVerdict::Differs:
+    case FieldVerdict::NotPortable:
         return kFailed;
     case FieldVerdict::NoAnswer:
+    case FieldVerdict::Uncheckable:
     case FieldVerdict::Unverified:
     case FieldVerdict::NotSent:
         return kUnconfirmed;
@@ -87,6 +90,10 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
     m_saveReport->setEnabled(false);
     buttons->addWidget(m_saveReport);
     buttons->addStretch(1);
+    m_quietPace = named(new QCheckBox(QStringLiteral("Czekaj na ciszę"), this), "ProfileQuietPace");
+    m_quietPace->setToolTip(QStringLiteral("Dla sterownika, który nic nie odpowiada: każde polecenie po 150 ms ciszy "
+                                           "na linii, a nie po wierszu odpowiedzi na poprzednie"));
+    buttons->addWidget(m_quietPace);
     m_write = named(new QPushButton(QStringLiteral("Zapisz"), this), "ProfileWrite");
     m_write->setEnabled(false);
     m_write->setToolTip(QStringLiteral("Wysyła polecenia z kolumny „Działanie” i sprawdza je nowym odczytem"));
@@ -158,7 +165,7 @@ void ProfileWriteDialog::replan()
 {
     if (!m_current)
         return;
-    m_plan = makeProfilePlan(*m_current, m_profile.snapshot.values, m_choices);
+    m_plan = makeProfilePlan(*m_current, m_profile.snapshot.values, m_choices, m_skips);
     showPlan();
     setStatus(planStatus(m_plan), m_plan.isRefused() ? kFailedText : QColor());
     m_write->setEnabled(!m_plan.isRefused());
@@ -177,12 +184,14 @@ void ProfileWriteDialog::showPlan()
         if (!fp.reason.isEmpty())
             tip.prepend(fp.reason);
         action->setToolTip(plainToolTip(tip.join(u'\n'))); // the commands hold the profile's values
-        // The individual and opt-in fields that differ carry the tick that lets them be written.
-        const bool tickable = fp.choice != FieldChoice::Always && fp.current != fp.wanted && !m_result;
+        // The individual and opt-in fields that differ carry the tick that lets them be written;
+        // those no command can carry, the tick that leaves them out knowingly.
+        const bool tickable = !m_result && ((fp.choice != FieldChoice::Always && fp.current != fp.wanted) ||
+                                            fp.action == FieldAction::NotWritable || fp.skippedOnRequest);
         action->setFlags(tickable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
                                   : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         if (tickable)
-            action->setCheckState(fp.chosen ? Qt::Checked : Qt::Unchecked);
+            action->setCheckState(fp.chosen || fp.skippedOnRequest ? Qt::Checked : Qt::Unchecked);
         else
             action->setData(Qt::CheckStateRole, QVariant());
         QFont font = action->font();
@@ -196,10 +205,12 @@ void ProfileWriteDialog::tickChanged(QTableWidgetItem *item)
     if (item->column() != ActionColumn || m_writer.isBusy() || m_result)
         return;
     const auto field = static_cast<SettingsField>(item->row());
+    const FieldPlan &fp = m_plan.field(field);
+    QSet<SettingsField> &ticks = fp.choice != FieldChoice::Always ? m_choices : m_skips;
     if (item->checkState() == Qt::Checked)
-        m_choices.insert(field);
+        ticks.insert(field);
     else
-        m_choices.remove(field);
+        ticks.remove(field);
     replan();
 }
 
@@ -213,7 +224,11 @@ void ProfileWriteDialog::writeClicked()
                               QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
                                                           QCoreApplication::applicationVersion()));
     m_write->setEnabled(false);
+    m_quietPace->setEnabled(false);
     m_cancel->setEnabled(true);
+    ProfileWriter::Timing timing;
+    timing.pace = m_quietPace->isChecked() ? WritePace::Quiet : WritePace::Answer;
+    m_writer.setTiming(timing);
     m_progress->setRange(0, m_plan.commandCount());
     m_progress->setValue(0);
     m_progress->show();
@@ -236,8 +251,9 @@ void ProfileWriteDialog::finished(const ProfileResult &result)
     showPlan();
     const QSignalBlocker quiet(m_table);
     for (int row = 0; row < kSettingsFieldCount; ++row) {
-        const FieldResult &r = result.fields[row];
-        m_table->item(row, ResultColumn)->setText(fieldResultText(static_cast<SettingsField>(row), r));
+        const auto field = static_cast<SettingsField>(row);
+        const FieldResult r = fieldOutcome(result, field);
+        m_table->item(row, ResultColumn)->setText(fieldResultText(field, r));
         const QColor color = verdictColor(r.verdict);
         for (int c = 0; c < kColumnCount; ++c)
             m_table->item(row, c)->setBackground(color.isValid() ? QBrush(color) : QBrush());

@@ -11,6 +11,7 @@
 
 class Dialogs;
 class ProfileLine;
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -55,6 +56,7 @@ private:
     LoadedProfile m_profile;
     std::optional<SettingsRecord> m_current;
     ProfileChoices m_choices;
+    ProfileSkips m_skips;
     ProfilePlan m_plan;
     std::optional<ProfileResult> m_result;
     ProfileReportContext m_context;
@@ -66,4 +68,5 @@ private:
     QPushButton *m_write = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_saveReport = nullptr;
+    QCheckBox *m_quietPace = nullptr;
 };

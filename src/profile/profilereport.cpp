@@ -2,6 +2,7 @@
 
 #include "files/privatefile.h"
 #include "profile/profiletexts.h"
+#include "profile/profileverdict.h"
 #include "core/settingstext.h"
 
 #include <QCryptographicHash>
@@ -23,6 +24,8 @@ QString outcomeName(WriteOutcome outcome)
         return QStringLiteral("differences");
     case WriteOutcome::NoAnswer:
         return QStringLiteral("no-answer");
+    case WriteOutcome::Uncheckable:
+        return QStringLiteral("uncheckable");
     case WriteOutcome::Cancelled:
         return QStringLiteral("cancelled");
     case WriteOutcome::DeviceLost:
@@ -69,7 +72,7 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
 {
     QJsonArray fields;
     for (const FieldPlan &fp : result.plan.fields) {
-        const FieldResult &r = result.field(fp.field);
+        const FieldResult r = fieldOutcome(result, fp.field);
         QJsonObject row{
             {QStringLiteral("field"), QString::fromLatin1(settingsField(fp.field).name)},
             {QStringLiteral("action"), actionName(fp.action)},
@@ -115,7 +118,10 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
         {QStringLiteral("outcome"), outcomeName(result.outcome)},
         {QStringLiteral("message"), result.message},
         {QStringLiteral("commandsSent"), result.commandsSent},
+        {QStringLiteral("pace"), result.pace == WritePace::Quiet ? QStringLiteral("quiet") : QStringLiteral("answer")},
+        {QStringLiteral("unanswered"), QJsonArray::fromStringList(result.unanswered)},
         {QStringLiteral("elapsedMs"), result.elapsedMs},
+        {QStringLiteral("lineTimeMs"), result.lineTimeMs()},
         {QStringLiteral("fields"), fields},
     };
 }

@@ -215,7 +215,7 @@ QWidget *TFormProgram::buildPages()
     m_general = new GeneralSettingsPage(m_session, m_pageControl);
     m_gsm = new GsmSettingsPage(m_session, m_pageControl);
     m_numbers = new NumbersPage(m_session, m_pageControl);
-    m_numbers->setRebootDelay([this] { return m_outputs->EdTime1->text(); });
+    m_numbers->setRebootDelay([this] { return m_outputs->rebootDelay(); });
     m_consolePage = new ConsolePage(m_session, m_pageControl);
 
     // In page-index order; each page's data is asked for again whenever it is shown.
@@ -382,8 +382,7 @@ void TFormProgram::connectReplies()
 
     // The readings of the grid and the output checks are marked stale while the port is closed,
     // until the first status block after it opens again.
-    for (auto *freshness : {new ReadingFreshness(m_statusPanel->StringGrid1, QStringLiteral("Odczyt")),
-                            new ReadingFreshness(m_outputs->CheckOUT, QStringLiteral("Stan wyjść"))}) {
+    for (ReadingFreshness *freshness : {&m_statusPanel->freshness(), &m_outputs->freshness()}) {
         connect(m_connection, &Connection::opened, freshness, &ReadingFreshness::connectionOpened);
         connect(m_connection, &Connection::closed, freshness, &ReadingFreshness::connectionClosed);
         connect(m_connection, &Connection::lost, freshness, &ReadingFreshness::connectionClosed);

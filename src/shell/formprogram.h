@@ -72,8 +72,6 @@ public:
     const ConsoleBuffer &consoleBuffer() const { return m_console.buffer(); }
     ConsoleModel &console() { return m_console; }
     const SettingsRecord &settings() const;
-    // What the controller's replies are announced by; a new view subscribes to it.
-    ReplyRouter &replies() const { return *m_replies; }
     TFormLicencje *aboutWindow() const { return m_about; }
     SettingsOverviewWindow *settingsOverview() const { return m_overview; }
     ChartWindow *chartWindow() const { return m_chart; }
