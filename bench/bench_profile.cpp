@@ -34,10 +34,7 @@ public:
         connect(&router, &ReplyRouter::settingsRead, this, &ProfileLine::settingsRead);
         connect(&router, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
-    bool sendCommand(QByteArrayView command, const QStringList &) override
-    {
-        return m_link.write(command.toByteArray() + "\r\n");
-    }
+    bool sendCommand(const SentCommand &command) override { return m_link.write(command.line()); }
 
     ConsoleBuffer console;
     ReplyRouter router{console};

@@ -78,7 +78,7 @@ QByteArrayList lines(const QList<PlannedCommand> &commands)
 {
     QByteArrayList result;
     for (const PlannedCommand &c : commands)
-        result.append(c.text + "\r\n");
+        result.append(c.command.line());
     return result;
 }
 
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(line.sent, QByteArrayList({"acnumber=4\r\n", "setread\r\n", "code=4321\r\n", "setread\r\n"}));
         QCOMPARE(result->outcome, WriteOutcome::Confirmed);
         QCOMPARE(result->field(F::CODE).verdict, FieldVerdict::Confirmed);
-        QCOMPARE(line.sentSecrets[2], QStringList{QStringLiteral("4321")});
+        QCOMPARE(line.sentCommands[2].shown(u"*"), QStringLiteral("code=*"));
     }
 
     void noAnswerToTheReadLeavesEveryWriteUnconfirmed()
@@ -269,7 +269,7 @@ private slots:
         QList<F> sent;
         for (const F f : p->writtenFields()) {
             if (std::all_of(p->field(f).commands.begin(), p->field(f).commands.end(),
-                            [&](const QByteArray &c) { return line.sent.contains(c + "\r\n"); }))
+                            [&](const SentCommand &c) { return line.sent.contains(c.line()); }))
                 sent.append(f);
         }
         QCOMPARE(sent, QList<F>({F::ACNUMBER, F::CALL_FUNCTION}));

@@ -29,9 +29,8 @@ public:
     qsizetype heldBackSize() const { return m_heldBack.size(); }
     // Empties the console and its notes.
     void clear();
-    // A command went out, at the point the console had reached. secrets are texts typed into
-    // masked boxes, shown masked wherever they occur in it.
-    void noteSent(QByteArrayView bytes, const QStringList &secrets = {});
+    // A command went out, at the point the console had reached; its secrets are shown masked.
+    void noteSent(const SentCommand &command);
 
 signals:
     // chunk has just been appended at the end of the buffer.

@@ -15,11 +15,6 @@ QByteArray deviceCommand(const QByteArray &text)
     return text + "\r\n";
 }
 
-QByteArray freeTextCommand(const QString &text)
-{
-    return text.toUtf8() + '\r';
-}
-
 QStringList freeTextLines(const QString &text)
 {
     QStringList lines;

@@ -13,8 +13,6 @@ QByteArray deviceCommand(const QString &text);
 // A composed command: without this, a QByteArray would fit both of the above.
 QByteArray deviceCommand(const QByteArray &text);
 
-// The free-text entry of the console ends its line with CR alone.
-QByteArray freeTextCommand(const QString &text);
 // The lines of a text for the free-text entry, cut at CR LF, CR or LF: one command each. A line end
 // at the very end closes the last line and adds no empty one after it.
 QStringList freeTextLines(const QString &text);

@@ -9,9 +9,9 @@ QByteArray assignment(QByteArrayView word, QByteArrayView value)
 }
 } // namespace
 
-QByteArray codeCommand(QByteArrayView code)
+SentCommand codeCommand(QByteArrayView code)
 {
-    return assignment("code", code);
+    return SentCommand("code=").appendSecret(code);
 }
 
 QByteArray nameCommand(QByteArrayView name)
@@ -29,9 +29,9 @@ QByteArray autosendCommand(QByteArrayView seconds)
     return assignment("httpautosend", seconds);
 }
 
-QByteArray pinCommand(QByteArrayView pin)
+SentCommand pinCommand(QByteArrayView pin)
 {
-    return assignment("pin", pin);
+    return SentCommand("pin=").appendSecret(pin);
 }
 
 QByteArray countCommand(QByteArrayView count)
@@ -64,10 +64,11 @@ QByteArray gprsSwitchCommand(bool start)
     return start ? QByteArrayLiteral("gprsstart") : QByteArrayLiteral("gprsstop");
 }
 
-QByteArray gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password)
+SentCommand gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password)
 {
-    return "gprsapn=\"" + apn.toByteArray() + "\",\"" + user.toByteArray() + "\",\"" +
-           password.toByteArray() + '"';
+    return SentCommand("gprsapn=\"" + apn.toByteArray() + "\",\"" + user.toByteArray() + "\",\"")
+        .appendSecret(password)
+        .append("\"");
 }
 
 QByteArray numberCommand(int selectedIndex, QByteArrayView text)

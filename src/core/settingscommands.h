@@ -4,14 +4,16 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include "core/sentcommand.h"
+
 // The configuration commands of the settings pages, without their CR LF. The user's text goes
 // in as typed: the controller is the judge of what it accepts.
 
-QByteArray codeCommand(QByteArrayView code);        // "code=1234"
+SentCommand codeCommand(QByteArrayView code);       // "code=1234", the code secret
 QByteArray nameCommand(QByteArrayView name);        // "name=Garaż"
 QByteArray urlCommand(QByteArrayView url);          // "httpurl=http://host/x"
 QByteArray autosendCommand(QByteArrayView seconds); // "httpautosend=60"
-QByteArray pinCommand(QByteArrayView pin);          // "pin=1111"
+SentCommand pinCommand(QByteArrayView pin);         // "pin=1111", the PIN secret
 QByteArray countCommand(QByteArrayView count);      // "acnumber=2"
 
 enum class HttpVersion { Http10, Http11 };
@@ -25,8 +27,9 @@ QByteArray confirmationCommand(bool on);  // "confirm=1", "confirm=0": the confi
 QByteArray gprsSwitchCommand(bool start); // "gprsstart", "gprsstop"
 
 // "gprsapn=\"APN\",\"USER\",\"PASSWORD\"": the user name comes before the password. Quotes or
-// commas inside a piece are not escaped; the controller has no escape for them.
-QByteArray gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password);
+// commas inside a piece are not escaped; the controller has no escape for them. The password is
+// secret, its quotes are not.
+SentCommand gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password);
 
 // "number=SLOT:TEXT" for the list entry at selectedIndex (-1 for none): slots count from 1, so
 // no selection gives slot 0.

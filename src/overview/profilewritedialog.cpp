@@ -188,7 +188,7 @@ void ProfileWriteDialog::showPlan()
         if (fp.action == FieldAction::NotWritable || fp.action == FieldAction::Skipped)
             text += QStringLiteral(": ") + fp.reason;
         action->setText(text);
-        QStringList tip = fp.shownCommands;
+        QStringList tip = fp.shownCommands();
         if (!fp.reason.isEmpty())
             tip.prepend(fp.reason);
         action->setToolTip(plainToolTip(tip.join(u'\n'))); // the commands hold the profile's values

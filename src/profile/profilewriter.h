@@ -116,7 +116,7 @@ private:
 
     void waitForQuiet();
     void sendRead();
-    bool send(const QByteArray &command);
+    bool send(const SentCommand &command);
     void sendNextCommand();
     void verify(const SettingsRecord &settings);
     void finish(WriteOutcome outcome, const QString &message);
@@ -131,7 +131,7 @@ private:
     QElapsedTimer m_clock;
 
     ProfileResult m_result;
-    QByteArrayList m_queue;
+    QList<PlannedCommand> m_queue;
     int m_nextCommand = 0;
     bool m_readSent = false;
     bool m_awaitingLogin = false;

@@ -22,15 +22,15 @@ public:
         connect(&router, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
 
-    bool sendCommand(QByteArrayView command, const QStringList &secrets) override
+    bool sendCommand(const SentCommand &command) override
     {
         if (lost)
             return false;
-        const QByteArray bytes = deviceCommand(command.toByteArray());
+        const QByteArray bytes = command.line();
         sent.append(bytes);
-        sentSecrets.append(secrets);
+        sentCommands.append(command);
         QByteArray answer = controller.feed(bytes);
-        if (!answerReads && command == "setread")
+        if (!answerReads && command.text() == "setread")
             answer.clear();
         if (loseAfterCommands >= 0 && sent.size() >= loseAfterCommands) {
             lost = true;
@@ -57,7 +57,7 @@ public:
     // Forgets what was sent so far.
     QByteArrayList takeSent()
     {
-        sentSecrets.clear();
+        sentCommands.clear();
         return std::exchange(sent, {});
     }
 
@@ -65,7 +65,7 @@ public:
     ConsoleBuffer console;
     ReplyRouter router{console};
     QByteArrayList sent;
-    QList<QStringList> sentSecrets;
+    QList<SentCommand> sentCommands; // as they were handed over, secrets marked
     QList<bool> pauses;
     bool answerReads = true;
     bool busy = false; // the host has the user at a dialog
