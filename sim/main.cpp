@@ -2,7 +2,7 @@
 // without the hardware. Prints the device path on its first line of output.
 #include "simulator.h"
 
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -416,12 +416,15 @@ void ChartTest::aDisconnectBreaksEveryLineAndIsMarked()
     QVERIFY(first < history.at(3).msecsSinceEpoch);
     for (auto [axis, reading] : {std::pair{ReadingKind::Analog, kVin}, {ReadingKind::Temperature, kDs1}}) {
         ReadingChartView *pane = f.chart()->pane(axis);
-        QTRY_COMPARE(pane->drawnPieces(reading).size(), 2);
-        for (const QList<QPointF> &piece : pane->drawnPieces(reading)) {
-            const bool before = piece.first().x() < double(first);
-            for (const QPointF &point : piece)
-                QCOMPARE(point.x() < double(first), before);
-        }
+        // The pieces are told apart by the samples' order, not their times: the last sample before
+        // the close may well have arrived in the same millisecond as the close.
+        const auto points = [&](qsizetype from, qsizetype to) {
+            QList<QPointF> piece;
+            for (qsizetype i = from; i < to; ++i)
+                piece.append({double(history.at(i).msecsSinceEpoch), history.at(i).values[reading]});
+            return piece;
+        };
+        QTRY_COMPARE(pane->drawnPieces(reading), (QList<QList<QPointF>>{points(0, 3), points(3, 5)}));
         QTRY_COMPARE(pane->markedDisconnects(), history.disconnects());
         // A screen reader hears of them as the eye sees them.
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(pane);

@@ -2,7 +2,7 @@
 // its exit status, its standard output and what went out on the line.
 #include "chart/csvrecorder.h"
 #include "ctlprocess.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 #include "pseudoterminal.h"
 #include "simfixture.h"
 

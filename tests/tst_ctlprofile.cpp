@@ -3,7 +3,7 @@
 // went out on the line.
 #include "controller.h"
 #include "ctlprocess.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 #include "pseudoterminal.h"
 #include "simfixture.h"
 

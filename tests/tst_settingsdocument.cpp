@@ -2,8 +2,8 @@
 // document written, read back, refused and compared.
 #include "controller.h"
 #include "core/replyinterpreter.h"
-#include "overview/settingsdocument.h"
-#include "overview/settingsfieldnames.h"
+#include "settingsfile/settingsdocument.h"
+#include "core/settingstext.h"
 
 #include <QFile>
 #include <QSet>
@@ -56,32 +56,31 @@ QByteArray readAll(const QString &fileName)
 
 void expectSameValues(const SettingsRecord &actual, const SettingsRecord &expected)
 {
-    for (const OverviewField &row : kOverviewFields)
-        EXPECT_EQ(actual.value(row.field), expected.value(row.field)) << row.key;
+    for (const SettingsFieldInfo &row : kSettingsFields)
+        EXPECT_EQ(actual.value(row.field), expected.value(row.field)) << row.name;
 }
 } // namespace
 
-TEST(SettingsFieldNames, OneRowPerFieldInDumpOrderWithDistinctKeysAndNames)
+TEST(SettingsFields, OneRowPerFieldInDumpOrderWithDistinctKeysAndLabels)
 {
     QSet<QString> keys;
     QSet<QString> labels;
     for (int i = 0; i < kSettingsFieldCount; ++i) {
-        const OverviewField &row = kOverviewFields[i];
+        const SettingsFieldInfo &row = kSettingsFields[i];
         EXPECT_EQ(SettingsRecord::index(row.field), i);
-        EXPECT_STREQ(row.key, kSettingsFields[i].name);
-        keys.insert(QLatin1String(row.key));
+        keys.insert(QLatin1String(row.name));
         labels.insert(QString::fromUtf8(row.label));
     }
     EXPECT_EQ(keys.size(), kSettingsFieldCount);
     EXPECT_EQ(labels.size(), kSettingsFieldCount);
-    EXPECT_EQ(QString::fromUtf8(overviewField(F::NAME).label), QStringLiteral("Nazwa urządzenia"));
-    EXPECT_EQ(QString::fromUtf8(overviewField(F::PIN).label), QStringLiteral("PIN karty SIM"));
-    EXPECT_EQ(QString::fromUtf8(overviewField(F::INPD1DES_H).label),
+    EXPECT_EQ(QString::fromUtf8(settingsField(F::NAME).label), QStringLiteral("Nazwa urządzenia"));
+    EXPECT_EQ(QString::fromUtf8(settingsField(F::PIN).label), QStringLiteral("PIN karty SIM"));
+    EXPECT_EQ(QString::fromUtf8(settingsField(F::INPD1DES_H).label),
               QStringLiteral("Tekst powiadomienia: INP1D stan wysoki"));
-    EXPECT_EQ(QString::fromUtf8(overviewField(F::HTTPURL).label), QStringLiteral("Adres URL"));
+    EXPECT_EQ(QString::fromUtf8(settingsField(F::HTTPURL).label), QStringLiteral("Adres URL"));
 }
 
-TEST(SettingsFieldNames, SecretsAreMaskedUntilRevealed)
+TEST(SettingsFields, SecretsAreMaskedUntilRevealed)
 {
     const QString mask = QString::fromUtf16(kMask);
     struct Case {
@@ -107,7 +106,7 @@ TEST(SettingsFieldNames, SecretsAreMaskedUntilRevealed)
     }
 }
 
-TEST(SettingsFieldNames, CellsShowControlCharactersAndForeignBytesVisibly)
+TEST(SettingsFields, CellsShowControlCharactersAndForeignBytesVisibly)
 {
     EXPECT_EQ(displayText("a\r\nb\x7f\x01"), QStringLiteral("a␍␊b␡␁"));
     EXPECT_EQ(displayText("Kot\xb3ownia"), QStringLiteral("Kot\uFFFDownia"));

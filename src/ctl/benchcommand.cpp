@@ -6,7 +6,7 @@
 #include "ctl/profilerun.h"
 #include "ctl/subcommands.h"
 
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "ctl/controllerline.h"
 #include "ctl/portdiscovery.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

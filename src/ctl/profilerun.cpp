@@ -3,7 +3,7 @@
 #include "core/commands.h"
 #include "ctl/controllerline.h"
 #include "ctl/invocation.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 #include "profile/profileline.h"
 
 #include <QFileInfo>
@@ -37,8 +37,8 @@ QString fieldCount(qsizetype count)
 
 QString fieldName(SettingsField field)
 {
-    const OverviewField &row = overviewField(field);
-    return QStringLiteral("%1 (%2)").arg(QLatin1String(row.key), QString::fromUtf8(row.label));
+    const SettingsFieldInfo &row = settingsField(field);
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(row.name), QString::fromUtf8(row.label));
 }
 
 // "zapisz", "potwierdzone"... in a column as wide as the longest of them ("wysłano,
@@ -52,7 +52,7 @@ QString column(const QString &word)
 // be named whatever its value).
 QLatin1String keyOf(const ChoosableField &choosable)
 {
-    return QLatin1String(overviewField(choosable.field).key);
+    return QLatin1String(settingsField(choosable.field).name);
 }
 
 QString choosableKeys(FieldChoice kind)
@@ -140,7 +140,7 @@ QStringList failingFields(const ProfileResult &result)
     QStringList failing;
     QList<SettingsField> named;
     const auto fail = [&](SettingsField field, FieldVerdict verdict) {
-        failing.append(QStringLiteral("%1 (%2)").arg(QLatin1String(overviewField(field).key), verdictName(verdict)));
+        failing.append(QStringLiteral("%1 (%2)").arg(QLatin1String(settingsField(field).name), verdictName(verdict)));
         named.append(field);
     };
     for (const FieldPlan &fp : result.plan.fields) {
@@ -205,7 +205,7 @@ QString planText(const ProfilePlan &plan)
             text += QStringLiteral(" (%1; zapisuje je --%2 %3)")
                         .arg(fp.reason,
                              fp.choice == FieldChoice::Individual ? QStringLiteral("individual") : QStringLiteral("opt-in"),
-                             QLatin1String(overviewField(fp.field).key));
+                             QLatin1String(settingsField(fp.field).name));
         else if (fp.action == FieldAction::NotWritable)
             text += QStringLiteral(" (%1)").arg(fp.reason);
         text += u'\n';

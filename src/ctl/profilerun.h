@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ctl/exitstatus.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 #include "profile/profileplan.h"
 #include "profile/profilereport.h"
 #include "profile/profilewriter.h"

@@ -5,8 +5,8 @@
 
 #include "chart/csvrecorder.h"
 #include "core/statusfields.h"
-#include "overview/settingsdocument.h"
-#include "overview/settingsfieldnames.h"
+#include "settingsfile/settingsdocument.h"
+#include "core/settingstext.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -214,7 +214,7 @@ int runCompare(Invocation &invocation)
     if (invocation.common.json) {
         QJsonArray fields;
         for (const SettingsField field : differing)
-            fields.append(QJsonObject{{QStringLiteral("field"), QLatin1String(overviewField(field).key)},
+            fields.append(QJsonObject{{QStringLiteral("field"), QLatin1String(settingsField(field).name)},
                                       {QStringLiteral("device"), shown(field, current)},
                                       {QStringLiteral("file"), shown(field, saved.snapshot->values)}});
         invocation.printJson(QJsonObject{{QStringLiteral("device"), line.devicePath()},
@@ -223,9 +223,9 @@ int runCompare(Invocation &invocation)
     } else {
         QString text;
         for (const SettingsField field : differing) {
-            const OverviewField &row = overviewField(field);
+            const SettingsFieldInfo &row = settingsField(field);
             text += QStringLiteral("%1 (%2)\n  urządzenie: \"%3\"\n  plik:       \"%4\"\n")
-                        .arg(QLatin1String(row.key), QString::fromUtf8(row.label), shown(field, current),
+                        .arg(QLatin1String(row.name), QString::fromUtf8(row.label), shown(field, current),
                              shown(field, saved.snapshot->values));
         }
         text += differing.isEmpty() ? QStringLiteral("Brak różnic.\n")

@@ -3,7 +3,7 @@
 #include "ctl/interruption.h"
 #include "ctl/subcommands.h"
 
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

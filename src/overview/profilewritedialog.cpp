@@ -4,7 +4,7 @@
 #include "common/plaintext.h"
 #include "common/named.h"
 #include "common/session.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 #include "profile/profileline.h"
 
 #include <QCoreApplication>
@@ -125,9 +125,9 @@ void ProfileWriteDialog::buildTable()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setWordWrap(false);
     for (int row = 0; row < kSettingsFieldCount; ++row) {
-        const OverviewField &field = kOverviewFields[row];
+        const SettingsFieldInfo &field = kSettingsFields[row];
         QTableWidgetItem *name = cell(QString::fromUtf8(field.label));
-        name->setToolTip(QLatin1String(field.key));
+        name->setToolTip(QLatin1String(field.name));
         m_table->setItem(row, FieldColumn, name);
         for (int c = NowColumn; c < kColumnCount; ++c)
             m_table->setItem(row, c, cell());

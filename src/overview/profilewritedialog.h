@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 #include "profile/profileplan.h"
 #include "profile/profilereport.h"
 #include "profile/profilewriter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/dialogs.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 
 #include <QWidget>
 

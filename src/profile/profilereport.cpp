@@ -1,7 +1,7 @@
 #include "profile/profilereport.h"
 
 #include "files/privatefile.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -70,7 +70,7 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
     for (const FieldPlan &fp : result.plan.fields) {
         const FieldResult &r = result.field(fp.field);
         QJsonObject row{
-            {QStringLiteral("field"), QString::fromLatin1(overviewField(fp.field).key)},
+            {QStringLiteral("field"), QString::fromLatin1(settingsField(fp.field).name)},
             {QStringLiteral("action"), actionName(fp.action)},
             {QStringLiteral("now"), shownValue(fp.field, fp.current)},
             {QStringLiteral("profile"), shownValue(fp.field, fp.wanted)},

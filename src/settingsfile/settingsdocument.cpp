@@ -1,7 +1,7 @@
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 
 #include "files/privatefile.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -112,11 +112,11 @@ ParsedSettings documentOf(const Json::Value &root)
     const Json::Value &fields = root["fields"];
     if (!fields.isObject())
         return refusedAsForeign(QStringLiteral("brak pól „fields”"));
-    for (const OverviewField &row : kOverviewFields) {
-        const QString key = QLatin1String(row.key);
-        if (!fields.isMember(row.key))
+    for (const SettingsFieldInfo &row : kSettingsFields) {
+        const QString key = QLatin1String(row.name);
+        if (!fields.isMember(row.name))
             return refusedAsForeign(QStringLiteral("brak pola %1").arg(key));
-        const std::optional<QByteArray> value = decodeValue(fields[row.key]);
+        const std::optional<QByteArray> value = decodeValue(fields[row.name]);
         if (!value)
             return refusedAsForeign(QStringLiteral("niepoprawna wartość pola %1").arg(key));
         // The controller never reports more than the field holds: a longer value was not read
@@ -137,8 +137,8 @@ ParsedSettings documentOf(const Json::Value &root)
 QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &program)
 {
     QJsonObject fields;
-    for (const OverviewField &row : kOverviewFields)
-        fields.insert(QLatin1String(row.key), encodeValue(snapshot.values.value(row.field)));
+    for (const SettingsFieldInfo &row : kSettingsFields)
+        fields.insert(QLatin1String(row.name), encodeValue(snapshot.values.value(row.field)));
     const QJsonObject controller{
         {QStringLiteral("name"), encodeValue(snapshot.values.value(SettingsField::NAME))},
         {QStringLiteral("version"), encodeValue(snapshot.values.value(SettingsField::VERSION))},
@@ -210,7 +210,7 @@ ParsedSettings loadSettingsDocument(const QString &fileName)
 QList<SettingsField> differingFields(const SettingsRecord &a, const SettingsRecord &b)
 {
     QList<SettingsField> differing;
-    for (const OverviewField &row : kOverviewFields) {
+    for (const SettingsFieldInfo &row : kSettingsFields) {
         if (a.value(row.field) != b.value(row.field))
             differing.append(row.field);
     }
