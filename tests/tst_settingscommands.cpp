@@ -27,6 +27,7 @@ void expectAll(std::initializer_list<Case> cases)
 TEST(SettingsCommands, TypedTextGoesOutAsTyped)
 {
     expectAll({
+        {"login", loginCommand("1234"), "1234", "*"},
         {"code", codeCommand("1234"), "code=1234", "code=*"},
         {"name in UTF-8", nameCommand(QStringLiteral("Garaż").toUtf8()), "name=Gara\xc5\xbc"},
         {"name of one blank", nameCommand(" "), "name= "},

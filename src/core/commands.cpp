@@ -1,4 +1,7 @@
-#include "commands.h"
+#include "core/commands.h"
+
+#include "core/settingscommands.h"
+#include "core/settingsfields.h"
 
 QByteArray deviceCommand(QByteArrayView text)
 {
@@ -35,6 +38,12 @@ QStringList freeTextLines(const QString &text)
 bool holdsLineEnd(QStringView text)
 {
     return text.contains(u'\r') || text.contains(u'\n');
+}
+
+SentCommand loginCommand(QByteArrayView code)
+{
+    SentCommand command;
+    return appendValue(command, SettingsField::CODE, code);
 }
 
 QString polishCount(qsizetype count, const char *one, const char *few, const char *many)

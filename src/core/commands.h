@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include "core/sentcommand.h"
+
 // A device command is one line ending in CR LF, written in one piece.
 QByteArray deviceCommand(QByteArrayView text);
 QByteArray deviceCommand(const QString &text);
@@ -18,6 +20,9 @@ QByteArray deviceCommand(const QByteArray &text);
 QStringList freeTextLines(const QString &text);
 // Whether the text holds a line end, and so more than the one command it looks like.
 bool holdsLineEnd(QStringView text);
+
+// The answer to the login prompt: the code alone, as secret as the settings' code.
+SentCommand loginCommand(QByteArrayView code);
 
 // A count with the Polish form of its noun: 1 wiersz, 2 wiersze, 5 wierszy, 22 wiersze, 12 wierszy.
 QString polishCount(qsizetype count, const char *one, const char *few, const char *many);

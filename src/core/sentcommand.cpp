@@ -1,10 +1,5 @@
 #include "core/sentcommand.h"
 
-SentCommand SentCommand::secret(QByteArrayView text)
-{
-    return SentCommand().appendSecret(text);
-}
-
 SentCommand SentCommand::freeText(const QString &text)
 {
     SentCommand command(text.toUtf8());

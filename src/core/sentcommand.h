@@ -23,8 +23,6 @@ public:
         : m_text(text)
     {}
 
-    // A command that is a secret as a whole (the login code).
-    static SentCommand secret(QByteArrayView text);
     // The console's free-text entry: the line ends with CR alone, and nothing in it is masked.
     static SentCommand freeText(const QString &text);
 

@@ -1,6 +1,7 @@
 #include "core/settingscommands.h"
 
 #include "core/commands.h"
+#include "core/settingsfields.h"
 
 namespace {
 QByteArray assignment(QByteArrayView word, QByteArrayView value)
@@ -9,9 +10,15 @@ QByteArray assignment(QByteArrayView word, QByteArrayView value)
 }
 } // namespace
 
+SentCommand &appendValue(SentCommand &command, SettingsField field, QByteArrayView value)
+{
+    return settingsField(field).secrecy == Secrecy::None ? command.append(value) : command.appendSecret(value);
+}
+
 SentCommand codeCommand(QByteArrayView code)
 {
-    return SentCommand("code=").appendSecret(code);
+    SentCommand command("code=");
+    return appendValue(command, SettingsField::CODE, code);
 }
 
 QByteArray nameCommand(QByteArrayView name)
@@ -31,7 +38,8 @@ QByteArray autosendCommand(QByteArrayView seconds)
 
 SentCommand pinCommand(QByteArrayView pin)
 {
-    return SentCommand("pin=").appendSecret(pin);
+    SentCommand command("pin=");
+    return appendValue(command, SettingsField::PIN, pin);
 }
 
 QByteArray countCommand(QByteArrayView count)
@@ -66,9 +74,14 @@ QByteArray gprsSwitchCommand(bool start)
 
 SentCommand gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password)
 {
-    return SentCommand("gprsapn=\"" + apn.toByteArray() + "\",\"" + user.toByteArray() + "\",\"")
-        .appendSecret(password)
-        .append("\"");
+    // The field's secrecy names its pieces: all three, or the password after the second comma.
+    const bool whole = settingsField(SettingsField::GPRSAPN).secrecy == Secrecy::Whole;
+    SentCommand command("gprsapn=\"");
+    for (const QByteArrayView piece : {apn, user}) {
+        whole ? command.appendSecret(piece) : command.append(piece);
+        command.append("\",\"");
+    }
+    return appendValue(command, SettingsField::GPRSAPN, password).append("\"");
 }
 
 QByteArray numberCommand(int selectedIndex, QByteArrayView text)

@@ -6,14 +6,20 @@
 
 #include "core/sentcommand.h"
 
-// The configuration commands of the settings pages, without their CR LF. The user's text goes
-// in as typed: the controller is the judge of what it accepts.
+enum class SettingsField;
 
-SentCommand codeCommand(QByteArrayView code);       // "code=1234", the code secret
+// The configuration commands of the settings pages, without their CR LF. The user's text goes
+// in as typed: the controller is the judge of what it accepts. A value of a field whose secrecy
+// (core/settingsfields.h) hides it is marked secret in the command.
+
+// Appends a field's value to its command, secret as the field's secrecy says.
+SentCommand &appendValue(SentCommand &command, SettingsField field, QByteArrayView value);
+
+SentCommand codeCommand(QByteArrayView code);       // "code=1234"
 QByteArray nameCommand(QByteArrayView name);        // "name=Garaż"
 QByteArray urlCommand(QByteArrayView url);          // "httpurl=http://host/x"
 QByteArray autosendCommand(QByteArrayView seconds); // "httpautosend=60"
-SentCommand pinCommand(QByteArrayView pin);         // "pin=1111", the PIN secret
+SentCommand pinCommand(QByteArrayView pin);         // "pin=1111"
 QByteArray countCommand(QByteArrayView count);      // "acnumber=2"
 
 enum class HttpVersion { Http10, Http11 };
@@ -27,8 +33,8 @@ QByteArray confirmationCommand(bool on);  // "confirm=1", "confirm=0": the confi
 QByteArray gprsSwitchCommand(bool start); // "gprsstart", "gprsstop"
 
 // "gprsapn=\"APN\",\"USER\",\"PASSWORD\"": the user name comes before the password. Quotes or
-// commas inside a piece are not escaped; the controller has no escape for them. The password is
-// secret, its quotes are not.
+// commas inside a piece are not escaped; the controller has no escape for them. The quotes are
+// never secret.
 SentCommand gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password);
 
 // "number=SLOT:TEXT" for the list entry at selectedIndex (-1 for none): slots count from 1, so

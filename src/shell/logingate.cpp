@@ -4,6 +4,7 @@
 #include "common/session.h"
 #include "console/consolemodel.h"
 #include "core/blocks.h"
+#include "core/commands.h"
 #include "core/commandvalues.h"
 
 #include <QScopedValueRollback>
@@ -52,7 +53,7 @@ bool LoginGate::askForCode()
     m_answeredUpTo = m_console.buffer().size() + m_console.heldBackSize();
     if (!code)
         return false;
-    if (m_session.acceptValue(m_window, CommandValue::LoginCode, *code) && m_session.writeCommand(SentCommand::secret(code->toUtf8())))
+    if (m_session.acceptValue(m_window, CommandValue::LoginCode, *code) && m_session.writeCommand(loginCommand(code->toUtf8())))
         m_codeSentAt = m_answeredUpTo;
     return true;
 }
