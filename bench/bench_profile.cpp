@@ -8,6 +8,7 @@
 #include "link/seriallink.h"
 #include "profile/profileline.h"
 #include "profile/profileplan.h"
+#include "profile/profileverdict.h"
 #include "profile/profilewriter.h"
 #include "replies/replyrouter.h"
 
@@ -111,7 +112,7 @@ void BM_FullProfileWriteAndVerify(benchmark::State &state)
         writer.start(plan);
         loop.exec();
         QObject::disconnect(doneConnection);
-        if (!result->allConfirmed()) {
+        if (!unitHoldsProfile(*result)) {
             state.SkipWithError(qPrintable(result->message));
             return;
         }

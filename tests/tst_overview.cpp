@@ -291,6 +291,11 @@ void OverviewTest::refusedFileLeavesTheComparisonAsItWas_data()
                                    << QStringLiteral(
                                           "Plik zapisano w formacie ustawień w wersji 2, a ten program "
                                           "zna tylko wersję 1.");
+    QTest::addRow("nested too deep") << QByteArray(1001, '[') + QByteArray(1001, ']')
+                                     << QStringLiteral("Plik ustawień jest zagnieżdżony zbyt głęboko");
+    QTest::addRow("byte-order mark before another format")
+        << QByteArray("\xef\xbb\xbf{\"format\": \"VardexTools-settings\", \"version\": 2}")
+        << QStringLiteral("w wersji 2");
 }
 
 void OverviewTest::refusedFileLeavesTheComparisonAsItWas()

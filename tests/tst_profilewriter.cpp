@@ -2,6 +2,7 @@
 // one at a time, the verification read and what it finds, and every way the write can stop.
 #include "profile/profileplan.h"
 #include "profile/profilereport.h"
+#include "profile/profileverdict.h"
 #include "profile/profilewriter.h"
 #include "simline.h"
 
@@ -144,7 +145,7 @@ private slots:
         // Four individual or unwritable fields left out; the two levels that differ take the other two
         // along.
         QCOMPARE(p->writtenFields().size(), 17);
-        QVERIFY(result->stillDiffering().isEmpty());
+        QVERIFY(unitHoldsProfile(*result));
         for (const F f : p->writtenFields())
             QCOMPARE(line.controller.setting(f), profile.value(f));
         QCOMPARE(line.controller.setting(F::NAME), factorySettings().value(F::NAME));
@@ -190,7 +191,10 @@ private slots:
         QCOMPARE(result->outcome, WriteOutcome::Differences);
         QCOMPARE(withVerdict(*result, FieldVerdict::Differs), QList<F>{F::HTTPURL});
         QCOMPARE(result->field(F::HTTPURL).reported, reported);
-        QCOMPARE(result->stillDiffering(), QList<F>({F::CODE, F::HTTPURL}));
+        QList<F> failing;
+        for (const FailingField &f : failingFields(*result))
+            failing.append(f.field);
+        QCOMPARE(failing, QList<F>({F::CODE, F::HTTPURL}));
         // The code is changed only once everything else is confirmed.
         QVERIFY(!line.sent.contains("code=4321\r\n"));
         QCOMPARE(result->field(F::CODE).verdict, FieldVerdict::NotSent);
@@ -226,7 +230,7 @@ private slots:
         QVERIFY(result);
         QCOMPARE(result->outcome, WriteOutcome::NoAnswer);
         QCOMPARE(withVerdict(*result, FieldVerdict::NoAnswer), p->writtenFields());
-        QVERIFY(result->stillDiffering().isEmpty());
+        QVERIFY(!unitHoldsProfile(*result));
     }
 
     // Stopped midway: nothing more goes out, and the result says what was sent and what not.

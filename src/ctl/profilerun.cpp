@@ -5,8 +5,7 @@
 #include "ctl/invocation.h"
 #include "core/settingstext.h"
 #include "profile/profileline.h"
-
-#include <QFileInfo>
+#include "profile/profileverdict.h"
 
 #include <algorithm>
 
@@ -25,28 +24,11 @@ public:
     }
 
     bool sendCommand(const SentCommand &command) override { return m_line.write(command.line()); }
+    QString devicePath() const override { return m_line.devicePath(); }
 
 private:
     ControllerLine &m_line;
 };
-
-QString fieldCount(qsizetype count)
-{
-    return polishCount(count, "pole", "pola", "pól");
-}
-
-QString fieldName(SettingsField field)
-{
-    const SettingsFieldInfo &row = settingsField(field);
-    return QStringLiteral("%1 (%2)").arg(QLatin1String(row.name), QString::fromUtf8(row.label));
-}
-
-// "zapisz", "potwierdzone"... in a column as wide as the longest of them ("wysłano,
-// niepotwierdzone") and a space.
-QString column(const QString &word)
-{
-    return QStringLiteral("  ") + word.leftJustified(25);
-}
 
 // The fields --individual and --opt-in may name, by their keys in a saved document (ACDPRINT may
 // be named whatever its value).
@@ -67,20 +49,15 @@ QString choosableKeys(FieldChoice kind)
 
 } // namespace
 
-std::optional<Failure> loadProfile(const QString &fileName, LoadedProfile &profile)
+std::optional<Failure> openProfile(const QString &fileName, LoadedProfile &profile)
 {
-    if (!QFileInfo::exists(fileName))
-        return Failure{ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName)};
-    ParsedSettings parsed = loadSettingsDocument(fileName);
-    if (!parsed.snapshot)
-        return Failure{ExitStatus::Refused,
-                       QStringLiteral("Profil %1 odrzucony: %2 Niczego nie zapisano.").arg(fileName, parsed.error)};
+    auto loaded = loadProfile(fileName);
+    if (const auto *error = std::get_if<ProfileLoadError>(&loaded))
+        return Failure{error->missing ? ExitStatus::Usage : ExitStatus::Refused, error->message};
     // A value that may not go into a command refuses the whole profile before a device is opened.
-    if (const auto refusal = checkProfileValues(parsed.snapshot->values))
+    if (const auto refusal = checkProfileValues(std::get<LoadedProfile>(loaded).snapshot.values))
         return Failure{ExitStatus::Refused, refusal->message};
-    profile.fileName = fileName;
-    profile.snapshot = *parsed.snapshot;
-    profile.sha256 = sha256Hex(parsed.bytes);
+    profile = std::get<LoadedProfile>(std::move(loaded));
     return std::nullopt;
 }
 
@@ -130,36 +107,11 @@ ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const 
     return *result;
 }
 
-bool passed(const ProfileResult &result)
-{
-    return result.allConfirmed() && result.stillDiffering().isEmpty();
-}
-
-QStringList failingFields(const ProfileResult &result)
-{
-    QStringList failing;
-    QList<SettingsField> named;
-    const auto fail = [&](SettingsField field, FieldVerdict verdict) {
-        failing.append(QStringLiteral("%1 (%2)").arg(QLatin1String(settingsField(field).name), verdictName(verdict)));
-        named.append(field);
-    };
-    for (const FieldPlan &fp : result.plan.fields) {
-        const FieldVerdict verdict = result.field(fp.field).verdict;
-        if (verdict != FieldVerdict::None && verdict != FieldVerdict::Confirmed)
-            fail(fp.field, verdict);
-    }
-    for (const SettingsField field : result.stillDiffering()) {
-        if (!named.contains(field))
-            fail(field, FieldVerdict::Differs);
-    }
-    return failing;
-}
-
 ExitStatus exitStatusOf(const ProfileResult &result)
 {
     switch (result.outcome) {
     case WriteOutcome::Confirmed:
-        return passed(result) ? ExitStatus::Success : ExitStatus::Difference;
+        return unitHoldsProfile(result) ? ExitStatus::Success : ExitStatus::Difference;
     case WriteOutcome::Differences:
         return ExitStatus::Difference;
     case WriteOutcome::NoAnswer:
@@ -179,42 +131,7 @@ ExitStatus exitStatusOf(const ProfileResult &result)
 
 ProfileReportContext reportContext(const LoadedProfile &profile, const QString &device)
 {
-    ProfileReportContext context;
-    context.time = QDateTime::currentDateTime();
-    context.program = programName();
-    context.profileFileName = profile.fileName;
-    context.profileSha256 = profile.sha256;
-    describePort(context, device);
-    return context;
-}
-
-QString planText(const ProfilePlan &plan)
-{
-    QString text;
-    int unchanged = 0;
-    for (const FieldPlan &fp : plan.fields) {
-        if (fp.action == FieldAction::Unchanged) {
-            ++unchanged;
-            continue;
-        }
-        if (fp.action != FieldAction::Write && fp.current == fp.wanted)
-            continue;
-        text += column(actionName(fp.action)) + fieldName(fp.field);
-        text += QStringLiteral(": „%1” → „%2”").arg(shownValue(fp.field, fp.current), shownValue(fp.field, fp.wanted));
-        if (fp.action == FieldAction::Skipped)
-            text += QStringLiteral(" (%1; zapisuje je --%2 %3)")
-                        .arg(fp.reason,
-                             fp.choice == FieldChoice::Individual ? QStringLiteral("individual") : QStringLiteral("opt-in"),
-                             QLatin1String(settingsField(fp.field).name));
-        else if (fp.action == FieldAction::NotWritable)
-            text += QStringLiteral(" (%1)").arg(fp.reason);
-        text += u'\n';
-    }
-    const QStringList commands = shownCommands(plan);
-    text += QStringLiteral("Do zapisania: %1, %2; bez zmian: %3.\n")
-                .arg(fieldCount(plan.writtenFields().size()),
-                     polishCount(commands.size(), "polecenie", "polecenia", "poleceń"), fieldCount(unchanged));
-    return text;
+    return reportContext(profile, device, programName());
 }
 
 QStringList shownCommands(const ProfilePlan &plan)
@@ -223,19 +140,4 @@ QStringList shownCommands(const ProfilePlan &plan)
     for (const PlannedCommand &command : plan.sendingOrder())
         shown.append(command.shown());
     return shown;
-}
-
-QString resultText(const ProfileResult &result)
-{
-    QString text;
-    for (const FieldPlan &fp : result.plan.fields) {
-        const FieldResult &r = result.field(fp.field);
-        if (r.verdict == FieldVerdict::None)
-            continue;
-        text += column(verdictName(r.verdict)) + fieldName(fp.field);
-        if (r.verdict == FieldVerdict::Differs && r.reported)
-            text += QStringLiteral(": urządzenie podaje „%1”").arg(shownValue(fp.field, *r.reported));
-        text += u'\n';
-    }
-    return text + result.message + u'\n';
 }

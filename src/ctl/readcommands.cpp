@@ -4,6 +4,7 @@
 #include "ctl/subcommands.h"
 
 #include "chart/csvrecorder.h"
+#include "chart/readingssession.h"
 #include "core/statusfields.h"
 #include "settingsfile/settingsdocument.h"
 #include "core/settingstext.h"
@@ -121,8 +122,17 @@ QJsonObject statusObject(const QString &device, const QDateTime &time, const QLi
 
 int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milliseconds interval)
 {
-    if (!invocation.common.json)
+    // The rows name the port and the controller as the window's recording does, from the same
+    // session; the rows themselves go to standard output, so it keeps no samples to speak of.
+    ReadingsSession readings(nullptr, 1);
+    readings.connectionOpened(line.devicePath(), QDateTime::currentDateTime());
+    QObject::connect(&line.router(), &ReplyRouter::settingsRead, &readings, &ReadingsSession::settingsRead);
+    if (!invocation.common.json) {
+        SettingsRecord settings;
+        if (auto failed = line.readSettings(settings))
+            return invocation.fail(*failed);
         invocation.write(CsvRecorder::header());
+    }
     QElapsedTimer clock;
     clock.start();
     for (qint64 tick = 1;; ++tick) {
@@ -133,7 +143,7 @@ int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milli
         if (invocation.common.json)
             invocation.printJson(statusObject(line.devicePath(), arrival, fields), true);
         else
-            invocation.write(CsvRecorder::row(arrival, fields, {line.devicePath(), {}, {}}));
+            invocation.write(CsvRecorder::row(arrival, fields, readings.source()));
         const qint64 wait = std::max<qint64>(0, tick * interval.count() - clock.elapsed());
         switch (line.waitUntil([] { return false; }, std::chrono::milliseconds(wait))) {
         case ControllerLine::Waited::Interrupted:
@@ -191,9 +201,9 @@ bool isIndividual(SettingsField field)
 int runCompare(Invocation &invocation)
 {
     const QString fileName = invocation.parser.positionalArguments().constFirst();
-    if (!QFileInfo::exists(fileName))
-        return invocation.fail(ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName));
     const ParsedSettings saved = loadSettingsDocument(fileName);
+    if (saved.missing)
+        return invocation.fail(ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName));
     if (!saved.snapshot)
         return invocation.fail(ExitStatus::Refused, QStringLiteral("Plik %1: %2").arg(fileName, saved.error));
 

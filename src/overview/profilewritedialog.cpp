@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "core/settingstext.h"
 #include "profile/profileline.h"
+#include "profile/profiletexts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -51,16 +52,12 @@ QColor verdictColor(FieldVerdict verdict)
 }
 } // namespace
 
-ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, const SettingsSnapshot &profile,
-                                       const QString &profileFile, const QByteArray &profileSha256,
-                                       std::function<void(ProfileReportContext &)> describePort, QWidget *parent)
+ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, LoadedProfile profile, QWidget *parent)
     : QDialog(parent)
+    , m_line(line)
     , m_session(session)
     , m_writer(line)
-    , m_profile(profile)
-    , m_profileFile(profileFile)
-    , m_profileSha256(profileSha256)
-    , m_describePort(std::move(describePort))
+    , m_profile(std::move(profile))
 {
     setObjectName(QStringLiteral("ProfileWriteDialog"));
     setWindowTitle(QStringLiteral("Zapisz do urządzenia"));
@@ -69,9 +66,10 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, cons
     auto *column = new QVBoxLayout(this);
     auto *file = named(plainLabel(new QLabel(this)), "ProfileFile"); // the file's name
     file->setText(QStringLiteral("Profil: %1 (zapisany %2)")
-                      .arg(QFileInfo(profileFile).fileName(),
-                           profile.readAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
-    file->setToolTip(plainToolTip(QStringLiteral("%1\nSHA-256: %2").arg(profileFile, QString::fromLatin1(profileSha256))));
+                      .arg(QFileInfo(m_profile.fileName).fileName(),
+                           m_profile.snapshot.readAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
+    file->setToolTip(plainToolTip(
+        QStringLiteral("%1\nSHA-256: %2").arg(m_profile.fileName, QString::fromLatin1(m_profile.sha256))));
     column->addWidget(file);
     m_status = named(plainLabel(new QLabel(this)), "ProfileStatus"); // may quote the profile or the controller
     m_status->setWordWrap(true);
@@ -160,20 +158,10 @@ void ProfileWriteDialog::replan()
 {
     if (!m_current)
         return;
-    m_plan = makeProfilePlan(*m_current, m_profile.values, m_choices);
+    m_plan = makeProfilePlan(*m_current, m_profile.snapshot.values, m_choices);
     showPlan();
-    const int commands = m_plan.commandCount();
-    if (m_plan.isRefused()) {
-        setStatus(m_plan.refusal->message, kFailedText);
-        m_write->setEnabled(false);
-        return;
-    }
-    setStatus(commands == 0 ? QStringLiteral("Urządzenie ma już wartości z profilu; „Zapisz” tylko to sprawdzi.")
-                            : QStringLiteral("Do zapisania: %1 pól, %2 poleceń. Zaznacz pola własne urządzenia, "
-                                             "które też mają zostać zapisane.")
-                                  .arg(m_plan.writtenFields().size())
-                                  .arg(commands));
-    m_write->setEnabled(true);
+    setStatus(planStatus(m_plan), m_plan.isRefused() ? kFailedText : QColor());
+    m_write->setEnabled(!m_plan.isRefused());
 }
 
 void ProfileWriteDialog::showPlan()
@@ -184,10 +172,7 @@ void ProfileWriteDialog::showPlan()
         m_table->item(row, NowColumn)->setText(shownValue(fp.field, fp.current));
         m_table->item(row, ProfileColumn)->setText(shownValue(fp.field, fp.wanted));
         QTableWidgetItem *action = m_table->item(row, ActionColumn);
-        QString text = actionName(fp.action);
-        if (fp.action == FieldAction::NotWritable || fp.action == FieldAction::Skipped)
-            text += QStringLiteral(": ") + fp.reason;
-        action->setText(text);
+        action->setText(actionText(fp));
         QStringList tip = fp.shownCommands();
         if (!fp.reason.isEmpty())
             tip.prepend(fp.reason);
@@ -224,14 +209,9 @@ void ProfileWriteDialog::writeClicked()
         return;
     if (!m_session.EnsureConnection())
         return;
-    m_context = {};
-    m_context.time = QDateTime::currentDateTime();
-    m_context.program = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
-                                                     QCoreApplication::applicationVersion());
-    m_context.profileFileName = m_profileFile;
-    m_context.profileSha256 = m_profileSha256;
-    if (m_describePort)
-        m_describePort(m_context);
+    m_context = reportContext(m_profile, m_line.devicePath(),
+                              QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
+                                                          QCoreApplication::applicationVersion()));
     m_write->setEnabled(false);
     m_cancel->setEnabled(true);
     m_progress->setRange(0, m_plan.commandCount());
@@ -257,18 +237,12 @@ void ProfileWriteDialog::finished(const ProfileResult &result)
     const QSignalBlocker quiet(m_table);
     for (int row = 0; row < kSettingsFieldCount; ++row) {
         const FieldResult &r = result.fields[row];
-        const auto field = static_cast<SettingsField>(row);
-        QTableWidgetItem *item = m_table->item(row, ResultColumn);
-        QString text = verdictName(r.verdict);
-        if (r.verdict == FieldVerdict::Differs && r.reported)
-            text += QStringLiteral(": urządzenie podaje „%1”").arg(shownValue(field, *r.reported));
-        item->setText(text);
+        m_table->item(row, ResultColumn)->setText(fieldResultText(static_cast<SettingsField>(row), r));
         const QColor color = verdictColor(r.verdict);
         for (int c = 0; c < kColumnCount; ++c)
             m_table->item(row, c)->setBackground(color.isValid() ? QBrush(color) : QBrush());
     }
-    const bool good = result.allConfirmed();
-    setStatus(result.message, good ? kOkText : kFailedText);
+    setStatus(result.message, unitHoldsProfile(result) ? kOkText : kFailedText);
     m_saveReport->setEnabled(result.outcome != WriteOutcome::Refused);
 }
 
@@ -287,7 +261,7 @@ void ProfileWriteDialog::saveReportClicked()
         return;
     }
     setStatus(m_status->text() + QStringLiteral("\nRaport zapisano w %1.").arg(fileName),
-              m_result->allConfirmed() ? kOkText : kFailedText);
+              unitHoldsProfile(*m_result) ? kOkText : kFailedText);
 }
 
 // Escape or "Zamknij" during the write stops it first; the dialog stays to show what was done.

@@ -366,10 +366,9 @@ QString SettingsOverviewWindow::compareSummary(const QList<SettingsField> &diffe
                       .arg(names.join(QStringLiteral(", ")));
 }
 
-void SettingsOverviewWindow::setProfileLine(ProfileLine *line, std::function<void(ProfileReportContext &)> describePort)
+void SettingsOverviewWindow::setProfileLine(ProfileLine *line)
 {
     m_profileLine = line;
-    m_describePort = std::move(describePort);
 }
 
 void SettingsOverviewWindow::writeProfileClicked()
@@ -380,14 +379,12 @@ void SettingsOverviewWindow::writeProfileClicked()
         m_session.dialogs().openFileName(this, QStringLiteral("Wybierz profil do zapisania"), kFileFilter);
     if (fileName.isEmpty())
         return;
-    const ParsedSettings parsed = loadSettingsDocument(fileName);
-    if (!parsed.snapshot) {
-        m_session.dialogs().message(
-            this, QStringLiteral("Nie zapisano niczego z pliku %1:\n%2").arg(QFileInfo(fileName).fileName(), parsed.error));
+    auto loaded = loadProfile(fileName);
+    if (const auto *error = std::get_if<ProfileLoadError>(&loaded)) {
+        m_session.dialogs().message(this, error->message);
         return;
     }
-    auto *dialog = new ProfileWriteDialog(*m_profileLine, m_session, *parsed.snapshot, fileName, sha256Hex(parsed.bytes),
-                                          m_describePort, this);
+    auto *dialog = new ProfileWriteDialog(*m_profileLine, m_session, std::get<LoadedProfile>(std::move(loaded)), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

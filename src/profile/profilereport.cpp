@@ -1,6 +1,7 @@
 #include "profile/profilereport.h"
 
 #include "files/privatefile.h"
+#include "profile/profiletexts.h"
 #include "core/settingstext.h"
 
 #include <QCryptographicHash>

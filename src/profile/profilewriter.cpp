@@ -2,51 +2,11 @@
 
 #include "core/commands.h"
 #include "profile/profileline.h"
+#include "profile/profiletexts.h"
 
 namespace {
 constexpr int kLoginAttempts = 3;
-
-QString fieldList(const QList<SettingsField> &fields)
-{
-    QStringList keys;
-    for (const SettingsField f : fields)
-        keys.append(QString::fromLatin1(kSettingsFields[std::size_t(SettingsRecord::index(f))].name));
-    return keys.join(QStringLiteral(", "));
-}
 } // namespace
-
-QList<SettingsField> ProfileResult::stillDiffering() const
-{
-    QList<SettingsField> result;
-    for (const FieldPlan &fp : plan.fields) {
-        const FieldResult &r = field(fp.field);
-        if (!r.reported || fp.action == FieldAction::Skipped || fp.action == FieldAction::NotWritable)
-            continue;
-        const int width = kSettingsFields[std::size_t(SettingsRecord::index(fp.field))].width;
-        if (*r.reported != fp.wanted.left(width))
-            result.append(fp.field);
-    }
-    return result;
-}
-
-QString verdictName(FieldVerdict verdict)
-{
-    switch (verdict) {
-    case FieldVerdict::None:
-        return {};
-    case FieldVerdict::Confirmed:
-        return QStringLiteral("potwierdzone");
-    case FieldVerdict::Differs:
-        return QStringLiteral("różni się");
-    case FieldVerdict::NoAnswer:
-        return QStringLiteral("brak odpowiedzi");
-    case FieldVerdict::Unverified:
-        return QStringLiteral("wysłano, niepotwierdzone");
-    case FieldVerdict::NotSent:
-        return QStringLiteral("nie wysłano");
-    }
-    return {};
-}
 
 ProfileWriter::ProfileWriter(ProfileLine &line, QObject *parent)
     : QObject(parent)
@@ -378,54 +338,6 @@ void ProfileWriter::finish(WriteOutcome outcome, const QString &message)
     m_result.outcome = outcome;
     m_result.elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
 
-    QList<SettingsField> confirmed, differing, unconfirmed, notSent;
-    for (const FieldPlan &fp : m_result.plan.fields) {
-        switch (m_result.field(fp.field).verdict) {
-        case FieldVerdict::Confirmed:
-            confirmed.append(fp.field);
-            break;
-        case FieldVerdict::Differs:
-            differing.append(fp.field);
-            break;
-        case FieldVerdict::NoAnswer:
-        case FieldVerdict::Unverified:
-            unconfirmed.append(fp.field);
-            break;
-        case FieldVerdict::NotSent:
-            notSent.append(fp.field);
-            break;
-        case FieldVerdict::None:
-            break;
-        }
-    }
-    QStringList parts;
-    switch (outcome) {
-    case WriteOutcome::Confirmed:
-        parts.append(confirmed.isEmpty() ? QStringLiteral("Nic nie wymagało zapisu.")
-                                         : QStringLiteral("Zapisano i potwierdzono %1.").arg(polishCount(confirmed.size(), "pole", "pola", "pól")));
-        break;
-    case WriteOutcome::Differences:
-        parts.append(QStringLiteral("Urządzenie podaje inne wartości niż profil: %1.").arg(fieldList(differing)));
-        break;
-    case WriteOutcome::Cancelled:
-        parts.append(QStringLiteral("Zapis przerwano."));
-        break;
-    case WriteOutcome::DeviceLost:
-        parts.append(QStringLiteral("Utracono połączenie z urządzeniem w trakcie zapisu."));
-        break;
-    default:
-        break;
-    }
-    if (!message.isEmpty())
-        parts.append(message);
-    if (outcome != WriteOutcome::Confirmed) {
-        if (!confirmed.isEmpty())
-            parts.append(QStringLiteral("Potwierdzone: %1.").arg(fieldList(confirmed)));
-        if (!unconfirmed.isEmpty())
-            parts.append(QStringLiteral("Wysłane, niepotwierdzone: %1.").arg(fieldList(unconfirmed)));
-        if (!notSent.isEmpty())
-            parts.append(QStringLiteral("Nie wysłano: %1.").arg(fieldList(notSent)));
-    }
-    m_result.message = parts.join(u' ');
+    m_result.message = resultSummary(m_result, message);
     emit finished(m_result);
 }
