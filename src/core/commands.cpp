@@ -1,6 +1,5 @@
 #include "core/commands.h"
 
-#include "core/settingscommands.h"
 #include "core/settingsfields.h"
 
 QByteArray deviceCommand(QByteArrayView text)
@@ -42,8 +41,7 @@ bool holdsLineEnd(QStringView text)
 
 SentCommand loginCommand(QByteArrayView code)
 {
-    SentCommand command;
-    return appendValue(command, SettingsField::CODE, code);
+    return SentCommand().appendValue(SettingsField::CODE, code);
 }
 
 QString polishCount(qsizetype count, const char *one, const char *few, const char *many)

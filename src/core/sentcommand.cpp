@@ -1,5 +1,7 @@
 #include "core/sentcommand.h"
 
+#include "core/settingsfields.h"
+
 SentCommand SentCommand::freeText(const QString &text)
 {
     SentCommand command(text.toUtf8());
@@ -23,6 +25,11 @@ SentCommand &SentCommand::appendSecret(QByteArrayView bytes)
     }
     m_text += bytes;
     return *this;
+}
+
+SentCommand &SentCommand::appendValue(SettingsField field, QByteArrayView value)
+{
+    return settingsField(field).secrecy == Secrecy::None ? append(value) : appendSecret(value);
 }
 
 QString SentCommand::shown(QStringView mask, Decode decode) const

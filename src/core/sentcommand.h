@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+enum class SettingsField;
+
 // One command as it goes to the controller: its bytes, its line end, and which of its bytes are
 // secret (a code, a PIN, a password). The controller gets every byte as it is; wherever the
 // command is shown (the console's marks, the profile's preview, a report, vardexctl's plan) the
@@ -29,6 +31,8 @@ public:
     // Builds a command piece by piece.
     SentCommand &append(QByteArrayView bytes);
     SentCommand &appendSecret(QByteArrayView bytes);
+    // A field's value: secret where the field's secrecy (core/settingsfields.h) hides it.
+    SentCommand &appendValue(SettingsField field, QByteArrayView value);
 
     // The command without its line end.
     const QByteArray &text() const { return m_text; }

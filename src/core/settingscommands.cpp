@@ -10,15 +10,9 @@ QByteArray assignment(QByteArrayView word, QByteArrayView value)
 }
 } // namespace
 
-SentCommand &appendValue(SentCommand &command, SettingsField field, QByteArrayView value)
-{
-    return settingsField(field).secrecy == Secrecy::None ? command.append(value) : command.appendSecret(value);
-}
-
 SentCommand codeCommand(QByteArrayView code)
 {
-    SentCommand command("code=");
-    return appendValue(command, SettingsField::CODE, code);
+    return SentCommand("code=").appendValue(SettingsField::CODE, code);
 }
 
 QByteArray nameCommand(QByteArrayView name)
@@ -38,8 +32,7 @@ QByteArray autosendCommand(QByteArrayView seconds)
 
 SentCommand pinCommand(QByteArrayView pin)
 {
-    SentCommand command("pin=");
-    return appendValue(command, SettingsField::PIN, pin);
+    return SentCommand("pin=").appendValue(SettingsField::PIN, pin);
 }
 
 QByteArray countCommand(QByteArrayView count)
@@ -81,7 +74,7 @@ SentCommand gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView 
         whole ? command.appendSecret(piece) : command.append(piece);
         command.append("\",\"");
     }
-    return appendValue(command, SettingsField::GPRSAPN, password).append("\"");
+    return command.appendValue(SettingsField::GPRSAPN, password).append("\"");
 }
 
 QByteArray numberCommand(int selectedIndex, QByteArrayView text)

@@ -6,14 +6,9 @@
 
 #include "core/sentcommand.h"
 
-enum class SettingsField;
-
 // The configuration commands of the settings pages, without their CR LF. The user's text goes
 // in as typed: the controller is the judge of what it accepts. A value of a field whose secrecy
 // (core/settingsfields.h) hides it is marked secret in the command.
-
-// Appends a field's value to its command, secret as the field's secrecy says.
-SentCommand &appendValue(SentCommand &command, SettingsField field, QByteArrayView value);
 
 SentCommand codeCommand(QByteArrayView code);       // "code=1234"
 QByteArray nameCommand(QByteArrayView name);        // "name=Garaż"
