@@ -29,10 +29,10 @@ public:
         connect(&link, &SerialLink::dataReceived, this, [this](const QByteArray &bytes) {
             console.append(bytes);
             router.MemoChange();
-            emit bytesArrived(bytes.size());
+            emit bytesArrived(bytes);
         });
         connect(&link, &SerialLink::deviceLost, this, &ProfileLine::deviceLost);
-        connect(&router, &ReplyRouter::settingsRead, this, &ProfileLine::settingsRead);
+        connect(&router, &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
         connect(&router, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
     bool sendCommand(const SentCommand &command) override { return m_link.write(command.line()); }

@@ -61,7 +61,12 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         QStringLiteral("alter-command"),
         QStringLiteral("Apply the command WORD with the last character of its value changed."),
         QStringLiteral("WORD"));
-    parser.addOptions({link, code, chunks, vanishBytes, vanishSeconds, seed, verbose, settings, ignore, alter});
+    const QCommandLineOption answerDelay(
+        QStringLiteral("answer-delay"),
+        QStringLiteral("Answer each command MS milliseconds after it came, as a slow controller."),
+        QStringLiteral("MS"));
+    parser.addOptions(
+        {link, code, chunks, vanishBytes, vanishSeconds, seed, verbose, settings, ignore, alter, answerDelay});
     parser.process(app);
 
     Options options;
@@ -81,6 +86,10 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
     if (!number(vanishBytes, options.simulator.vanishAfterBytes) ||
         !number(vanishSeconds, options.simulator.vanishAfterSeconds) || !number(seed, options.simulator.seed))
         return std::nullopt;
+    qint64 delay = 0;
+    if (!number(answerDelay, delay))
+        return std::nullopt;
+    options.simulator.answerDelay = std::chrono::milliseconds(delay);
     if (parser.isSet(code))
         options.simulator.lockCode = parser.value(code).toUtf8();
     if (parser.isSet(settings)) {

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -21,6 +23,7 @@ struct SimulatorOptions {
     std::optional<SettingsRecord> settings; // start from these instead of the factory settings
     QByteArray tamperedWord;               // a command word to ignore or alter (Controller::tamperWith)
     Controller::Tamper tamper = Controller::Tamper::Ignore;
+    std::chrono::milliseconds answerDelay{0}; // each answer to a command goes out this much later
 };
 
 // The controller on the master side of a pseudo-terminal: reads commands, writes answers, lets
@@ -42,6 +45,7 @@ signals:
 
 private:
     void readCommands();
+    void sendDueAnswers();
     void tick();
     void send(const QByteArray &bytes);
     void flush();
@@ -62,4 +66,8 @@ private:
     QTimer m_ticker;
     QTimer m_chunkPause;
     QElapsedTimer m_clock;
+    // Answers held back by the answer delay, in order, each with the time it is due (on m_uptime).
+    QList<std::pair<qint64, QByteArray>> m_delayed;
+    QTimer m_answerDue;
+    QElapsedTimer m_uptime;
 };

@@ -8,6 +8,7 @@
 #include "showntext.h"
 #include "simfixture.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -189,6 +190,25 @@ private slots:
         QVERIFY(!unitHoldsProfile(*w.dialog->result()));
         QCOMPARE(w.statusColor(), QColor(180, 0, 0));
         QVERIFY(w.status().contains(QStringLiteral("HTTPURL")));
+    }
+
+    // "Czekaj na ciszę" writes at the quiet pace, for a controller that answers nothing.
+    void quietPaceIsChosenInTheDialog()
+    {
+        QTemporaryDir dir;
+        const QString profile = saveDocument(dir, QStringLiteral("pierwszy.json"), settingsWith({}));
+        const QString second = saveDocument(dir, QStringLiteral("drugi.json"), secondController());
+        SimWindowFixture f({QStringLiteral("--settings"), second});
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QVERIFY(w.waitForPreview());
+        auto *quiet = w.widget<QCheckBox>("ProfileQuietPace");
+        f.click(quiet);
+        QVERIFY(quiet->isChecked());
+        QVERIFY(w.write());
+        QCOMPARE(w.dialog->result()->pace, WritePace::Quiet);
+        QVERIFY(unitHoldsProfile(*w.dialog->result()));
+        QVERIFY(!quiet->isEnabled());
     }
 
     // A profile holding a line end in a notification text is refused whole: the preview names the

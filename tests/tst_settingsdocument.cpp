@@ -1,4 +1,4 @@
-// The settings overview without its window: the field names, what a cell shows, and the saved
+// The table of settings fields, what a value shows, and the saved
 // document written, read back, refused and compared.
 #include "controller.h"
 #include "core/replyinterpreter.h"

@@ -17,9 +17,10 @@ public:
     explicit ControllerProfileLine(ControllerLine &line)
         : m_line(line)
     {
-        connect(&line, &ControllerLine::received, this, &ProfileLine::bytesArrived);
+        connect(&line, &ControllerLine::received, this,
+                [this](qsizetype count) { emit bytesArrived(m_line.console().bytes().right(count)); });
         connect(&line, &ControllerLine::lost, this, &ProfileLine::deviceLost);
-        connect(&line.router(), &ReplyRouter::settingsRead, this, &ProfileLine::settingsRead);
+        connect(&line.router(), &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
         connect(&line.router(), &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
 
@@ -47,6 +48,17 @@ QString choosableKeys(FieldChoice kind)
     return keys.join(QStringLiteral(", "));
 }
 
+// --pace: answer unless told quiet; none for any other word.
+std::optional<WritePace> writePace(const Invocation &invocation)
+{
+    const QString pace = invocation.parser.value(QStringLiteral("pace"));
+    if (pace.isEmpty() || pace == u"answer")
+        return WritePace::Answer;
+    if (pace == u"quiet")
+        return WritePace::Quiet;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<Failure> openProfile(const QString &fileName, LoadedProfile &profile)
@@ -63,6 +75,9 @@ std::optional<Failure> openProfile(const QString &fileName, LoadedProfile &profi
 
 std::optional<Failure> profileChoices(const Invocation &invocation, ProfileChoices &choices)
 {
+    if (!writePace(invocation))
+        return Failure{ExitStatus::Usage, QStringLiteral("--pace: %1 nie jest tempem zapisu; dozwolone: answer, quiet.")
+                                              .arg(invocation.parser.value(QStringLiteral("pace")))};
     const std::pair<const char *, FieldChoice> options[] = {{"individual", FieldChoice::Individual},
                                                             {"opt-in", FieldChoice::OptIn}};
     for (const auto &[option, kind] : options) {
@@ -87,6 +102,9 @@ ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const 
 {
     ControllerProfileLine profileLine(line);
     ProfileWriter writer(profileLine);
+    ProfileWriter::Timing timing;
+    timing.pace = writePace(invocation).value_or(WritePace::Answer);
+    writer.setTiming(timing);
     std::optional<ProfileResult> result;
     QObject::connect(&writer, &ProfileWriter::finished, &line, [&](const ProfileResult &finished) {
         result = finished;
@@ -113,6 +131,7 @@ ExitStatus exitStatusOf(const ProfileResult &result)
     case WriteOutcome::Confirmed:
         return unitHoldsProfile(result) ? ExitStatus::Success : ExitStatus::Difference;
     case WriteOutcome::Differences:
+    case WriteOutcome::Uncheckable:
         return ExitStatus::Difference;
     case WriteOutcome::NoAnswer:
         return ExitStatus::NoAnswer;

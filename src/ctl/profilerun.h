@@ -21,7 +21,8 @@ class Invocation;
 // document, or one holding a value that may not go into a command, is refused.
 std::optional<Failure> openProfile(const QString &fileName, LoadedProfile &profile);
 
-// The fields named by --individual and --opt-in (each a comma list, the option repeatable).
+// The fields named by --individual and --opt-in (each a comma list, the option repeatable); a
+// --pace that names no pace is bad usage too.
 std::optional<Failure> profileChoices(const Invocation &invocation, ProfileChoices &choices);
 
 // Writes the plan and verifies it. Ctrl+C stops the write after the command in flight; the result

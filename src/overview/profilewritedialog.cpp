@@ -8,6 +8,7 @@
 #include "profile/profileline.h"
 #include "profile/profiletexts.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@ QColor verdictColor(FieldVerdict verdict)
     case FieldVerdict::Differs:
         return kFailed;
     case FieldVerdict::NoAnswer:
+    case FieldVerdict::Uncheckable:
     case FieldVerdict::Unverified:
     case FieldVerdict::NotSent:
         return kUnconfirmed;
@@ -87,6 +89,10 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
     m_saveReport->setEnabled(false);
     buttons->addWidget(m_saveReport);
     buttons->addStretch(1);
+    m_quietPace = named(new QCheckBox(QStringLiteral("Czekaj na ciszę"), this), "ProfileQuietPace");
+    m_quietPace->setToolTip(QStringLiteral("Dla sterownika, który nic nie odpowiada: każde polecenie po 150 ms ciszy "
+                                           "na linii, a nie po wierszu odpowiedzi na poprzednie"));
+    buttons->addWidget(m_quietPace);
     m_write = named(new QPushButton(QStringLiteral("Zapisz"), this), "ProfileWrite");
     m_write->setEnabled(false);
     m_write->setToolTip(QStringLiteral("Wysyła polecenia z kolumny „Działanie” i sprawdza je nowym odczytem"));
@@ -213,7 +219,11 @@ void ProfileWriteDialog::writeClicked()
                               QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
                                                           QCoreApplication::applicationVersion()));
     m_write->setEnabled(false);
+    m_quietPace->setEnabled(false);
     m_cancel->setEnabled(true);
+    ProfileWriter::Timing timing;
+    timing.pace = m_quietPace->isChecked() ? WritePace::Quiet : WritePace::Answer;
+    m_writer.setTiming(timing);
     m_progress->setRange(0, m_plan.commandCount());
     m_progress->setValue(0);
     m_progress->show();

@@ -11,6 +11,7 @@
 
 class Dialogs;
 class ProfileLine;
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -66,4 +67,5 @@ private:
     QPushButton *m_write = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_saveReport = nullptr;
+    QCheckBox *m_quietPace = nullptr;
 };

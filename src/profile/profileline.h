@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/sentcommand.h"
-#include "core/settingsrecord.h"
+#include "core/settingsdump.h"
 
 #include <QObject>
 
@@ -30,13 +30,14 @@ public:
     virtual QString devicePath() const { return {}; }
 
 signals:
-    // count bytes came from the controller: the line is not quiet. Emitted for every chunk,
-    // before or after the reply router has read it.
-    void bytesArrived(qsizetype count);
+    // bytes came from the controller: the line is not quiet, and a line end among them answers
+    // the command before. Emitted for every chunk, before or after the reply router has read it.
+    void bytesArrived(const QByteArray &bytes);
     // The device went away.
     void deviceLost();
-    // The reply router recognised a settings dump (this read's values, not a held copy).
-    void settingsRead(const SettingsRecord &settings);
+    // The reply router recognised a settings dump, whole or short (this read's fields as they
+    // came, not a held copy): ReplyRouter::settingsDumped.
+    void settingsDumped(const SettingsDump &dump);
     // The controller asks for its authorization code.
     void loginPrompted();
 };

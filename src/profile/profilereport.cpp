@@ -23,6 +23,8 @@ QString outcomeName(WriteOutcome outcome)
         return QStringLiteral("differences");
     case WriteOutcome::NoAnswer:
         return QStringLiteral("no-answer");
+    case WriteOutcome::Uncheckable:
+        return QStringLiteral("uncheckable");
     case WriteOutcome::Cancelled:
         return QStringLiteral("cancelled");
     case WriteOutcome::DeviceLost:
@@ -115,7 +117,10 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
         {QStringLiteral("outcome"), outcomeName(result.outcome)},
         {QStringLiteral("message"), result.message},
         {QStringLiteral("commandsSent"), result.commandsSent},
+        {QStringLiteral("pace"), result.pace == WritePace::Quiet ? QStringLiteral("quiet") : QStringLiteral("answer")},
+        {QStringLiteral("unanswered"), QJsonArray::fromStringList(result.unanswered)},
         {QStringLiteral("elapsedMs"), result.elapsedMs},
+        {QStringLiteral("lineTimeMs"), result.lineTimeMs()},
         {QStringLiteral("fields"), fields},
     };
 }

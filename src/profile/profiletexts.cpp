@@ -110,6 +110,8 @@ QString verdictName(FieldVerdict verdict)
         return QStringLiteral("różni się");
     case FieldVerdict::NoAnswer:
         return QStringLiteral("brak odpowiedzi");
+    case FieldVerdict::Uncheckable:
+        return QStringLiteral("odpowiedź nie do sprawdzenia");
     case FieldVerdict::Unverified:
         return QStringLiteral("wysłano, niepotwierdzone");
     case FieldVerdict::NotSent:
@@ -132,6 +134,7 @@ QString resultSummary(const ProfileResult &result, const QString &detail)
             confirmed.append(fp.field);
             break;
         case FieldVerdict::NoAnswer:
+        case FieldVerdict::Uncheckable:
         case FieldVerdict::Unverified:
             unconfirmed.append(fp.field);
             break;
@@ -166,6 +169,7 @@ QString resultSummary(const ProfileResult &result, const QString &detail)
         parts.append(QStringLiteral("Utracono połączenie z urządzeniem w trakcie zapisu."));
         break;
     case WriteOutcome::NoAnswer:
+    case WriteOutcome::Uncheckable:
     case WriteOutcome::LoginPrompted:
     case WriteOutcome::SendFailed:
     case WriteOutcome::Refused:
@@ -210,6 +214,7 @@ QString stopText(WriteOutcome outcome)
         return QStringLiteral("przerwano");
     case WriteOutcome::Confirmed:
     case WriteOutcome::Differences:
+    case WriteOutcome::Uncheckable:
     case WriteOutcome::Refused:
         break;
     }

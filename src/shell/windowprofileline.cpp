@@ -14,10 +14,9 @@ WindowProfileLine::WindowProfileLine(Session &session, Dialogs &dialogs, Connect
     , m_connection(connection)
     , m_refresh(refresh)
 {
-    connect(&connection, &Connection::dataReceived, this,
-            [this](const QByteArray &bytes) { emit bytesArrived(bytes.size()); });
+    connect(&connection, &Connection::dataReceived, this, &ProfileLine::bytesArrived);
     connect(&connection, &Connection::lost, this, &ProfileLine::deviceLost);
-    connect(&replies, &ReplyRouter::settingsRead, this, &ProfileLine::settingsRead);
+    connect(&replies, &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
     connect(&replies, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
 }
 
