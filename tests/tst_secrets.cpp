@@ -7,6 +7,7 @@
 #include "ctlprocess.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
+#include "profile/profileplan.h"
 #include "settingsfile/settingsdocument.h"
 #include "simfixture.h"
 
@@ -103,7 +104,7 @@ void SecretsTest::vardexctlNeverShowsASecret()
     const QString key = QString::fromLatin1(settingsField(field).name);
     SimProcess sim({QStringLiteral("--settings"), unitFile});
     QStringList apply{"apply", profileFile, "-d", sim.devicePath()};
-    if (field != F::GPRSAPN)
+    if (fieldChoice(field, profile) == FieldChoice::Individual)
         apply += QStringList{"--individual", key}; // the unit's own, written only when asked for
 
     // Whether the plan is a success is not the question here, only what it shows.
@@ -165,7 +166,7 @@ void SecretsTest::windowNeverShowsASecret()
 
     // The individual fields are written only when ticked.
     QTableWidgetItem *action = table->item(SettingsRecord::index(field), Column::ActionColumn);
-    if (action->flags() & Qt::ItemIsUserCheckable) {
+    if (fieldChoice(field, profile) == FieldChoice::Individual) {
         QStyleOptionViewItem option;
         option.initFrom(table->viewport());
         option.rect = table->visualItemRect(action);
