@@ -3,8 +3,8 @@
 // went out on the line.
 #include "controller.h"
 #include "ctlprocess.h"
-#include "settingsfile/settingsdocument.h"
 #include "pseudoterminal.h"
+#include "settingsfile/settingsdocument.h"
 #include "simfixture.h"
 
 #include <QCryptographicHash>
