@@ -36,8 +36,8 @@ void printPlan(const Invocation &invocation, const ProfilePlan &plan, const Prof
 
 int runApply(Invocation &invocation)
 {
-    ProfileChoices choices;
-    if (auto failed = profileChoices(invocation, choices))
+    ProfileSelection selection;
+    if (auto failed = profileSelection(invocation, selection))
         return invocation.fail(*failed);
     const bool dryRun = invocation.parser.isSet(QStringLiteral("dry-run"));
     const QString reportFile = invocation.parser.value(QStringLiteral("report"));
@@ -65,7 +65,7 @@ int runApply(Invocation &invocation)
                                                                     .program = {}});
         !note.isEmpty())
         invocation.complain(note);
-    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, choices);
+    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
     const ProfileReportContext context = reportContext(profile, line.devicePath());
     if (dryRun) {
         printPlan(invocation, plan, context);

@@ -122,7 +122,7 @@ QString reportFileName(const QString &directory, const UnitReport &unit, const Q
                                         .arg(safe));
 }
 
-UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profile, const ProfileChoices &choices,
+UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profile, const ProfileSelection &selection,
                        const QString &path, const QString &reports, Tally &tally, CtlHistory &history)
 {
     UnitReport unit;
@@ -149,7 +149,7 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     unit.name = displayText(current.value(SettingsField::NAME));
     const QString readNote =
         history.recordRead(path, {.values = current, .readAt = QDateTime::currentDateTime(), .program = {}});
-    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, choices);
+    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
     const ProfileReportContext context = reportContext(profile, path);
     const ProfileResult result = writeProfile(line, plan, invocation);
     const QString writeNote = history.recordWrite(path, profile, context, result);
@@ -234,10 +234,10 @@ void printSummary(const Invocation &invocation, const Tally &tally)
 
 int runBench(Invocation &invocation)
 {
-    ProfileChoices choices;
-    if (auto failed = profileChoices(invocation, choices))
+    ProfileSelection selection;
+    if (auto failed = profileSelection(invocation, selection))
         return invocation.fail(*failed);
-    if (choices.contains(SettingsField::PIN))
+    if (selection.choices.contains(SettingsField::PIN))
         return invocation.fail(ExitStatus::Usage,
                                QStringLiteral("--individual PIN jest w bench niedozwolone: jeden PIN na każdej "
                                               "jednostce zablokowałby ich karty SIM. PIN zapisuje się "
@@ -262,7 +262,7 @@ int runBench(Invocation &invocation)
         const std::optional<QString> path = waitForArrival(invocation, known);
         if (!path)
             break;
-        const UnitReport unit = applyToUnit(invocation, profile, choices, *path, reports, tally, history);
+        const UnitReport unit = applyToUnit(invocation, profile, selection, *path, reports, tally, history);
         ++(unit.pass ? tally.passed : tally.failed);
         printUnit(invocation, unit);
         if (unit.interrupted) {

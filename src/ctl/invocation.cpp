@@ -1,8 +1,8 @@
 #include "ctl/invocation.h"
 
+#include "core/settingstext.h"
 #include "ctl/controllerline.h"
 #include "ctl/portdiscovery.h"
-#include "core/settingstext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,9 +6,9 @@
 
 #include "chart/csvrecorder.h"
 #include "chart/readingssession.h"
+#include "core/settingstext.h"
 #include "core/statusfields.h"
 #include "settingsfile/settingsdocument.h"
-#include "core/settingstext.h"
 
 #include <QDateTime>
 #include <QFileInfo>
