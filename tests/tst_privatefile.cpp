@@ -2,6 +2,7 @@
 // read, and never into or over what is not a regular file; a failed write says what the system said
 // and leaves the old file as it was.
 #include "files/privatefile.h"
+#include "files/systemreason.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,3 +151,14 @@ TEST(WriteError, SaysWhatTheSystemSaidAndKeepsTheOldFile)
 }
 
 } // namespace
+
+// What the system said, in Polish: a phrase of its own, or the number and symbol, never the
+// system's English.
+TEST(SystemReason, PolishPhraseOrNumberAndSymbol)
+{
+    EXPECT_EQ(systemReason(ENOENT), QStringLiteral("nie ma takiego pliku ani folderu"));
+    EXPECT_EQ(systemReason(EACCES), QStringLiteral("brak uprawnień"));
+    EXPECT_EQ(systemReason(ENOSPC), QStringLiteral("brak miejsca na dysku"));
+    EXPECT_EQ(systemReason(EXDEV), QStringLiteral("błąd systemu 18 (EXDEV)"));
+    EXPECT_EQ(systemReason(99999), QStringLiteral("błąd systemu 99999"));
+}

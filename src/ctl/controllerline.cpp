@@ -167,7 +167,7 @@ std::optional<Failure> ControllerLine::logIn()
     m_codeSent = true;
     const int prompts = m_loginPrompts;
     const qsizetype before = m_console.size();
-    if (!write(deviceCommand(*m_code)))
+    if (!write(loginCommand(*m_code).line()))
         return failureOf(Waited::Lost, QStringLiteral("logowanie"));
     // Logged in once the controller has said anything but the prompt and then gone quiet.
     const Waited waited = waitUntil(
