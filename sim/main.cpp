@@ -61,7 +61,15 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         QStringLiteral("alter-command"),
         QStringLiteral("Apply the command WORD with the last character of its value changed."),
         QStringLiteral("WORD"));
-    parser.addOptions({link, code, chunks, vanishBytes, vanishSeconds, seed, verbose, settings, ignore, alter});
+    const QCommandLineOption floodAfter(
+        QStringLiteral("flood-after-command"),
+        QStringLiteral("Once a command holding WORD arrives, flood the line with --flood-bytes of noise."),
+        QStringLiteral("WORD"));
+    const QCommandLineOption floodBytes(QStringLiteral("flood-bytes"),
+                                        QStringLiteral("How much noise a flood sends (default 100000000)."),
+                                        QStringLiteral("N"), QStringLiteral("100000000"));
+    parser.addOptions({link, code, chunks, vanishBytes, vanishSeconds, seed, verbose, settings, ignore, alter,
+                       floodAfter, floodBytes});
     parser.process(app);
 
     Options options;
@@ -79,7 +87,8 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         return true;
     };
     if (!number(vanishBytes, options.simulator.vanishAfterBytes) ||
-        !number(vanishSeconds, options.simulator.vanishAfterSeconds) || !number(seed, options.simulator.seed))
+        !number(vanishSeconds, options.simulator.vanishAfterSeconds) || !number(seed, options.simulator.seed) ||
+        !number(floodBytes, options.simulator.floodBytes))
         return std::nullopt;
     if (parser.isSet(code))
         options.simulator.lockCode = parser.value(code).toUtf8();
@@ -100,6 +109,7 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         options.simulator.tamperedWord = parser.value(parser.isSet(ignore) ? ignore : alter).toUtf8();
         options.simulator.tamper = parser.isSet(ignore) ? Controller::Tamper::Ignore : Controller::Tamper::Alter;
     }
+    options.simulator.floodWord = parser.value(floodAfter).toUtf8();
     options.simulator.chunks = parser.isSet(chunks);
     options.simulator.verbose = parser.isSet(verbose);
     options.link = parser.value(link);

@@ -79,6 +79,11 @@ void Simulator::readCommands()
     if (m_options.verbose)
         std::fprintf(stderr, "<< %s\n", bytes.toByteArray().toPercentEncoding(" =?,:\"*#").constData());
     send(m_controller.feed(bytes));
+    if (!m_flooded && !m_options.floodWord.isEmpty() && bytes.contains(m_options.floodWord)) {
+        m_flooded = true;
+        m_floodLeft = m_options.floodBytes;
+        flush();
+    }
 }
 
 void Simulator::tick()
@@ -102,7 +107,15 @@ void Simulator::send(const QByteArray &bytes)
 void Simulator::flush()
 {
     m_writeNotifier->setEnabled(false);
-    while (!m_outgoing.isEmpty()) {
+    while (!m_outgoing.isEmpty() || m_floodLeft > 0) {
+        if (m_outgoing.isEmpty()) {
+            // The flood a piece at a time, so that answers queued meanwhile go out between.
+            static const QByteArray kNoise =
+                QByteArray("szum na linii 0123456789 abcdefghijklmnopqrstuvwxyz ").repeated(2) + "\r\n";
+            const qint64 piece = std::min<qint64>(m_floodLeft, 64 * 1024);
+            m_outgoing = kNoise.repeated(int(piece / kNoise.size()) + 1).left(piece);
+            m_floodLeft -= piece;
+        }
         qint64 size = m_outgoing.size();
         if (m_options.chunks)
             size = std::min<qint64>(size, 1 + m_random.bounded(kLargestChunk));

@@ -6,6 +6,7 @@
 #include "ctl/profilerun.h"
 #include "ctl/subcommands.h"
 
+#include "files/newfile.h"
 #include "overview/settingsfieldnames.h"
 
 #include <QDir>
@@ -179,13 +180,14 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     if (const auto &name = result.field(SettingsField::NAME).reported)
         unit.name = displayText(*name);
     if (!reports.isEmpty()) {
-        const QString file = reportFileName(reports, unit, context.time);
-        if (const auto error = saveProfileReport(file, profileReport(result, context))) {
-            invocation.complain(*error);
+        const CreatedFile report = createNewPrivateFile(reportFileName(reports, unit, context.time),
+                                                        profileReport(result, context));
+        if (report.error) {
+            invocation.complain(*report.error);
             unit.pass = false;
             unit.failing.append(QStringLiteral("raportu nie zapisano"));
         } else {
-            unit.reportFile = file;
+            unit.reportFile = report.fileName;
         }
     }
     return unit;
@@ -258,8 +260,10 @@ int runBench(Invocation &invocation)
     if (auto failed = loadProfile(invocation.parser.positionalArguments().constFirst(), profile))
         return invocation.fail(*failed);
     const QString reports = invocation.parser.value(QStringLiteral("reports"));
-    if (!reports.isEmpty() && !QDir().mkpath(reports))
-        return invocation.fail(ExitStatus::Usage, QStringLiteral("--reports: nie można utworzyć katalogu %1.").arg(reports));
+    if (!reports.isEmpty()) {
+        if (const auto refused = prepareFolderForFiles(reports))
+            return invocation.fail(ExitStatus::Usage, QStringLiteral("--reports: %1").arg(*refused));
+    }
 
     // Controllers already there when the bench starts are not taken, unless given with -d.
     QStringList known = invocation.common.device.isEmpty() ? presentPorts(invocation) : QStringList{};

@@ -2,9 +2,11 @@
 #include "ctl/controllerline.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/subcommands.h"
+#include "ctl/terminaltext.h"
 
 #include "chart/csvrecorder.h"
 #include "core/statusfields.h"
+#include "files/systemreason.h"
 #include "overview/settingsdocument.h"
 #include "overview/settingsfieldnames.h"
 
@@ -36,7 +38,7 @@ std::optional<Failure> protectStandardOutput()
     return Failure{ExitStatus::Refused,
                    QStringLiteral("Standardowe wyjście to plik, którego prawa nie dają się zawęzić do 0600 (%1); "
                                   "dokument zawiera kod, PIN i hasło GPRS, więc nie został zapisany.")
-                       .arg(QString::fromLocal8Bit(strerror(errno)))};
+                       .arg(systemReason(errno))};
 }
 
 } // namespace
@@ -119,10 +121,19 @@ QJsonObject statusObject(const QString &device, const QDateTime &time, const QLi
             {QStringLiteral("readings"), readings}};
 }
 
+// The controller's texts for a terminal: nothing in them acts on it.
+QList<QByteArray> shownFields(QList<QByteArray> fields)
+{
+    for (QByteArray &field : fields)
+        field = terminalText(field);
+    return fields;
+}
+
 int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milliseconds interval)
 {
-    if (!invocation.common.json)
-        invocation.write(CsvRecorder::header());
+    // A row that cannot be written ends the watch: the caller says why.
+    if (!invocation.common.json && !invocation.write(CsvRecorder::header()))
+        return exitCode(ExitStatus::OutputFailed);
     QElapsedTimer clock;
     clock.start();
     for (qint64 tick = 1;; ++tick) {
@@ -130,10 +141,11 @@ int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milli
         if (auto failed = line.readStatus(fields))
             return failed->status == ExitStatus::Interrupted ? 0 : invocation.fail(*failed);
         const QDateTime arrival = QDateTime::currentDateTime();
-        if (invocation.common.json)
-            invocation.printJson(statusObject(line.devicePath(), arrival, fields), true);
-        else
-            invocation.write(CsvRecorder::row(arrival, fields, {line.devicePath(), {}, {}}));
+        const bool written = invocation.common.json
+                                 ? invocation.printJson(statusObject(line.devicePath(), arrival, fields), true)
+                                 : invocation.write(CsvRecorder::row(arrival, shownFields(fields), {line.devicePath(), {}, {}}));
+        if (!written)
+            return exitCode(ExitStatus::OutputFailed);
         const qint64 wait = std::max<qint64>(0, tick * interval.count() - clock.elapsed());
         switch (line.waitUntil([] { return false; }, std::chrono::milliseconds(wait))) {
         case ControllerLine::Waited::Interrupted:

@@ -1,5 +1,7 @@
 #include "overview/settingsfieldnames.h"
 
+#include "core/commandvalues.h"
+
 #include <optional>
 #include <string_view>
 
@@ -71,6 +73,8 @@ QString displayText(QByteArrayView value)
             c = QChar(0x2400 + c.unicode()); // ␀ to ␟
         else if (c.unicode() == 0x7f)
             c = QChar(0x2421); // ␡
+        else if (isHiddenControl(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter); // no picture, and never acted on
     }
     return text;
 }
