@@ -3,6 +3,7 @@
 // heap a full day takes against the history's stated bound. Measured on the history alone and
 // through the chart window (history, series of the shown readings, painting).
 #include "chart/chartwindow.h"
+#include "chart/readingssession.h"
 #include "chart/readinghistory.h"
 #include "scripteddialogs.h"
 
@@ -73,19 +74,20 @@ void BM_HistoryAppend(benchmark::State &state)
 void chartSample(benchmark::State &state, int spanChoice)
 {
     ScriptedDialogs dialogs;
-    ChartWindow window(dialogs, nullptr);
+    ReadingsSession readings;
+    ChartWindow window(readings, dialogs, nullptr);
     window.findChild<QComboBox *>(QStringLiteral("SpanBox"))->setCurrentIndex(spanChoice);
     qint64 second = 0;
     for (; second < state.range(0); ++second)
-        window.addStatus(statusFields(second), QDateTime::fromMSecsSinceEpoch(kStart + second * kSecond));
+        readings.addStatus(statusFields(second), QDateTime::fromMSecsSinceEpoch(kStart + second * kSecond));
     window.show();
     QApplication::processEvents();
     for (auto _ : state) {
-        window.addStatus(statusFields(second), QDateTime::fromMSecsSinceEpoch(kStart + second * kSecond));
+        readings.addStatus(statusFields(second), QDateTime::fromMSecsSinceEpoch(kStart + second * kSecond));
         QApplication::processEvents();
         ++second;
     }
-    state.counters["samples"] = double(window.history().size());
+    state.counters["samples"] = double(readings.history().size());
 }
 
 void BM_ChartSample5Minutes(benchmark::State &state)

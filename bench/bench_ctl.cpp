@@ -4,7 +4,7 @@
 // opening the port, the read, the plan, the write, the verification, the exit), beside the
 // writer's own part of it; a dry run gives the cost of everything but the write.
 #include "controller.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

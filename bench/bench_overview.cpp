@@ -3,7 +3,7 @@
 // the receive path each time a settings dump arrives.
 #include "controller.h"
 #include "core/replyinterpreter.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 #include "overview/settingsoverviewwindow.h"
 #include "scripteddialogs.h"
 #include "shell/formprogram.h"

@@ -8,6 +8,7 @@
 #include "link/seriallink.h"
 #include "profile/profileline.h"
 #include "profile/profileplan.h"
+#include "profile/profileverdict.h"
 #include "profile/profilewriter.h"
 #include "replies/replyrouter.h"
 
@@ -28,10 +29,10 @@ public:
         connect(&link, &SerialLink::dataReceived, this, [this](const QByteArray &bytes) {
             console.append(bytes);
             router.MemoChange();
-            emit bytesArrived(bytes.size());
+            emit bytesArrived(bytes);
         });
         connect(&link, &SerialLink::deviceLost, this, &ProfileLine::deviceLost);
-        connect(&router, &ReplyRouter::settingsRead, this, &ProfileLine::settingsRead);
+        connect(&router, &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
         connect(&router, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
     bool sendCommand(QByteArrayView command, const QStringList &) override
@@ -114,7 +115,7 @@ void BM_FullProfileWriteAndVerify(benchmark::State &state)
         writer.start(plan);
         loop.exec();
         QObject::disconnect(doneConnection);
-        if (!result->allConfirmed()) {
+        if (!unitHoldsProfile(*result)) {
             state.SkipWithError(qPrintable(result->message));
             return;
         }

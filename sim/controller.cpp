@@ -90,55 +90,11 @@ Controller::Controller(std::optional<QByteArray> lockCode, quint32 seed)
 
 void Controller::restoreFactorySettings()
 {
-    using F = SettingsField;
-    const QByteArray code = m_lockCode.value_or("1234");
-    const std::pair<F, QByteArrayView> factory[] = {
-        {F::VERSION, "Vardex3 HW 3.1 FW 2.07 (symulator)"},
-        {F::CODE, code},
-        {F::PIN, "1111"},
-        {F::TIME, "3"},
-        {F::REMOUNTS, "1"},
-        {F::ACNUMBER, "2"},
-        {F::NAME, "Kotłownia"},
-        {F::CALL_FUNCTION, "reboot=0,t3"},
-        {F::MONITOR_ONOFF, "0,1"},
-        {F::CONFIRM, "1"},
-        {F::ACDPRINT, "0"},
-        {F::INP4CON, "0"},
-        {F::INPD1D_UPDOWN, "1"},
-        {F::INPD2D_UPDOWN, "1"},
-        {F::INPD3D_UPDOWN, "0"},
-        {F::INPD4D_UPDOWN, "1"},
-        {F::VIN_MONITOR, "1"},
-        {F::VIN_COMPARE, "11.5"},
-        {F::VINHIS, "0.3"},
-        {F::GPRSAPN, R"("internet","","")"},
-        {F::HTTPAUTOSEND, "60"},
-        {F::HTTPVER, "1"},
-        {F::DEBUGMODEM, "0"},
-        {F::INPD1DES_H, "Drzwi otwarte"},
-        {F::INPD1DES_L, "Drzwi zamknięte"},
-        {F::INPD2DES_H, "Alarm pompy"},
-        {F::INPD2DES_L, "Pompa w normie"},
-        {F::INPD3DES_H, "Zalanie"},
-        {F::INPD3DES_L, "Brak zalania"},
-        {F::INPD4DES_H, "Licznik aktywny"},
-        {F::INPD4DES_L, "Licznik nieaktywny"},
-        {F::VIN_UP, "Zasilanie przywrócone"},
-        {F::VIN_DOWN, "Niskie napięcie zasilania"},
-        {F::PT100DES_UP, "Temperatura PT1000 za wysoka"},
-        {F::PT100DES_DOWN, "Temperatura PT1000 za niska"},
-        {F::INP1ADES_UP, "INP1A powyżej progu"},
-        {F::INP1ADES_DOWN, "INP1A poniżej progu"},
-        {F::INP2ADES_UP, "INP2A powyżej progu"},
-        {F::INP2ADES_DOWN, "INP2A poniżej progu"},
-        {F::INP3ADES_UP, "INP3A powyżej progu"},
-        {F::INP3ADES_DOWN, "INP3A poniżej progu"},
-        {F::HTTPURL, "http://example.com/vardex.php?id=01"},
-    };
-    static_assert(std::size(factory) == kSettingsFieldCount);
-    for (const auto &[field, value] : factory)
-        setSetting(field, value);
+    for (const SettingsFieldInfo &row : kSettingsFields)
+        setSetting(row.field, QByteArrayView(row.factory));
+    // A locked controller keeps the code it was started with.
+    if (m_lockCode)
+        setSetting(SettingsField::CODE, *m_lockCode);
     m_numbers = {};
     m_numbers[0] = "+48600100200";
     m_numbers[1] = "+48600300400";

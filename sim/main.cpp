@@ -2,7 +2,7 @@
 // without the hardware. Prints the device path on its first line of output.
 #include "simulator.h"
 
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -61,6 +61,10 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         QStringLiteral("alter-command"),
         QStringLiteral("Apply the command WORD with the last character of its value changed."),
         QStringLiteral("WORD"));
+    const QCommandLineOption answerDelay(
+        QStringLiteral("answer-delay"),
+        QStringLiteral("Answer each command MS milliseconds after it came, as a slow controller."),
+        QStringLiteral("MS"));
     const QCommandLineOption floodAfter(
         QStringLiteral("flood-after-command"),
         QStringLiteral("Once a command holding WORD arrives, flood the line with --flood-bytes of noise."),
@@ -69,7 +73,7 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
                                         QStringLiteral("How much noise a flood sends (default 100000000)."),
                                         QStringLiteral("N"), QStringLiteral("100000000"));
     parser.addOptions({link, code, chunks, vanishBytes, vanishSeconds, seed, verbose, settings, ignore, alter,
-                       floodAfter, floodBytes});
+                       answerDelay, floodAfter, floodBytes});
     parser.process(app);
 
     Options options;
@@ -90,6 +94,10 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         !number(vanishSeconds, options.simulator.vanishAfterSeconds) || !number(seed, options.simulator.seed) ||
         !number(floodBytes, options.simulator.floodBytes))
         return std::nullopt;
+    qint64 delay = 0;
+    if (!number(answerDelay, delay))
+        return std::nullopt;
+    options.simulator.answerDelay = std::chrono::milliseconds(delay);
     if (parser.isSet(code))
         options.simulator.lockCode = parser.value(code).toUtf8();
     if (parser.isSet(settings)) {

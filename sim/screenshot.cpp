@@ -8,6 +8,7 @@
 // device unplugged for a minute, as "Wykres odczytów" shows them. "profile": another
 // controller's settings written to the device with "Zapisz do urządzenia…", after the verification.
 #include "chart/chartwindow.h"
+#include "chart/readingssession.h"
 #include "common/dialogs.h"
 #include "controller.h"
 #include "core/replyinterpreter.h"
@@ -79,16 +80,17 @@ constexpr int kChartSeconds = 15 * 60;
 int takeChart(const QString &fileName)
 {
     QtDialogs dialogs;
-    ChartWindow chart(dialogs, nullptr);
+    ReadingsSession session;
+    ChartWindow chart(session, dialogs, nullptr);
     Controller controller;
     const QString port = QStringLiteral("/dev/ttyACM0");
     const QDateTime start = QDateTime::currentDateTime().addSecs(-kChartSeconds);
     const auto connect = [&](int second) {
-        chart.connectionOpened(port, start.addSecs(second));
+        session.connectionOpened(port, start.addSecs(second));
         SettingsRecord settings;
         for (int i = 0; i < kSettingsFieldCount; ++i)
             settings.store(SettingsField(i), controller.setting(SettingsField(i)));
-        chart.settingsRead(settings);
+        session.settingsRead(settings);
     };
     connect(0);
     for (int second = 0; second < kChartSeconds; ++second) {
@@ -100,12 +102,12 @@ int takeChart(const QString &fileName)
         if (second >= 200 && second < 230) // a message box open: no refresh
             continue;
         if (second == 480)
-            chart.connectionEnded(start.addSecs(second));
+            session.connectionEnded(start.addSecs(second));
         if (second == 545)
             connect(second);
         if (second >= 480 && second < 546) // unplugged
             continue;
-        chart.addStatus(ReplyInterpreter().read(controller.statusBlock()).value(0).fields, start.addSecs(second));
+        session.addStatus(ReplyInterpreter().read(controller.statusBlock()).value(0).fields, start.addSecs(second));
     }
     auto *readings = chart.findChild<QListWidget *>(QStringLiteral("ReadingList"));
     readings->findItems(QStringLiteral("OUT2"), Qt::MatchExactly).first()->setCheckState(Qt::Checked);
@@ -202,7 +204,7 @@ int main(int argc, char *argv[])
         overview->saveClicked();
         auto *general = window.findChild<GeneralSettingsPage *>();
         general->ZmienNazweClick();
-        general->EdURL->setText(QStringLiteral("https://example.org/v.php?n=2"));
+        general->findChild<QLineEdit *>(QStringLiteral("EdURL"))->setText(QStringLiteral("https://example.org/v.php?n=2"));
         general->UstawURLClick();
         overview->readClicked();
         QTimer::singleShot(kSettle, overview, [&] {

@@ -30,7 +30,11 @@ Simulator::Simulator(const SimulatorOptions &options, QObject *parent)
         m_controller.tamperWith(options.tamperedWord, options.tamper);
     m_ticker.setInterval(kTickPeriod);
     m_chunkPause.setSingleShot(true);
+    m_answerDue.setSingleShot(true);
+    m_answerDue.setTimerType(Qt::PreciseTimer);
+    m_uptime.start();
     connect(&m_ticker, &QTimer::timeout, this, &Simulator::tick);
+    connect(&m_answerDue, &QTimer::timeout, this, &Simulator::sendDueAnswers);
     connect(&m_chunkPause, &QTimer::timeout, this, &Simulator::flush);
 }
 
@@ -78,12 +82,34 @@ void Simulator::readCommands()
     const QByteArrayView bytes(buffer, n);
     if (m_options.verbose)
         std::fprintf(stderr, "<< %s\n", bytes.toByteArray().toPercentEncoding(" =?,:\"*#").constData());
-    send(m_controller.feed(bytes));
+    const QByteArray answer = m_controller.feed(bytes);
     if (!m_flooded && !m_options.floodWord.isEmpty() && bytes.contains(m_options.floodWord)) {
         m_flooded = true;
         m_floodLeft = m_options.floodBytes;
-        flush();
     }
+    if (m_options.answerDelay.count() <= 0) {
+        send(answer);
+        if (m_floodLeft > 0)
+            flush();
+        return;
+    }
+    // A slow controller: the answer goes out later, still after every answer before it.
+    if (m_floodLeft > 0)
+        flush();
+    if (answer.isEmpty())
+        return;
+    m_delayed.append({m_uptime.elapsed() + m_options.answerDelay.count(), answer});
+    if (!m_answerDue.isActive())
+        m_answerDue.start(m_options.answerDelay);
+}
+
+void Simulator::sendDueAnswers()
+{
+    const qint64 now = m_uptime.elapsed();
+    while (!m_delayed.isEmpty() && m_delayed.first().first <= now)
+        send(m_delayed.takeFirst().second);
+    if (!m_delayed.isEmpty())
+        m_answerDue.start(std::chrono::milliseconds(m_delayed.first().first - now));
 }
 
 void Simulator::tick()

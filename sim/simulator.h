@@ -7,7 +7,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -23,6 +25,7 @@ struct SimulatorOptions {
     Controller::Tamper tamper = Controller::Tamper::Ignore;
     QByteArray floodWord;  // once a command holding this word arrives, send floodBytes of noise
     qint64 floodBytes = 100000000; // as fast as the line takes it, answers still interleaved
+    std::chrono::milliseconds answerDelay{0}; // each answer to a command goes out this much later
 };
 
 // The controller on the master side of a pseudo-terminal: reads commands, writes answers, lets
@@ -44,6 +47,7 @@ signals:
 
 private:
     void readCommands();
+    void sendDueAnswers();
     void tick();
     void send(const QByteArray &bytes);
     void flush();
@@ -66,4 +70,8 @@ private:
     QTimer m_ticker;
     QTimer m_chunkPause;
     QElapsedTimer m_clock;
+    // Answers held back by the answer delay, in order, each with the time it is due (on m_uptime).
+    QList<std::pair<qint64, QByteArray>> m_delayed;
+    QTimer m_answerDue;
+    QElapsedTimer m_uptime;
 };

@@ -50,6 +50,7 @@ expect "NAME CODE PIN" vardexctl apply p.json --individual ""
 expect "NAME,CODE" vardexctl apply p.json --individual NAME,C
 expect "NAME CODE" vardexctl bench p.json --individual ""
 expect "INP4CON ACDPRINT" vardexctl bench p.json --opt-in ""
+expect "answer quiet" vardexctl apply p.json --pace ""
 
 for subcommand in ports read status send compare apply bench; do
     documented=$("$program" "$subcommand" --help | grep -oE '^  (-[a-z], )?--?[a-z-]+' |

@@ -5,6 +5,7 @@
 
 #include "chart/chartwindow.h"
 #include "chart/readingchartview.h"
+#include "chart/readingssession.h"
 #include "core/blocks.h"
 #include "core/settingsrecord.h"
 
@@ -59,6 +60,7 @@ struct ChartFixture : WindowFixture {
     QTemporaryDir dir;
 
     ChartWindow *chart() const { return window->chartWindow(); }
+    ReadingsSession &readings() const { return window->readings(); }
     template <typename T = QWidget> T *chartWidget(const QString &name) const
     {
         return chart()->findChild<T *>(name);
@@ -171,7 +173,7 @@ void ChartTest::statusBlocksBecomeSamplesWithGaps()
     f.receiveStatus(statusFields({{kVin, "abc"}, {kDs1, "21.6"}}));
     f.receiveStatus(statusFields({{kVin, "12.5"}, {kDs1, " "}}));
 
-    const ReadingHistory &history = f.chart()->history();
+    const ReadingHistory &history = f.readings().history();
     QCOMPARE(history.size(), 3);
     QCOMPARE(history.at(0).values[kVin], 12.3f);
     QVERIFY(std::isnan(history.at(1).values[kVin]));
@@ -278,16 +280,16 @@ void ChartTest::keyboardTicksReadingsAndMovesTheTimeWindow()
     // The pane's keys: + zooms in, Left pans back and pauses, End follows the newest sample again.
     ReadingChartView *states = f.chart()->pane(ReadingKind::State);
     states->setFocus();
-    const qint64 span = f.chart()->timeWindow().span();
+    const qint64 span = f.readings().timeWindow().span();
     press(f.chart(), Qt::Key_Plus);
-    QVERIFY(f.chart()->timeWindow().span() < span);
-    const qint64 end = f.chart()->timeWindow().to();
+    QVERIFY(f.readings().timeWindow().span() < span);
+    const qint64 end = f.readings().timeWindow().to();
     press(f.chart(), Qt::Key_Left);
-    QVERIFY(f.chart()->timeWindow().to() < end);
+    QVERIFY(f.readings().timeWindow().to() < end);
     QVERIFY(f.chartWidget<QPushButton>("PauseBtn")->isChecked());
     press(f.chart(), Qt::Key_End);
     QVERIFY(!f.chartWidget<QPushButton>("PauseBtn")->isChecked());
-    QCOMPARE(f.chart()->timeWindow().to(), f.chart()->history().newest().msecsSinceEpoch);
+    QCOMPARE(f.readings().timeWindow().to(), f.readings().history().newest().msecsSinceEpoch);
 }
 
 void ChartTest::recordingWritesEveryBlockUntilStopped()
@@ -337,7 +339,7 @@ void ChartTest::recordingKeepsEveryRowWhenTheDeviceVanishes()
     QCOMPARE(f.dialogs.count(Kind::Error), 1); // the lost connection, nothing about the file
 
     // Read while the recording still holds the file open: every whole block is there.
-    QVERIFY(f.chart()->recorder().isRecording());
+    QVERIFY(f.readings().recorder().isRecording());
     const QByteArrayList lines = fileLines(name);
     QCOMPARE(lines.size(), 4);
     for (int i = 0; i < 3; ++i)
@@ -351,7 +353,7 @@ void ChartTest::recordingCancelledOrUnwritableRecordsNothing()
     QVERIFY(f.openChart());
     clickOn(f.chartWidget("RecordBtn")); // the save dialog cancelled
     QCOMPARE(f.dialogs.take().size(), 1);
-    QVERIFY(!f.chart()->recorder().isRecording());
+    QVERIFY(!f.readings().recorder().isRecording());
 
     const QString name = f.dir.filePath(QStringLiteral("missing/odczyty.csv"));
     f.dialogs.chooseFile(name);
@@ -359,7 +361,7 @@ void ChartTest::recordingCancelledOrUnwritableRecordsNothing()
     QCOMPARE(f.dialogs.count(Kind::Error), 1);
     QVERIFY(
         f.dialogs.shown().last().text.startsWith(QStringLiteral("Nie można zapisać pliku %1: ").arg(name)));
-    QVERIFY(!f.chart()->recorder().isRecording());
+    QVERIFY(!f.readings().recorder().isRecording());
     QCOMPARE(f.chartWidget<QPushButton>("RecordBtn")->text(), QStringLiteral("Nagrywaj do pliku…"));
     f.receiveStatus(statusFields());
     QCOMPARE(f.dialogs.count(Kind::Error), 1);
@@ -408,7 +410,7 @@ void ChartTest::aDisconnectBreaksEveryLineAndIsMarked()
     f.pty.unplug();
     QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
 
-    const ReadingHistory &history = f.chart()->history();
+    const ReadingHistory &history = f.readings().history();
     QCOMPARE(history.size(), 5);
     QCOMPARE(history.disconnects().size(), 2);
     const qint64 first = history.disconnects()[0];
@@ -416,12 +418,15 @@ void ChartTest::aDisconnectBreaksEveryLineAndIsMarked()
     QVERIFY(first < history.at(3).msecsSinceEpoch);
     for (auto [axis, reading] : {std::pair{ReadingKind::Analog, kVin}, {ReadingKind::Temperature, kDs1}}) {
         ReadingChartView *pane = f.chart()->pane(axis);
-        QTRY_COMPARE(pane->drawnPieces(reading).size(), 2);
-        for (const QList<QPointF> &piece : pane->drawnPieces(reading)) {
-            const bool before = piece.first().x() < double(first);
-            for (const QPointF &point : piece)
-                QCOMPARE(point.x() < double(first), before);
-        }
+        // The pieces are told apart by the samples' order, not their times: the last sample before
+        // the close may well have arrived in the same millisecond as the close.
+        const auto points = [&](qsizetype from, qsizetype to) {
+            QList<QPointF> piece;
+            for (qsizetype i = from; i < to; ++i)
+                piece.append({double(history.at(i).msecsSinceEpoch), history.at(i).values[reading]});
+            return piece;
+        };
+        QTRY_COMPARE(pane->drawnPieces(reading), (QList<QList<QPointF>>{points(0, 3), points(3, 5)}));
         QTRY_COMPARE(pane->markedDisconnects(), history.disconnects());
         // A screen reader hears of them as the eye sees them.
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(pane);
@@ -434,11 +439,11 @@ void ChartTest::aDisconnectBreaksEveryLineAndIsMarked()
     ReadingChartView *pane = f.chart()->pane(ReadingKind::Analog);
     const QImage picture = pane->grab().toImage();
     const QRectF area = pane->plotRect();
-    const int x = int(std::lround(xOfTime(pane, f.chart()->timeWindow(), first) * pane->devicePixelRatio()));
+    const int x = int(std::lround(xOfTime(pane, f.readings().timeWindow(), first) * pane->devicePixelRatio()));
     const int axisY = int((area.bottom() - 2) * pane->devicePixelRatio());
     QCOMPARE(picture.pixelColor(x, axisY).red() > 120 && picture.pixelColor(x, axisY).green() < 80, true);
     // Pointing at it names it (here at the plot's right edge, where the newest time is).
-    const QPoint mark(int(xOfTime(pane, f.chart()->timeWindow(), first)) - 2, int(area.center().y()));
+    const QPoint mark(int(xOfTime(pane, f.readings().timeWindow(), first)) - 2, int(area.center().y()));
     QTest::mouseMove(f.chart()->windowHandle(), pane->mapTo(f.chart(), mark));
     QTRY_VERIFY2(f.chartWidget<QLabel>("PointedLabel")->text().contains(QStringLiteral("(rozłączono o ")),
                  qPrintable(f.chartWidget<QLabel>("PointedLabel")->text()));
@@ -543,7 +548,7 @@ void ChartTest::zoomFollowsThePointerAndTheRangeBoxFollowsTheZoom()
         f.receiveStatus(statusFields());
     ReadingChartView *pane = f.chart()->pane(ReadingKind::Analog);
     QTRY_VERIFY(pane->plotRect().width() > 100);
-    const TimeWindow &window = f.chart()->timeWindow();
+    const TimeWindow &window = f.readings().timeWindow();
     auto *spanBox = f.chartWidget<QComboBox>("SpanBox");
     auto *pauseBtn = f.chartWidget<QPushButton>("PauseBtn");
 
@@ -569,11 +574,11 @@ void ChartTest::zoomFollowsThePointerAndTheRangeBoxFollowsTheZoom()
     QCOMPARE(spanBox->currentText(), QStringLiteral("15 min"));
     QCOMPARE(window.span(), 15 * 60'000);
     QVERIFY(window.isFollowing() && !pauseBtn->isChecked());
-    QCOMPARE(window.to(), f.chart()->history().newest().msecsSinceEpoch);
+    QCOMPARE(window.to(), f.readings().history().newest().msecsSinceEpoch);
     // Out, about the middle, while following: the end stays on the newest sample.
     turnWheel(pane, pane->plotRect().center().toPoint(), -1);
     QVERIFY(window.isFollowing());
-    QCOMPARE(window.to(), f.chart()->history().newest().msecsSinceEpoch);
+    QCOMPARE(window.to(), f.readings().history().newest().msecsSinceEpoch);
     QCOMPARE(spanBox->currentText(), QStringLiteral("18 min 45 s"));
 }
 
@@ -589,13 +594,13 @@ void ChartTest::focusedPaneTakesTheKeysAndShowsIt()
     QVERIFY(pane->hasFocus());
     QCOMPARE(pane->grab().toImage().pixelColor(int(pane->devicePixelRatio()), int(pane->devicePixelRatio())),
              highlight);
-    const qint64 span = f.chart()->timeWindow().span();
+    const qint64 span = f.readings().timeWindow().span();
     WindowDriver::press(Qt::Key_Minus);
-    QVERIFY(f.chart()->timeWindow().span() > span);
+    QVERIFY(f.readings().timeWindow().span() > span);
     WindowDriver::press(Qt::Key_PageUp);
     QVERIFY(f.chartWidget<QPushButton>("PauseBtn")->isChecked());
     WindowDriver::press(Qt::Key_End);
-    QVERIFY(f.chart()->timeWindow().isFollowing());
+    QVERIFY(f.readings().timeWindow().isFollowing());
 }
 
 void ChartTest::recordingShowsInTheMainWindowUntilItStops()
@@ -632,8 +637,8 @@ void ChartTest::saveDialogsSuggestANameAndAddTheExtension()
              qPrintable(shown[0].prefill));
     QVERIFY2(QRegularExpression(QStringLiteral(R"(/wykres-\d{8}-\d{6}\.png$)")).match(shown[1].prefill).hasMatch(),
              qPrintable(shown[1].prefill));
-    QVERIFY(f.chart()->recorder().isRecording());
-    QCOMPARE(f.chart()->recorder().fileName(), f.dir.filePath(QStringLiteral("zapis.csv")));
+    QVERIFY(f.readings().recorder().isRecording());
+    QCOMPARE(f.readings().recorder().fileName(), f.dir.filePath(QStringLiteral("zapis.csv")));
     QVERIFY(!QImage(f.dir.filePath(QStringLiteral("obraz.png"))).isNull());
     // The next save starts in the folder saved to.
     WindowDriver::click(f.chartWidget("RecordBtn")); // stops

@@ -4,6 +4,8 @@
 #include "chart/plotdata.h"
 #include "chart/readinghistory.h"
 #include "chart/readings.h"
+#include "chart/readingssession.h"
+#include "core/settingsrecord.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,6 +45,37 @@ ReadingHistory historyOf(int reading, const QList<float> &values)
         history.append(i * 1000, block({{reading, text}}));
     }
     return history;
+}
+
+// Files of this process may grow no larger than the limit while it lives: a write past it fails
+// (EFBIG), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+        : m_handler(std::signal(SIGXFSZ, SIG_IGN)) // the write fails instead
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        struct rlimit small = m_before;
+        small.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct rlimit m_before {};
+    void (*m_handler)(int);
+};
+
+QByteArray fileText(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -375,26 +408,80 @@ TEST(CsvRecorder, AFullDiskLeavesNoHalfRow)
     const QByteArray row = CsvRecorder::row(t0, block({}), {});
     const rlim_t limit = rlim_t(CsvRecorder::header().size() + 2 * row.size() + row.size() / 2);
 
-    struct rlimit before {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
-    struct rlimit small = before;
-    small.rlim_cur = limit;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     CsvRecorder recorder;
-    std::optional<QString> error = recorder.start(name);
+    std::optional<QString> error;
     int recorded = 0;
-    for (; !error && recorded < 10; ++recorded)
-        error = recorder.record(t0, block({}), {});
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit full(limit);
+        error = recorder.start(name);
+        for (; !error && recorded < 10; ++recorded)
+            error = recorder.record(t0, block({}), {});
+    }
 
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << error->toStdString();
     EXPECT_FALSE(error->contains("Unknown error"));
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(recorder.rowCount(), 2);
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), CsvRecorder::header() + row + row);
+    EXPECT_EQ(fileText(name), CsvRecorder::header() + row + row);
+}
+
+// With no window at all: every block is kept and recorded, each row naming the port and the
+// controller of its connection, and a reconnection forgets the name until it is read again.
+TEST(ReadingsSession, KeepsRecordsAndNamesEveryBlockWithoutAWindow)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("odczyty.csv");
+    ReadingsSession session;
+    int recordingChanges = 0;
+    QObject::connect(&session, &ReadingsSession::recordingChanged, [&] { ++recordingChanges; });
+    EXPECT_EQ(session.sourceText(), "Brak połączenia z urządzeniem.");
+    ASSERT_FALSE(session.startRecording(name));
+
+    const QDateTime t0 = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000);
+    session.connectionOpened("/dev/ttyACM0", t0);
+    SettingsRecord settings;
+    settings.store(SettingsField::NAME, "  Kotłownia  ");
+    settings.store(SettingsField::VERSION, "FW 2.07 ");
+    session.settingsRead(settings);
+    session.addStatus(block({{kVin, "12.5"}}), t0.addSecs(1));
+    EXPECT_TRUE(session.sourceText().startsWith(
+        QStringLiteral("Urządzenie: „Kotłownia” (FW 2.07), port /dev/ttyACM0, połączono o %1").arg(clockText(t0.toMSecsSinceEpoch()))))
+        << session.sourceText().toStdString();
+    session.connectionEnded(t0.addSecs(2));
+    session.connectionOpened("/dev/ttyACM1", t0.addSecs(3));
+    session.addStatus(block({{kVin, "12.6"}}), t0.addSecs(4));
+
+    EXPECT_EQ(session.history().size(), 2);
+    EXPECT_TRUE(session.history().at(1).afterGap);
+    EXPECT_EQ(session.timeWindow().to(), t0.addSecs(4).toMSecsSinceEpoch());
+    EXPECT_EQ(session.recordingIndicatorText(), "● Nagrywanie odczytów: odczyty.csv (wiersze: 2)");
+    EXPECT_EQ(recordingChanges, 3); // started, two rows
+    const QList<QByteArray> rows = fileText(name).split('\n');
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[1].endsWith(",/dev/ttyACM0,Kotłownia,FW 2.07\r")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].endsWith(",/dev/ttyACM1,,\r")) << rows[2].toStdString();
+    session.stopRecording();
+    EXPECT_EQ(session.recordingIndicatorText(), "");
+}
+
+// A write that fails stops the recording once, with the system's reason; the samples go on.
+TEST(ReadingsSession, AFailedWriteStopsTheRecordingAndSaysWhy)
+{
+    QTemporaryDir dir;
+    ReadingsSession session;
+    QStringList failures;
+    QObject::connect(&session, &ReadingsSession::recordingFailed, [&](const QString &error) { failures.append(error); });
+    const QDateTime t0 = QDateTime::currentDateTime();
+    {
+        const FileSizeLimit full(rlim_t(CsvRecorder::header().size() + 10));
+        ASSERT_FALSE(session.startRecording(dir.filePath("odczyty.csv")));
+        for (int i = 0; i < 3; ++i)
+            session.addStatus(block({}), t0.addSecs(i));
+    }
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << failures[0].toStdString();
+    EXPECT_FALSE(session.recorder().isRecording());
+    EXPECT_EQ(session.recordingText(), "");
+    EXPECT_EQ(session.history().size(), 3);
 }

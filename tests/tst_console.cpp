@@ -652,7 +652,7 @@ void ConsoleTest::accessibleConsoleReadsAsShown()
     f.receive(kAccessibleBytes);
     QAccessibleInterface *console = QAccessible::queryAccessibleInterface(f.view);
     QVERIFY(console);
-    QCOMPARE(console->role(), QAccessible::EditableText);
+    QCOMPARE(console->role(), QAccessible::Terminal);
     QVERIFY(console->state().multiLine);
     QVERIFY(console->state().readOnly);
     QCOMPARE(console->text(QAccessible::Name), QStringLiteral("Konsola"));

@@ -332,7 +332,7 @@ void ConsoleToolsTest::findBarFromTheContextMenu()
     });
     QTest::mouseClick(f.window->windowHandle(), Qt::RightButton, {}, f.rowPoint(0, 10));
     QTRY_VERIFY(entries.contains(QStringLiteral("Wstrzymaj przewijanie")));
-    QVERIFY(entries.contains(QStringLiteral("Znajdź…")));
+    QCOMPARE(entries.first(3), (QStringList{"Kopiuj", "Zaznacz wszystko", "Znajdź…"}));
     QTRY_VERIFY(f.widget<QLineEdit>("FindText")->isVisible());
 }
 

@@ -1,8 +1,10 @@
 // vardexctl as a script runs it: the real program against the simulator or a pseudo-terminal,
 // its exit status, its standard output and what went out on the line.
 #include "chart/csvrecorder.h"
+#include "core/blocks.h"
+#include "core/settingsrecord.h"
 #include "ctlprocess.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 #include "pseudoterminal.h"
 #include "simfixture.h"
 
@@ -225,7 +227,7 @@ void CtlTest::statusOnceAndWatched()
     QCOMPARE(readings[QStringLiteral("OUT0")].toString(), QStringLiteral("1"));
 
     // Watched: the recording's header, then a row for each reading until Ctrl+C, which is the
-    // normal end of a watch.
+    // normal end of a watch; each row names the port and the controller, as the recording does.
     QProcess watch;
     QVERIFY(startCtl(watch, {"status", "-d", sim.devicePath(), "--watch", "0.2"}));
     QTRY_VERIFY_WITH_TIMEOUT(watch.peek(1 << 16).count('\n') >= 4, 5000);
@@ -236,7 +238,26 @@ void CtlTest::statusOnceAndWatched()
     const QList<QByteArray> rows = run.out.mid(CsvRecorder::header().size()).split('\n');
     QVERIFY(rows.size() >= 4);
     QCOMPARE(rows[0].count(','), 32);
-    QVERIFY2(rows[0].contains(',' + sim.devicePath().toUtf8() + ",,\r"), rows[0].constData());
+    const QByteArray source = ',' + sim.devicePath().toUtf8() + ",Kotłownia,Vardex3 HW 3.1 FW 2.07 (symulator)\r";
+    QVERIFY2(rows[0].endsWith(source) && rows[2].endsWith(source), rows[0].constData());
+
+    // On the line: the settings once, for the name and version (as the controller pads them, and
+    // made safe for a spreadsheet), then the readings.
+    Pty pty;
+    QVERIFY(startCtl(watch, {"status", "-d", pty.slavePath(), "--watch", "0.2"}));
+    QCOMPARE(pty.waitForWritten(9), QByteArray("setread\r\n"));
+    QList<QByteArray> settings(kSettingsFieldCount, "0");
+    settings[int(SettingsField::NAME)] = "=Pompa   ";
+    settings[int(SettingsField::VERSION)] = "FW 1.0 ";
+    pty.write(formatBlock(kSettingsDump, settings));
+    QCOMPARE(pty.waitForWritten(9), QByteArray("inpread\r\n"));
+    pty.write(formatBlock(kStatusBlock, QList<QByteArray>(kStatusBlock.fieldCount, "1")));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.peek(1 << 16).count('\n') >= 2, 5000);
+    interruptCtl(watch);
+    run = finishCtl(watch);
+    EXPECT_STATUS(run, 0);
+    const QByteArray row = run.out.split('\n').value(1);
+    QVERIFY2(row.endsWith(',' + pty.slavePath().toUtf8() + ",'=Pompa,FW 1.0\r"), row.constData());
 }
 
 void CtlTest::sendWritesEachCommandAndPrintsAnswers()
@@ -407,6 +428,14 @@ void CtlTest::compareWithSavedFile()
     foreign.close();
     run = runCtl({"compare", foreign.fileName(), "-d", sim.devicePath()});
     EXPECT_STATUS(run, 4);
+    // Nested past the JSON reader's limit: refused like any other file, not an abort.
+    QFile deep(m_dir->filePath(QStringLiteral("deep.json")));
+    QVERIFY(deep.open(QIODevice::WriteOnly));
+    deep.write(QByteArray(1001, '[') + QByteArray(1001, ']'));
+    deep.close();
+    run = runCtl({"compare", deep.fileName(), "-d", sim.devicePath()});
+    EXPECT_STATUS(run, 4);
+    QVERIFY2(run.err.contains("Plik ustawień jest zagnieżdżony zbyt głęboko"), run.err.constData());
     run = runCtl({"compare", m_dir->filePath(QStringLiteral("none.json")), "-d", sim.devicePath()});
     EXPECT_STATUS(run, 2);
 }

@@ -56,6 +56,17 @@ QByteArray statusBlock(const QByteArray &first)
     return '!' + fields.join('\x1e') + "@@@@\r\n";
 }
 
+// A settings dump whose version and name hold what a terminal would act on.
+QByteArray hostileDump()
+{
+    QByteArrayList fields;
+    for (int i = 0; i < 42; ++i)
+        fields.append(QByteArray::number(i));
+    fields[0] = "FW\x1b[5m2";
+    fields[6] = "Nazwa\x1b]0;x\x07";
+    return '*' + fields.join('\x1e') + "####\r\n";
+}
+
 // A pseudo-terminal in raw mode as vardexctl's standard output: what a terminal would be shown.
 class TerminalOutput {
 public:
@@ -400,6 +411,8 @@ void CtlHostileTest::watchRowsShowControlsVisibly()
 
     QProcess watch;
     QVERIFY(startCtl(watch, {"status", "-d", pty.slavePath(), "--watch", "0.2"}));
+    QCOMPARE(pty.waitForWritten(9), QByteArray("setread\r\n"));
+    pty.write(hostileDump());
     QCOMPARE(pty.waitForWritten(9), QByteArray("inpread\r\n"));
     pty.write(statusBlock(hostile));
     QTRY_VERIFY_WITH_TIMEOUT(watch.peek(1 << 16).count('\n') >= 2, 5000);
@@ -408,6 +421,7 @@ void CtlHostileTest::watchRowsShowControlsVisibly()
     EXPECT_STATUS(run, 0);
     const QByteArray row = run.out.mid(CsvRecorder::header().size());
     QVERIFY2(row.contains(",\\x1b]2;x\\x07\\u009b2J,"), row.constData());
+    QVERIFY2(row.contains(",Nazwa\\x1b]0;x\\x07,FW\\x1b[5m2\r\n"), row.constData());
     QVERIFY(!run.out.contains('\x1b') && !run.out.contains('\x07'));
 }
 
@@ -437,7 +451,7 @@ void CtlHostileTest::memoryFlatOverManyStatusBlocks()
 {
     Pty pty;
     QProcess watch;
-    QVERIFY(startCtl(watch, {"status", "-d", pty.slavePath(), "--watch", "0.2", "--timeout", "30"}));
+    QVERIFY(startCtl(watch, {"status", "-d", pty.slavePath(), "--watch", "0.2", "--json", "--timeout", "30"}));
     QCOMPARE(pty.waitForWritten(9), QByteArray("inpread\r\n"));
     qint64 sent = 0;
     // Floods up to total blocks, then answers with marker until a row shows it: by then every
@@ -451,11 +465,12 @@ void CtlHostileTest::memoryFlatOverManyStatusBlocks()
                 burst.clear();
             }
         }
-        for (int i = 0; i < 50 && !watch.peek(1 << 24).contains(',' + marker + ','); ++i) {
+        const QByteArray shown = "\"" + marker + "\"";
+        for (int i = 0; i < 50 && !watch.peek(1 << 24).contains(shown); ++i) {
             pty.write(statusBlock(marker));
             QTest::qWait(100);
         }
-        return watch.peek(1 << 24).contains(',' + marker + ',');
+        return watch.peek(1 << 24).contains(shown);
     };
     QVERIFY(floodUntil(10000, "MID"));
     const qint64 early = statusKb(watch.processId(), "VmHWM");

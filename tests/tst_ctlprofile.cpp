@@ -3,7 +3,7 @@
 // went out on the line.
 #include "controller.h"
 #include "ctlprocess.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 #include "pseudoterminal.h"
 #include "simfixture.h"
 
@@ -111,6 +111,13 @@ void CtlProfileTest::applyWritesAndVerifies_data()
                                         << QStringList{"  różni się                VINHIS (Histereza napięcia zasilania): "
                                                        "urządzenie podaje „0.7”"}
                                         << "differences";
+    // Each answer a fifth of a second late: every command still waits for the one before.
+    QTest::addRow("slow controller") << QStringList{"--answer-delay", "200"} << QStringList{} << "" << 0
+                                     << QStringList{urlConfirmed, "Zapisano i potwierdzono 2 pola."} << "confirmed";
+    QTest::addRow("quiet pace") << QStringList{} << QStringList{"--pace", "quiet"} << "" << 0
+                                << QStringList{urlConfirmed, "Zapisano i potwierdzono 2 pola."} << "confirmed";
+    QTest::addRow("pace misspelt") << QStringList{} << QStringList{"--pace", "slow"} << "" << 2 << QStringList{}
+                                   << "";
     QTest::addRow("code missing") << QStringList{"--code", "4321"} << QStringList{} << "" << 6
                                   << QStringList{} << "";
     // Its first dump is under 700 bytes: it goes during the read after the write.

@@ -4,7 +4,6 @@
 #include "windowfixture.h"
 
 #include "common/checkgroup.h"
-#include "shell/consolecommands.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -117,10 +116,16 @@ void KeyboardTest::tabVisitsEachControlOnceInReadingOrder_data()
                                                                                           "OUT2",
                                                                                           "OUT3",
                                                                                           "OUT4"};
-    QStringList quickCommands; // row by row, as they are laid out
-    for (const QuickCommand &command : kQuickCommands)
-        quickCommands.append(QString::fromLatin1(command.name));
-    QTest::addRow("Konsola") << int(TFormProgram::kPageConsole) << quickCommands;
+    // Row by row, as they are laid out.
+    QTest::addRow("Konsola") << int(TFormProgram::kPageConsole)
+                             << QStringList{"adcprint1", "adcprint2", "adcprint3", "adcprint0",     "BtCode",
+                                            "name1",     "uptime",    "httpsend",  "httpurl",       "httpver",
+                                            "httpautosend", "version", "help",     "dthtread",      "dthhread",
+                                            "ptread",    "dsread",    "gprsapn",   "signal",        "pin",
+                                            "inp4con",   "inp4count", "confirm",   "acnumber",      "vinread",
+                                            "vinset",    "vinhis",    "settingsreset", "restart",   "inp1aread",
+                                            "inp2aread", "inp3aread", "monitoron", "upinpd",        "inpd",
+                                            "outs",      "Time"};
 }
 
 void KeyboardTest::tabVisitsEachControlOnceInReadingOrder()

@@ -1,7 +1,7 @@
 // "Przegląd ustawień" through its window: opened from the menu, filled by settings dumps from a
 // pseudo-terminal controller, saved, compared, and once end to end on the simulator.
 #include "controller.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 #include "overview/settingsoverviewwindow.h"
 #include "simfixture.h"
 
@@ -157,7 +157,7 @@ void OverviewTest::tableShowsTheDumpWithSecretsMasked()
     QTableWidget *table = o.table();
     for (int row = 0; row < kSettingsFieldCount; ++row) {
         QCOMPARE(table->item(row, Column::NumberColumn)->text(), QString::number(row));
-        QCOMPARE(table->item(row, Column::NameColumn)->text(), QString::fromUtf8(kOverviewFields[row].label));
+        QCOMPARE(table->item(row, Column::NameColumn)->text(), QString::fromUtf8(kSettingsFields[row].label));
     }
     QCOMPARE(o.cell(F::NAME, Column::NameColumn), QStringLiteral("Nazwa urządzenia"));
     QCOMPARE(o.cell(F::HTTPURL, Column::NameColumn), QStringLiteral("Adres URL"));
@@ -220,7 +220,7 @@ void OverviewTest::savedFileHoldsTheReadExactly()
     QCOMPARE(fileMode(fileName), mode_t(0600));
     const ParsedSettings saved = loadSettingsDocument(fileName);
     QVERIFY2(saved.snapshot, qPrintable(saved.error));
-    for (const OverviewField &row : kOverviewFields)
+    for (const SettingsFieldInfo &row : kSettingsFields)
         QCOMPARE(saved.snapshot->values.value(row.field), f.window->settings().value(row.field));
     QCOMPARE(saved.snapshot->values.value(F::NAME), QByteArray("Kot\xb3ownia"));
     QVERIFY(saved.snapshot->readAt >= before && saved.snapshot->readAt <= after);
@@ -291,6 +291,11 @@ void OverviewTest::refusedFileLeavesTheComparisonAsItWas_data()
                                    << QStringLiteral(
                                           "Plik zapisano w formacie ustawień w wersji 2, a ten program "
                                           "zna tylko wersję 1.");
+    QTest::addRow("nested too deep") << QByteArray(1001, '[') + QByteArray(1001, ']')
+                                     << QStringLiteral("Plik ustawień jest zagnieżdżony zbyt głęboko");
+    QTest::addRow("byte-order mark before another format")
+        << QByteArray("\xef\xbb\xbf{\"format\": \"VardexTools-settings\", \"version\": 2}")
+        << QStringLiteral("w wersji 2");
 }
 
 void OverviewTest::refusedFileLeavesTheComparisonAsItWas()

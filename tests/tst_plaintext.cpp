@@ -7,7 +7,7 @@
 
 #include "chart/chartwindow.h"
 #include "common/dialogs.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 #include "overview/settingsoverviewwindow.h"
 #include "shell/portcombobox.h"
 

@@ -4,9 +4,11 @@
 #include "controller.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
+#include "profile/profileverdict.h"
 #include "showntext.h"
 #include "simfixture.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -101,6 +103,8 @@ struct ProfileWindow {
         return QTest::qWaitFor([&] { return dialog->result().has_value(); }, 20000);
     }
     QString status() const { return widget<QLabel>("ProfileStatus")->text(); }
+    // The summary's colour: green only when the unit holds its profile, as vardexctl's exit 0.
+    QColor statusColor() const { return widget<QLabel>("ProfileStatus")->palette().color(QPalette::WindowText); }
     // Clicks the tick of a field's action, where the window system would deliver it.
     void tick(F field) const
     {
@@ -140,7 +144,8 @@ private slots:
         QCOMPARE(planned.size(), 13); // nine fields and the four active levels, written as one group
 
         QVERIFY(w.write());
-        QVERIFY(w.dialog->result()->allConfirmed());
+        QVERIFY(unitHoldsProfile(*w.dialog->result()));
+        QCOMPARE(w.statusColor(), QColor(0, 110, 0));
         QCOMPARE(w.rowsWith(Column::ResultColumn, QStringLiteral("potwierdzone")), planned);
         QVERIFY(w.rowsWith(Column::ResultColumn, QStringLiteral("różni się")).isEmpty());
         QCOMPARE(w.dialog->result()->field(F::NAME).reported, QByteArray("Garaż"));
@@ -182,8 +187,28 @@ private slots:
         QVERIFY2(sent.contains(QStringLiteral("pin=••••")), qPrintable(sent.join(u'|')));
         QVERIFY(!sent.join(u'|').contains(QStringLiteral("1111")));
         QVERIFY(w.cell(F::HTTPURL, Column::ResultColumn).endsWith(QStringLiteral("vardex.php?id=00”")));
-        QVERIFY(!w.dialog->result()->allConfirmed());
+        QVERIFY(!unitHoldsProfile(*w.dialog->result()));
+        QCOMPARE(w.statusColor(), QColor(180, 0, 0));
         QVERIFY(w.status().contains(QStringLiteral("HTTPURL")));
+    }
+
+    // "Czekaj na ciszę" writes at the quiet pace, for a controller that answers nothing.
+    void quietPaceIsChosenInTheDialog()
+    {
+        QTemporaryDir dir;
+        const QString profile = saveDocument(dir, QStringLiteral("pierwszy.json"), settingsWith({}));
+        const QString second = saveDocument(dir, QStringLiteral("drugi.json"), secondController());
+        SimWindowFixture f({QStringLiteral("--settings"), second});
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QVERIFY(w.waitForPreview());
+        auto *quiet = w.widget<QCheckBox>("ProfileQuietPace");
+        f.click(quiet);
+        QVERIFY(quiet->isChecked());
+        QVERIFY(w.write());
+        QCOMPARE(w.dialog->result()->pace, WritePace::Quiet);
+        QVERIFY(unitHoldsProfile(*w.dialog->result()));
+        QVERIFY(!quiet->isEnabled());
     }
 
     // A profile holding a line end in a notification text is refused whole: the preview names the
@@ -205,6 +230,42 @@ private slots:
         f.click(w.widget<QPushButton>("ProfileWrite"));
         QCOMPARE(f.pty.readWritten(), QByteArray());
         QCOMPARE(w.cell(F::HTTPURL, Column::ActionColumn).left(16), QStringLiteral("nie do zapisania"));
+    }
+
+    // A file that is no profile is refused when picked, with its reason: no preview opens, the
+    // controller is not even read, and the window goes on (a pipe is never waited on).
+    void refusedFileOpensNothingAndSendsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("nested too deep") << "deep" << "Plik ustawień jest zagnieżdżony zbyt głęboko";
+        QTest::addRow("a pipe") << "pipe" << "To nie jest zwykły plik.";
+        QTest::addRow("other format") << "foreign" << "To nie jest plik ustawień VardexTools: ";
+    }
+    void refusedFileOpensNothingAndSendsNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString profile = dir.filePath(QStringLiteral("profil.json"));
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(profile).constData(), 0600), 0);
+        } else {
+            QFile file(profile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kind == QLatin1String("deep") ? QByteArray(1001, '[') + QByteArray(1001, ']')
+                                                     : QByteArray(R"({"format": "inny"})"));
+        }
+        WindowFixture f;
+        ProfileWindow w{f};
+        QVERIFY(!w.open(profile));
+        const auto shown = f.dialogs.take();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].kind, Kind::Message);
+        QVERIFY2(shown[1].text.startsWith(QStringLiteral("Profil profil.json odrzucony: ")),
+                 qPrintable(shown[1].text));
+        QVERIFY2(shown[1].text.contains(reason), qPrintable(shown[1].text));
+        QCOMPARE(f.pty.readWritten(), QByteArray());
     }
 
     // The profile's name and values are shown as written, never taken for markup: in the file's

@@ -2,8 +2,11 @@
 // one at a time, the verification read and what it finds, and every way the write can stop.
 #include "profile/profileplan.h"
 #include "profile/profilereport.h"
+#include "profile/profileverdict.h"
 #include "profile/profilewriter.h"
 #include "simline.h"
+
+#include "core/blocks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,6 +85,15 @@ QByteArrayList lines(const QList<PlannedCommand> &commands)
     return result;
 }
 
+// The controller's settings as its dump lists them, every value whole.
+QList<QByteArray> heldFields(const Controller &controller)
+{
+    QList<QByteArray> fields;
+    for (int i = 0; i < kSettingsFieldCount; ++i)
+        fields.append(controller.setting(F(i)));
+    return fields;
+}
+
 QList<F> withVerdict(const ProfileResult &result, FieldVerdict verdict)
 {
     QList<F> fields;
@@ -144,7 +156,7 @@ private slots:
         // Four individual or unwritable fields left out; the two levels that differ take the other two
         // along.
         QCOMPARE(p->writtenFields().size(), 17);
-        QVERIFY(result->stillDiffering().isEmpty());
+        QVERIFY(unitHoldsProfile(*result));
         for (const F f : p->writtenFields())
             QCOMPARE(line.controller.setting(f), profile.value(f));
         QCOMPARE(line.controller.setting(F::NAME), factorySettings().value(F::NAME));
@@ -190,7 +202,10 @@ private slots:
         QCOMPARE(result->outcome, WriteOutcome::Differences);
         QCOMPARE(withVerdict(*result, FieldVerdict::Differs), QList<F>{F::HTTPURL});
         QCOMPARE(result->field(F::HTTPURL).reported, reported);
-        QCOMPARE(result->stillDiffering(), QList<F>({F::CODE, F::HTTPURL}));
+        QList<F> failing;
+        for (const FailingField &f : failingFields(*result))
+            failing.append(f.field);
+        QCOMPARE(failing, QList<F>({F::CODE, F::HTTPURL}));
         // The code is changed only once everything else is confirmed.
         QVERIFY(!line.sent.contains("code=4321\r\n"));
         QCOMPARE(result->field(F::CODE).verdict, FieldVerdict::NotSent);
@@ -226,7 +241,7 @@ private slots:
         QVERIFY(result);
         QCOMPARE(result->outcome, WriteOutcome::NoAnswer);
         QCOMPARE(withVerdict(*result, FieldVerdict::NoAnswer), p->writtenFields());
-        QVERIFY(result->stillDiffering().isEmpty());
+        QVERIFY(!unitHoldsProfile(*result));
     }
 
     // Stopped midway: nothing more goes out, and the result says what was sent and what not.
@@ -237,6 +252,8 @@ private slots:
         QTest::newRow("cancel") << "cancel" << WriteOutcome::Cancelled;
         QTest::newRow("device lost") << "lost" << WriteOutcome::DeviceLost;
         QTest::newRow("login prompt") << "login" << WriteOutcome::LoginPrompted;
+        // The prompt in the same chunk as the third command's answer line: seen before the fourth.
+        QTest::newRow("login prompt after the answer") << "prompt" << WriteOutcome::LoginPrompted;
     }
 
     void stopsMidway()
@@ -250,6 +267,10 @@ private slots:
         QSignalSpy finished(&writer, &ProfileWriter::finished);
         if (how == u"lost")
             line.loseAfterCommands = 3;
+        if (how == u"prompt")
+            line.answerFilter = [&](const QByteArray &, const QByteArray &answer) {
+                return line.sent.size() == 3 ? answer + "----" : answer;
+            };
         connect(&writer, &ProfileWriter::progress, this, [&](int done) {
             if (done != 3)
                 return;
@@ -278,6 +299,142 @@ private slots:
         QCOMPARE(withVerdict(result, FieldVerdict::NotSent).size(), p->writtenFields().size() - sent.size());
         QVERIFY(result.message.contains(QStringLiteral("Nie wysłano")));
         QCOMPARE(line.pauses.last(), false);
+    }
+
+    // Only the bytes the read after the write brought confirm a field: never the record's cut of a
+    // longer value, and nothing at all from a dump whose fields may have moved (one more or fewer
+    // than 42, a separator or a start character inside a value) or hold more than a field can.
+    void verificationTakesOnlyWhatWasReported_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QByteArray>("wanted");
+        QTest::addColumn<QByteArray>("reported"); // what the controller reports there; null: as held
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<FieldVerdict>("verdict");
+        QTest::addColumn<WriteOutcome>("outcome");
+        const int vinhis = SettingsRecord::index(F::VINHIS);
+        const auto ok = FieldVerdict::Confirmed, unchecked = FieldVerdict::Uncheckable;
+        QTest::newRow("exact") << vinhis << QByteArray("0.5") << QByteArray() << "" << ok << WriteOutcome::Confirmed;
+        QTest::newRow("cut") << vinhis << QByteArray("0.5") << QByteArray("0.") << "" << FieldVerdict::Differs
+                             << WriteOutcome::Differences;
+        QTest::newRow("over its width") << vinhis << QByteArray("0.5") << QByteArray("0.5XYZ") << "" << unchecked
+                                        << WriteOutcome::Uncheckable;
+        QTest::newRow("code over its width") << SettingsRecord::index(F::CODE) << QByteArray("7777")
+                                             << QByteArray("77779") << "" << unchecked << WriteOutcome::Uncheckable;
+        QTest::newRow("41 fields") << vinhis << QByteArray("0.5") << QByteArray() << "41" << unchecked
+                                   << WriteOutcome::Uncheckable;
+        QTest::newRow("43 fields") << vinhis << QByteArray("0.5") << QByteArray() << "43" << unchecked
+                                   << WriteOutcome::Uncheckable;
+        QTest::newRow("RS inside a value") << vinhis << QByteArray("0.5") << QByteArray() << "rs" << unchecked
+                                           << WriteOutcome::Uncheckable;
+        QTest::newRow("start inside a value") << vinhis << QByteArray("0.5") << QByteArray() << "star" << unchecked
+                                              << WriteOutcome::Uncheckable;
+    }
+
+    void verificationTakesOnlyWhatWasReported()
+    {
+        QFETCH(int, field);
+        QFETCH(QByteArray, wanted);
+        QFETCH(QByteArray, reported);
+        QFETCH(QString, shape);
+        QFETCH(FieldVerdict, verdict);
+        QFETCH(WriteOutcome, outcome);
+        Rig rig;
+        auto &[line, writer] = rig;
+        SettingsRecord profile = factorySettings();
+        profile.store(F(field), wanted);
+        const auto p = plan(writer, line, profile, {F::CODE});
+        QVERIFY(p);
+        QCOMPARE(p->writtenFields(), QList<F>{F(field)});
+        // Every read once the controller holds the profile's value comes back in the row's shape.
+        line.answerFilter = [&](const QByteArray &command, const QByteArray &answer) {
+            if (command != "setread" || line.controller.setting(F(field)) != wanted)
+                return answer;
+            QList<QByteArray> fields = heldFields(line.controller);
+            if (!reported.isNull())
+                fields[field] = reported;
+            if (shape == u"41")
+                fields.removeLast();
+            else if (shape == u"43")
+                fields.append("1");
+            else if (shape == u"rs")
+                fields[SettingsRecord::index(F::NAME)] += "\x1e" "b";
+            else if (shape == u"star")
+                fields[SettingsRecord::index(F::INPD1DES_H)] = "Alarm *";
+            return formatBlock(kSettingsDump, fields);
+        };
+        const auto result = run(writer, *p);
+        QVERIFY(result);
+        for (const QByteArray &command : p->field(F(field)).commands)
+            QVERIFY(line.sent.contains(command + "\r\n"));
+        QCOMPARE(result->outcome, outcome);
+        QCOMPARE(result->field(F(field)).verdict, verdict);
+        QCOMPARE(unitHoldsProfile(*result), verdict == FieldVerdict::Confirmed);
+        if (shape.isEmpty())
+            QCOMPARE(result->field(F(field)).reported, reported.isNull() ? wanted : reported);
+        else
+            QCOMPARE(result->field(F(field)).reported, std::nullopt);
+        QCOMPARE(result->message.contains(QStringLiteral("nie do sprawdzenia")), verdict == FieldVerdict::Uncheckable);
+    }
+
+    // However slow the controller, each command goes out only once the answer to the one before
+    // has come, and the last one's before the read.
+    void eachCommandWaitsForTheAnswerBefore()
+    {
+        Rig rig;
+        auto &[line, writer] = rig;
+        const auto p = plan(writer, line, otherProfile());
+        QVERIFY(p);
+        line.answerDelay = 60ms; // three times the quiet time
+        const auto result = run(writer, *p);
+        QVERIFY(result);
+        QCOMPARE(result->outcome, WriteOutcome::Confirmed);
+        QCOMPARE(line.sent.size(), p->commandCount() + 1);
+        for (int i = 0; i < line.sent.size(); ++i)
+            QCOMPARE(line.answersBeforeSend[i], i);
+        QVERIFY(result->unanswered.isEmpty());
+    }
+
+    // A controller that answers nothing: at the answer pace each command holds the write for the
+    // limit and is named in the result; the quiet pace goes on after the quiet time, as it must for
+    // such a controller. Either way every command goes out once and the read decides.
+    void silentControllerAtEitherPace_data()
+    {
+        QTest::addColumn<WritePace>("pace");
+        QTest::newRow("answer") << WritePace::Answer;
+        QTest::newRow("quiet") << WritePace::Quiet;
+    }
+
+    void silentControllerAtEitherPace()
+    {
+        QFETCH(WritePace, pace);
+        Rig rig;
+        auto &[line, writer] = rig;
+        ProfileWriter::Timing timing = fastTiming();
+        timing.pace = pace;
+        timing.commandLimit = 100ms;
+        writer.setTiming(timing);
+        SettingsRecord profile = factorySettings();
+        profile.store(F::VINHIS, "0.5");
+        profile.store(F::HTTPURL, "http://serwer/v.php");
+        const auto p = plan(writer, line, profile);
+        QVERIFY(p);
+        line.answerFilter = [](const QByteArray &command, const QByteArray &answer) {
+            return command == "setread" ? answer : QByteArray();
+        };
+        const auto result = run(writer, *p);
+        QVERIFY(result);
+        QCOMPARE(line.sent, lines(p->commands()) << "setread\r\n");
+        QCOMPARE(result->outcome, WriteOutcome::Confirmed);
+        if (pace == WritePace::Quiet) {
+            QVERIFY(result->unanswered.isEmpty());
+            return;
+        }
+        QStringList shown;
+        for (const PlannedCommand &c : p->commands())
+            shown.append(c.shown);
+        QCOMPARE(result->unanswered, shown);
+        QVERIFY(result->message.contains(QStringLiteral("Bez odpowiedzi w ciągu 0.1 s: vinhis=0.5")));
     }
 
     // A refused profile writes nothing at all, not even the read.

@@ -158,10 +158,10 @@ StatusPanel *autoRefreshOn(WindowFixture &f)
     if (!panel || !f.openPort())
         return nullptr;
     f.showPage(TFormProgram::kPageControlPanel);
-    f.click(panel->AutoRefresh);
-    panel->TimerAutoRefresh->setInterval(std::chrono::hours(24));
+    f.click(f.widget<QCheckBox>("AutoRefresh"));
+    f.widget<QTimer>("TimerAutoRefresh")->setInterval(std::chrono::hours(24));
     (void)f.pty.waitForWritten(18); // the page's own requests
-    return panel->TimerAutoRefresh->isActive() ? panel : nullptr;
+    return f.widget<QTimer>("TimerAutoRefresh")->isActive() ? panel : nullptr;
 }
 
 // What the window holds besides the console: its objects, windows, history and dialogs.
@@ -468,17 +468,17 @@ void ReliabilityTest::autoRefreshWithPortClosedAsksOneQuestionAtATime()
     StatusPanel *panel = autoRefreshOn(f);
     QVERIFY(panel);
     f.click(QStringLiteral("OpenComBtn"));
-    QVERIFY(!panel->AutoRefresh->isChecked());
+    QVERIFY(!f.widget<QCheckBox>("AutoRefresh")->isChecked());
     for (int tick = 0; tick < kTenMinutesOfTicks; ++tick)
         panel->TimerAutoRefreshTimer();
     QCOMPARE(f.dialogs.shown().size(), 0);
-    QVERIFY(!panel->TimerAutoRefresh->isActive());
+    QVERIFY(!f.widget<QTimer>("TimerAutoRefresh")->isActive());
     QCOMPARE(f.pty.readWritten(50), QByteArray());
 
     // Ticked again and Yes: the port opens, and the first tick's request goes out, once.
     f.dialogs.during([panel] { panel->TimerAutoRefreshTimer(); });
     f.dialogs.answer(true);
-    f.click(panel->AutoRefresh);
+    f.click(f.widget<QCheckBox>("AutoRefresh"));
     QCOMPARE(f.dialogs.shown().size(), 1);
     QCOMPARE(f.dialogs.shown().last().text, kConnectQuestion);
     QVERIFY(f.window->isConnected());
@@ -517,7 +517,7 @@ void ReliabilityTest::autoRefreshTenMinutesGrowsOnlyTheConsole()
     QVERIFY(!replies.isEmpty());
     const Reply &last = replies.last();
     QCOMPARE(last.kind, Reply::Kind::StatusBlock);
-    QCOMPARE(panel->StringGrid1->item(1, 1)->text(), QString::fromUtf8(last.fields.value(0)));
+    QCOMPARE(f.widget<QTableWidget>("StringGrid1")->item(1, 1)->text(), QString::fromUtf8(last.fields.value(0)));
     QVERIFY(f.window->isConnected());
 }
 

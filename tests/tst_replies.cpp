@@ -6,7 +6,6 @@
 #include "control/outputspanel.h"
 #include "core/blocks.h"
 #include "core/settingsrecord.h"
-#include "core/statusfields.h"
 #include "control/statuspanel.h"
 
 #include <QAccessible>
@@ -319,13 +318,38 @@ void RepliesTest::loginPromptOpensBoxOnce()
         QStringLiteral("Pole „Kod” zawiera niedozwolony znak: powrót karetki (CR). Niczego nie wysłano."));
 }
 
-// The grid is read by its labels: each value stands right of the name of what it measures.
+// The grid is read by its labels: each value stands right of the name of what it measures (the
+// value cells as placed by cellOfField), and the label cells no field fills read "--".
 void RepliesTest::everyReadingStandsBesideItsLabel()
 {
     WindowFixture f;
-    for (int i = 0; i < kReadingCount; ++i) {
-        const QPoint at = cellOfField(i);
-        QCOMPARE(cell(f, at.x() - 1, at.y()), QString::fromLatin1(kReadings[i].label));
+    const QList<QStringList> labels{
+        {"Czujnik", "Czujnik", "Czujnik"},
+        {"Vin (ADC)", "DS1", "INP1D"},
+        {"PT1000 (ADC)", "DS2", "INP2D"},
+        {"INP1A (ADC)", "DS3", "INP3D"},
+        {"INP2A (ADC)", "DS4", "INP4D"},
+        {"INP3A (ADC)", "DS5", "--"},
+        {"Vin", "DS6", "OUT0"},
+        {"PT100", "DS7", "OUT1"},
+        {"INP1A", "DS8", "OUT2"},
+        {"INP2A", "--", "OUT3"},
+        {"INP3A", "--", "OUT4"},
+        {"DTH t", "--", "--"},
+        {"DTH w", "--", "--"},
+    };
+    for (int row = 0; row < labels.size(); ++row)
+        QCOMPARE((QStringList{cell(f, 0, row), cell(f, 2, row), cell(f, 4, row)}), labels[row]);
+    for (int column : {1, 3, 5})
+        QCOMPARE(cell(f, column, 0), QStringLiteral("Wartość"));
+    const QStringList fieldLabels{"Vin (ADC)", "PT1000 (ADC)", "INP1A (ADC)", "INP2A (ADC)", "INP3A (ADC)", "Vin",
+                                  "PT100",     "INP1A",        "INP2A",       "INP3A",       "DTH t",       "DTH w",
+                                  "DS1",       "DS2",          "DS3",         "DS4",         "DS5",         "DS6",
+                                  "DS7",       "DS8",          "INP1D",       "INP2D",       "INP3D",       "INP4D",
+                                  "OUT0",      "OUT1",         "OUT2",        "OUT3",        "OUT4"};
+    for (int field = 0; field < fieldLabels.size(); ++field) {
+        const QPoint at = cellOfField(field);
+        QCOMPARE(cell(f, at.x() - 1, at.y()), fieldLabels[field]);
     }
 }
 

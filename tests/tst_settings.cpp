@@ -88,8 +88,8 @@ void SettingsTest::startState()
     QVERIFY(!save->isEnabled());
     QCOMPARE(shownCaption(set->text()), QStringLiteral("Ustaw"));
     QVERIFY(!set->isEnabled());
-    QCOMPARE(numbersPage(f)->call->itemIndex(), -1);
-    QCOMPARE(numbersPage(f)->OUTx->checkStates(), QList<bool>(5, false));
+    QCOMPARE(f.widget<RadioGroup>("call")->itemIndex(), -1);
+    QCOMPARE(f.widget<CheckGroup>("OUTx")->checkStates(), QList<bool>(5, false));
     QCOMPARE(f.widget<QLineEdit>("EdPWD")->echoMode(), QLineEdit::Password);
     QCOMPARE(f.widget<QPushButton>("gprsstart")->toolTip(), QStringLiteral("Uruchamia GPRS"));
     QCOMPARE(f.widget<QPushButton>("gprsstop")->toolTip(), QStringLiteral("Zatrzymuje GPRS"));
@@ -438,26 +438,25 @@ void SettingsTest::savingNumberWritesItThenRereadsList()
 {
     WindowFixture f;
     QVERIFY(openNumbersPage(f));
-    NumbersPage *page = numbersPage(f);
     f.receive(numberList({"600100200", "", "500400300", ""}));
-    QCOMPARE(page->ListBoxNumRead1->count(), 4);
-    f.chooseRow(page->ListBoxNumRead1, 2);
+    QCOMPARE(f.widget<QListWidget>("ListBoxNumRead1")->count(), 4);
+    f.chooseRow(f.widget<QListWidget>("ListBoxNumRead1"), 2);
     f.click("EdytujNumer");
-    QCOMPARE(page->Edit1->text(), QStringLiteral("500400300"));
-    QVERIFY(page->ZapiszNumer->isEnabled());
+    QCOMPARE(f.widget<QLineEdit>("Edit1")->text(), QStringLiteral("500400300"));
+    QVERIFY(f.widget<QPushButton>("ZapiszNumer")->isEnabled());
     QCOMPARE(f.pty.readWritten(), QByteArray()); // editing is local
 
-    f.type(page->Edit1, QStringLiteral("+48 500 400 301"));
+    f.type(f.widget<QLineEdit>("Edit1"), QStringLiteral("+48 500 400 301"));
     f.click("ZapiszNumer");
     QCOMPARE(f.pty.readWritten(), QByteArray("number=3:+48 500 400 301\r\nnumread=1\r\n"));
-    QVERIFY(page->Edit1->text().isEmpty());
-    QVERIFY(!page->ZapiszNumer->isEnabled());
+    QVERIFY(f.widget<QLineEdit>("Edit1")->text().isEmpty());
+    QVERIFY(!f.widget<QPushButton>("ZapiszNumer")->isEnabled());
     QVERIFY(f.dialogs.shown().isEmpty());
 
     // The list read again replaces the entries and drops the selection.
     f.receive(numberList({"600100200", "", "+48 500 400 301", ""}));
-    QCOMPARE(page->ListBoxNumRead1->item(2)->text(), QStringLiteral("+48 500 400 301"));
-    QVERIFY(page->ListBoxNumRead1->selectedItems().isEmpty());
+    QCOMPARE(f.widget<QListWidget>("ListBoxNumRead1")->item(2)->text(), QStringLiteral("+48 500 400 301"));
+    QVERIFY(f.widget<QListWidget>("ListBoxNumRead1")->selectedItems().isEmpty());
 }
 
 void SettingsTest::enterSavesAndMovesToList_data()
@@ -478,30 +477,28 @@ void SettingsTest::enterSavesAndMovesToList()
     QFETCH(QByteArray, written);
     WindowFixture f;
     QVERIFY(openNumbersPage(f));
-    NumbersPage *page = numbersPage(f);
     f.receive(numberList({"600100200", "", "500400300"}));
     if (entry >= 0) {
-        f.chooseRow(page->ListBoxNumRead1, entry);
+        f.chooseRow(f.widget<QListWidget>("ListBoxNumRead1"), entry);
         f.click("EdytujNumer");
-        QVERIFY(page->Edit1->hasFocus());
+        QVERIFY(f.widget<QLineEdit>("Edit1")->hasFocus());
     }
     if (!typed.isEmpty())
-        f.type(page->Edit1, typed);
+        f.type(f.widget<QLineEdit>("Edit1"), typed);
     f.press(Qt::Key_Return);
     QCOMPARE(f.pty.readWritten(), written);
-    QVERIFY(page->Edit1->text().isEmpty());
-    QVERIFY(!page->ZapiszNumer->isEnabled());
-    QVERIFY(page->ListBoxNumRead1->hasFocus());
+    QVERIFY(f.widget<QLineEdit>("Edit1")->text().isEmpty());
+    QVERIFY(!f.widget<QPushButton>("ZapiszNumer")->isEnabled());
+    QVERIFY(f.widget<QListWidget>("ListBoxNumRead1")->hasFocus());
 }
 
 void SettingsTest::enterInEmptyNumberOnlyTells()
 {
     WindowFixture f; // port closed: the empty field is caught before the connection question
-    NumbersPage *page = numbersPage(f);
     f.dialogs.answer(false);
     f.showPage(TFormProgram::kPageNumbers);
     f.dialogs.take();
-    f.click(page->Edit1);
+    f.click(f.widget<QLineEdit>("Edit1"));
     f.press(Qt::Key_Return);
     QCOMPARE(f.dialogs.shown().size(), 1);
     QCOMPARE(f.dialogs.shown().first().kind, Kind::Message);
@@ -514,18 +511,17 @@ void SettingsTest::editWithoutSelectionChangesNothing()
 {
     WindowFixture f;
     QVERIFY(openNumbersPage(f));
-    NumbersPage *page = numbersPage(f);
     f.receive(numberList({"600100200", "500400300"}));
-    f.type(page->Edit1, QStringLiteral("typed"));
+    f.type(f.widget<QLineEdit>("Edit1"), QStringLiteral("typed"));
     f.click("EdytujNumer");
-    QCOMPARE(page->Edit1->text(), QStringLiteral("typed"));
-    QVERIFY(!page->ZapiszNumer->isEnabled());
+    QCOMPARE(f.widget<QLineEdit>("Edit1")->text(), QStringLiteral("typed"));
+    QVERIFY(!f.widget<QPushButton>("ZapiszNumer")->isEnabled());
 
     // A refill drops the selection, so an entry picked before it no longer counts.
-    f.chooseRow(page->ListBoxNumRead1, 1);
+    f.chooseRow(f.widget<QListWidget>("ListBoxNumRead1"), 1);
     f.receive(numberList({"600100200", "500400300"}));
     f.click("EdytujNumer");
-    QCOMPARE(page->Edit1->text(), QStringLiteral("typed"));
+    QCOMPARE(f.widget<QLineEdit>("Edit1")->text(), QStringLiteral("typed"));
     QVERIFY(f.dialogs.shown().isEmpty());
     QCOMPARE(f.pty.readWritten(), QByteArray());
 }
@@ -533,17 +529,16 @@ void SettingsTest::editWithoutSelectionChangesNothing()
 void SettingsTest::setButtonWaitsForAnOutputClick()
 {
     WindowFixture f;
-    NumbersPage *page = numbersPage(f);
     f.dialogs.answer(false);
     f.showPage(TFormProgram::kPageNumbers);
-    f.click(page->call->item(0));
-    QVERIFY(!page->Zastosuj->isEnabled());
-    page->OUTx->setChecked(2, true); // not a click
-    QVERIFY(!page->Zastosuj->isEnabled());
-    f.click(page->OUTx->item(3));
-    QVERIFY(page->Zastosuj->isEnabled());
-    f.click(page->OUTx->item(3)); // unchecking leaves it enabled
-    QVERIFY(page->Zastosuj->isEnabled());
+    f.click(f.widget<RadioGroup>("call")->item(0));
+    QVERIFY(!f.widget<QPushButton>("Zastosuj")->isEnabled());
+    f.widget<CheckGroup>("OUTx")->setChecked(2, true); // not a click
+    QVERIFY(!f.widget<QPushButton>("Zastosuj")->isEnabled());
+    f.click(f.widget<CheckGroup>("OUTx")->item(3));
+    QVERIFY(f.widget<QPushButton>("Zastosuj")->isEnabled());
+    f.click(f.widget<CheckGroup>("OUTx")->item(3)); // unchecking leaves it enabled
+    QVERIFY(f.widget<QPushButton>("Zastosuj")->isEnabled());
 }
 
 void SettingsTest::callReactionFromWindow_data()
@@ -574,21 +569,18 @@ void SettingsTest::callReactionFromWindow()
         f.type("EdTime1", delay);
     }
     QVERIFY(f.openOn(TFormProgram::kPageNumbers));
-    NumbersPage *page = numbersPage(f);
     if (reaction >= 0)
-        f.click(page->call->item(reaction));
+        f.click(f.widget<RadioGroup>("call")->item(reaction));
     for (int output : outputs)
-        f.click(page->OUTx->item(output));
+        f.click(f.widget<CheckGroup>("OUTx")->item(output));
     f.click("Zastosuj");
     QCOMPARE(f.pty.readWritten(), written);
-    QCOMPARE(page->CALLSTR + "\r\n", written.isEmpty() ? QByteArray("\r\n") : written);
 
     // Unchecking every output composes nothing, whatever the click before sent.
     for (int output : outputs)
-        f.click(page->OUTx->item(output));
+        f.click(f.widget<CheckGroup>("OUTx")->item(output));
     f.click("Zastosuj");
     QCOMPARE(f.pty.readWritten(), QByteArray());
-    QVERIFY(page->CALLSTR.isEmpty());
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
@@ -610,10 +602,10 @@ void SettingsTest::declinedConnectionWritesNothing()
     f.dialogs.answer(false);
     f.showPage(TFormProgram::kPageNumbers);
     page->showNumbers({"600100200"}); // as if the controller had sent its list
-    f.chooseRow(page->ListBoxNumRead1, 0);
+    f.chooseRow(f.widget<QListWidget>("ListBoxNumRead1"), 0);
     f.click("EdytujNumer");
-    f.click(page->call->item(1));
-    f.click(page->OUTx->item(0));
+    f.click(f.widget<RadioGroup>("call")->item(1));
+    f.click(f.widget<CheckGroup>("OUTx")->item(0));
     const int buttonPage = f.pageOf(button);
     if (buttonPage >= 0 && buttonPage != TFormProgram::kPageNumbers)
         f.showPage(buttonPage); // its request declined too
@@ -625,8 +617,8 @@ void SettingsTest::declinedConnectionWritesNothing()
     QCOMPARE(f.dialogs.shown().size(), 1);
     QCOMPARE(f.dialogs.shown().first().kind, Kind::Question);
     QVERIFY(!f.window->isConnected());
-    QCOMPARE(page->Edit1->text(), QStringLiteral("600100200"));
-    QVERIFY(page->ZapiszNumer->isEnabled());
+    QCOMPARE(f.widget<QLineEdit>("Edit1")->text(), QStringLiteral("600100200"));
+    QVERIFY(f.widget<QPushButton>("ZapiszNumer")->isEnabled());
 
     // The same click with the port open does write, so the silence above is the guard's.
     QVERIFY(f.openPort());

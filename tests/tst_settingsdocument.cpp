@@ -1,9 +1,9 @@
-// The settings overview without its window: the field names, what a cell shows, and the saved
+// The table of settings fields, what a value shows, and the saved
 // document written, read back, refused and compared.
 #include "controller.h"
 #include "core/replyinterpreter.h"
-#include "overview/settingsdocument.h"
-#include "overview/settingsfieldnames.h"
+#include "settingsfile/settingsdocument.h"
+#include "core/settingstext.h"
 
 #include <QFile>
 #include <QSet>
@@ -56,32 +56,31 @@ QByteArray readAll(const QString &fileName)
 
 void expectSameValues(const SettingsRecord &actual, const SettingsRecord &expected)
 {
-    for (const OverviewField &row : kOverviewFields)
-        EXPECT_EQ(actual.value(row.field), expected.value(row.field)) << row.key;
+    for (const SettingsFieldInfo &row : kSettingsFields)
+        EXPECT_EQ(actual.value(row.field), expected.value(row.field)) << row.name;
 }
 } // namespace
 
-TEST(SettingsFieldNames, OneRowPerFieldInDumpOrderWithDistinctKeysAndNames)
+TEST(SettingsFields, OneRowPerFieldInDumpOrderWithDistinctKeysAndLabels)
 {
     QSet<QString> keys;
     QSet<QString> labels;
     for (int i = 0; i < kSettingsFieldCount; ++i) {
-        const OverviewField &row = kOverviewFields[i];
+        const SettingsFieldInfo &row = kSettingsFields[i];
         EXPECT_EQ(SettingsRecord::index(row.field), i);
-        EXPECT_STREQ(row.key, kSettingsFields[i].name);
-        keys.insert(QLatin1String(row.key));
+        keys.insert(QLatin1String(row.name));
         labels.insert(QString::fromUtf8(row.label));
     }
     EXPECT_EQ(keys.size(), kSettingsFieldCount);
     EXPECT_EQ(labels.size(), kSettingsFieldCount);
-    EXPECT_EQ(QString::fromUtf8(overviewField(F::NAME).label), QStringLiteral("Nazwa urządzenia"));
-    EXPECT_EQ(QString::fromUtf8(overviewField(F::PIN).label), QStringLiteral("PIN karty SIM"));
-    EXPECT_EQ(QString::fromUtf8(overviewField(F::INPD1DES_H).label),
+    EXPECT_EQ(QString::fromUtf8(settingsField(F::NAME).label), QStringLiteral("Nazwa urządzenia"));
+    EXPECT_EQ(QString::fromUtf8(settingsField(F::PIN).label), QStringLiteral("PIN karty SIM"));
+    EXPECT_EQ(QString::fromUtf8(settingsField(F::INPD1DES_H).label),
               QStringLiteral("Tekst powiadomienia: INP1D stan wysoki"));
-    EXPECT_EQ(QString::fromUtf8(overviewField(F::HTTPURL).label), QStringLiteral("Adres URL"));
+    EXPECT_EQ(QString::fromUtf8(settingsField(F::HTTPURL).label), QStringLiteral("Adres URL"));
 }
 
-TEST(SettingsFieldNames, SecretsAreMaskedUntilRevealed)
+TEST(SettingsFields, SecretsAreMaskedUntilRevealed)
 {
     const QString mask = QString::fromUtf16(kMask);
     struct Case {
@@ -107,7 +106,7 @@ TEST(SettingsFieldNames, SecretsAreMaskedUntilRevealed)
     }
 }
 
-TEST(SettingsFieldNames, CellsShowControlCharactersAndForeignBytesVisibly)
+TEST(SettingsFields, CellsShowControlCharactersAndForeignBytesVisibly)
 {
     EXPECT_EQ(displayText("a\r\nb\x7f\x01"), QStringLiteral("a␍␊b␡␁"));
     EXPECT_EQ(displayText("Kot\xb3ownia"), QStringLiteral("Kot\uFFFDownia"));
@@ -285,34 +284,85 @@ TEST(SettingsDocument, ForeignMalformedAndOtherVersionFilesAreRefused)
     EXPECT_TRUE(parseSettingsDocument(good).snapshot);
 }
 
-TEST(SettingsDocument, UnreadableOrHugeFilesAreRefused)
+// Hostile files through the one loader that the overview, vardexctl and the simulator read
+// with: each is refused with its reason, or read when it is a document after all.
+TEST(SettingsDocument, HostileFilesAreRefusedWithAReason)
 {
     QTemporaryDir dir;
-    const ParsedSettings missing = loadSettingsDocument(dir.filePath(QStringLiteral("nie-ma.json")));
-    EXPECT_FALSE(missing.snapshot);
-    EXPECT_TRUE(missing.error.startsWith(QStringLiteral("Nie można go odczytać: ")))
-        << qPrintable(missing.error);
-
-    // A pipe or a folder chosen by mistake: refused at once, never waited on.
+    const QByteArray good = settingsDocument(snapshotOf(simulatorSettings()), QStringLiteral("VardexTools 1.0"));
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        const QString fileName = dir.filePath(QLatin1String(name));
+        QFile file(fileName);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return fileName;
+    };
+    const auto link = [&](const char *name, const QString &target) {
+        const QString fileName = dir.filePath(QLatin1String(name));
+        EXPECT_TRUE(QFile::link(target, fileName));
+        return fileName;
+    };
+    const auto nested = [](int depth, const QByteArray &open, const QByteArray &close) {
+        return open.repeated(depth) + close.repeated(depth);
+    };
     const QString pipe = dir.filePath(QStringLiteral("potok"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    // A device, as a link to one: reading /dev/zero would never end by itself.
-    const QString device = dir.filePath(QStringLiteral("zera.json"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
-    for (const QString &notAFile : {pipe, dir.path(), device}) {
-        const ParsedSettings special = loadSettingsDocument(notAFile);
-        EXPECT_FALSE(special.snapshot);
-        EXPECT_EQ(special.error, QStringLiteral("To nie jest zwykły plik.")) << qPrintable(notAFile);
-    }
+    EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
-    const QString huge = dir.filePath(QStringLiteral("duzy.json"));
-    QFile file(huge);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(2 * 1024 * 1024, ' '));
-    file.close();
-    const ParsedSettings tooBig = loadSettingsDocument(huge);
-    EXPECT_FALSE(tooBig.snapshot);
-    EXPECT_TRUE(tooBig.error.contains(QStringLiteral("plik jest za duży"))) << qPrintable(tooBig.error);
+    struct Case {
+        const char *what;
+        QString fileName;
+        QString reason; // empty: the file loads
+    };
+    const QString foreign = QStringLiteral("To nie jest plik ustawień VardexTools: ");
+    const QString deep = QStringLiteral("Plik ustawień jest zagnieżdżony zbyt głęboko");
+    const QString special = QStringLiteral("To nie jest zwykły plik.");
+    const QByteArray bom = "\xef\xbb\xbf";
+    const Case cases[] = {
+        // Past the JSON reader's own depth limit, which it reports by throwing.
+        {"arrays 1001 deep", write("tablice.json", nested(1001, "[", "]")), deep},
+        {"objects 5000 deep", write("obiekty.json", nested(5000, "{\"a\":", "}")), deep},
+        {"deep inside a field", write("pole.json", QByteArray(good).replace(R"("TIME": "3")", "\"TIME\": " + nested(2000, "[", "]"))), deep},
+        {"deep and cut short", write("urwany.json", QByteArray(3000, '[')), deep},
+        {"nested 16 deep", write("szesnascie.json", nested(16, "[", "]")), foreign + "brak oznaczenia formatu"},
+        {"nested 17 deep", write("siedemnascie.json", nested(17, "{\"a\":", "}")), deep},
+        {"brackets in strings", write("nawiasy.json", QByteArray(good).replace(R"("TIME": "3")", "\"TIME\": \"\\\"" + QByteArray(200, '[') + "\"")), foreign + "wartość pola TIME jest dłuższa niż 10 bajtów"},
+        {"one byte over the limit", write("duzy.json", good + QByteArray(1024 * 1024 + 1 - good.size(), ' ')), foreign + "plik jest za duży"},
+        {"at the limit", write("w-sam-raz.json", good + QByteArray(1024 * 1024 - good.size(), ' ')), {}},
+        {"a number", write("liczba.json", "42"), foreign + "błąd składni JSON"},
+        {"a string", write("tekst.json", "\"VardexTools-settings\""), foreign + "błąd składni JSON"},
+        {"null", write("null.json", "null"), foreign + "błąd składni JSON"},
+        {"format a number", write("format.json", QByteArray(good).replace(R"("format": "VardexTools-settings")", R"("format": 1)")), foreign + "brak oznaczenia formatu"},
+        {"version a string", write("wersja.json", QByteArray(good).replace(R"("version": 1)", R"("version": "1")")), "w wersji nieznanej"},
+        {"version a fraction", write("ulamek.json", QByteArray(good).replace(R"("version": 1)", R"("version": 1.5)")), "w wersji 1.5"},
+        {"version out of range", write("ogromna.json", QByteArray(good).replace(R"("version": 1)", R"("version": 1e400)")), foreign + "błąd składni JSON"},
+        {"readAt a number", write("czas.json", QByteArray(good).replace(R"("readAt": ")", R"("readAt": 1, "x": ")")), foreign + "brak poprawnego czasu odczytu"},
+        {"hex not a string", write("hex.json", QByteArray(good).replace(R"("TIME": "3")", R"("TIME": {"hex": 33})")), foreign + "niepoprawna wartość pola TIME"},
+        {"NUL in a value", write("nul.json", QByteArray(good).replace(R"("TIME": "3")", R"("TIME": "3\u0000")")), {}},
+        {"byte-order mark", write("bom.json", bom + good), {}},
+        {"byte-order mark alone", write("sam-bom.json", bom), foreign + "błąd składni JSON"},
+        {"byte-order mark twice", write("dwa-bom.json", bom + bom + good), foreign + "błąd składni JSON"},
+        {"byte-order mark cut", write("pol-bom.json", "\xef\xbb" + good), foreign + "błąd składni JSON: bajty spoza UTF-8"},
+        {"a pipe", pipe, special},
+        {"a pipe behind a link", link("do-potoku.json", pipe), special},
+        {"a device, as a link to one", link("zera.json", QStringLiteral("/dev/zero")), special},
+        {"a device", QStringLiteral("/dev/null"), special},
+        {"a folder", dir.path(), special},
+        {"a link to a document", link("odnosnik.json", write("cel.json", good)), {}},
+        {"a link to nothing", link("nie-ma-celu.json", dir.filePath(QStringLiteral("nic"))), "Nie można go odczytać: "},
+        {"a link to itself", link("petla.json", dir.filePath(QStringLiteral("petla.json"))), "Nie można go odczytać: "},
+        {"missing", dir.filePath(QStringLiteral("nie-ma.json")), "Nie można go odczytać: "},
+    };
+    for (const Case &c : cases) {
+        const ParsedSettings loaded = loadSettingsDocument(c.fileName);
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(loaded.snapshot) << c.what << ": " << qPrintable(loaded.error);
+            continue;
+        }
+        EXPECT_FALSE(loaded.snapshot) << c.what;
+        EXPECT_TRUE(loaded.error.contains(c.reason)) << c.what << ": " << qPrintable(loaded.error);
+        // Only a name that leads to no file is missing (vardexctl calls that a usage error).
+        EXPECT_EQ(loaded.missing, c.fileName.contains(QStringLiteral("nie-ma"))) << c.what;
+    }
 }
 
 // Checked on what was opened, not on a look at the name before: with a pipe and a file swapped in

@@ -63,7 +63,7 @@ private slots:
     void ctrlXClosesWindowOutsideTextFields();
     void unplugClosesPortAndTellsOnce();
     void hangUpKeepsWhatCameBefore();
-    void dataDuringReceivePathDialogWaits();
+    void codeBoxOpensOverThePromptAndBytesGoOn();
     void unplugDuringReceivePathDialogKeepsBytes();
     void dataDuringHandlerDialogKeepsArriving();
     void receiversNeverNest();
@@ -760,28 +760,34 @@ void ShellTest::hangUpKeepsWhatCameBefore()
     }
 }
 
-void ShellTest::dataDuringReceivePathDialogWaits()
+void ShellTest::codeBoxOpensOverThePromptAndBytesGoOn()
 {
-    // The login prompt opens the code box from the receive path; what arrives while it is up is
-    // appended only after it has closed, and nothing is lost. The console is told before the
-    // reply router, so the box opens over a console that shows the prompt.
+    // The login prompt's code box opens once the prompt is on screen. What arrives while it is up
+    // goes into the console and through the replies at once, without nesting: the question asked
+    // again meanwhile opens no second box, and nothing is lost or reordered.
     WindowFixture f;
     QVERIFY(f.openPort());
-    qsizetype sizeWhileOpen = -1;
+    QByteArray consoleWhileOpen;
+    QString shownWhenOpened;
     QString shownWhileOpen;
     f.dialogs.during([&] {
-        f.pty.write("later\r\n");
-        QTest::qWait(200);
-        sizeWhileOpen = f.window->consoleBuffer().size();
+        shownWhenOpened = f.widget<ConsoleTextView>("Memo")->visibleText();
+        f.pty.write("later\r\n----");
+        QVERIFY(f.waitForConsole(15));
+        QTest::qWait(100);
+        consoleWhileOpen = f.window->consoleBuffer().bytes();
         shownWhileOpen = f.widget<ConsoleTextView>("Memo")->visibleText();
     });
     f.dialogs.type(QStringLiteral("1234"));
     f.pty.write("----");
-    QVERIFY(f.waitForConsole(11));
-    QCOMPARE(sizeWhileOpen, 4);
-    QCOMPARE(shownWhileOpen, QStringLiteral("----\n"));
-    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----later\r\n"));
-    QCOMPARE(f.pty.readWritten(), QByteArray("1234\r\n"));
+    QCOMPARE(f.pty.waitForWritten(6), QByteArray("1234\r\n"));
+    QCOMPARE(shownWhenOpened, QStringLiteral("----\n"));
+    QCOMPARE(consoleWhileOpen, QByteArray("----later\r\n----"));
+    QCOMPARE(shownWhileOpen, QStringLiteral("----later\n----\n"));
+    f.receive("OK\r\n");
+    QCOMPARE(f.dialogs.count(Kind::Text), 1);
+    QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----later\r\n----OK\r\n"));
+    QCOMPARE(f.pty.readWritten(), QByteArray());
 }
 
 void ShellTest::unplugDuringReceivePathDialogKeepsBytes()

@@ -1,13 +1,11 @@
 #include "chart/chartwindow.h"
 
 #include "chart/readingchartview.h"
+#include "chart/readingssession.h"
 #include "common/plaintext.h"
-#include "core/settingsrecord.h"
 #include "files/privatefile.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,16 +67,11 @@ QString spanText(qint64 msecs)
                         : QStringLiteral("%1 h").arg(minutes / 60);
 }
 
-// The controller's own words for itself, without the padding of its settings.
-QByteArray reported(const SettingsRecord &settings, SettingsField field)
-{
-    return settings.value(field).trimmed();
-}
-
 } // namespace
 
-ChartWindow::ChartWindow(Dialogs &dialogs, QWidget *mainWindow)
+ChartWindow::ChartWindow(ReadingsSession &readings, Dialogs &dialogs, QWidget *mainWindow)
     : QWidget(mainWindow, Qt::Window)
+    , m_readings(readings)
     , m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("ChartWindow"));
@@ -203,22 +196,22 @@ void ChartWindow::wire()
     connect(m_readingList, &QListWidget::itemChanged, this, &ChartWindow::readingsTicked);
     connect(m_spanBox, &QComboBox::currentIndexChanged, this, &ChartWindow::setSpanFromBox);
     connect(m_pauseBtn, &QPushButton::toggled, this, [this](bool paused) {
-        m_window.setFollowing(!paused, latest());
+        m_readings.timeWindow().setFollowing(!paused, m_readings.latest());
         replot();
     });
     connect(m_recordBtn, &QPushButton::clicked, this, &ChartWindow::RecordBtnClick);
     connect(m_exportBtn, &QPushButton::clicked, this, &ChartWindow::ExportBtnClick);
     for (ReadingChartView *pane : std::as_const(m_panes)) {
         connect(pane, &ReadingChartView::zoomRequested, this, [this](double factor) {
-            m_window.zoom(factor);
+            m_readings.timeWindow().zoom(factor);
             windowMoved();
         });
         connect(pane, &ReadingChartView::zoomAboutRequested, this, [this](double factor, qint64 about) {
-            m_window.zoom(factor, about);
+            m_readings.timeWindow().zoom(factor, about);
             windowMoved();
         });
         connect(pane, &ReadingChartView::panRequested, this, [this](qint64 delta) {
-            m_window.pan(delta);
+            m_readings.timeWindow().pan(delta);
             windowMoved();
         });
         connect(pane, &ReadingChartView::followRequested, this, &ChartWindow::follow);
@@ -226,6 +219,13 @@ void ChartWindow::wire()
                 [this, pane](qint64 msecs) { showPointedTime(pane, msecs); });
         connect(pane, &ReadingChartView::plotAreaChanged, this, &ChartWindow::scheduleAlignment);
     }
+    connect(&m_readings, &ReadingsSession::samplesChanged, this, &ChartWindow::scheduleReplot);
+    connect(&m_readings, &ReadingsSession::sourceChanged, this, &ChartWindow::showSource);
+    connect(&m_readings, &ReadingsSession::recordingChanged, this, &ChartWindow::showRecordingState);
+    // Shown once the reply that brought the failing row has been dealt with: no dialog's loop
+    // runs inside a receiver of the replies.
+    connect(&m_readings, &ReadingsSession::recordingFailed, this,
+            [this](const QString &error) { m_dialogs.error(this, error); }, Qt::QueuedConnection);
 }
 
 ReadingChartView *ChartWindow::pane(ReadingKind axis) const
@@ -258,67 +258,9 @@ void ChartWindow::readingsTicked()
     scheduleAlignment();
 }
 
-void ChartWindow::addStatus(const QList<QByteArray> &fields, const QDateTime &arrival)
-{
-    m_history.append(arrival.toMSecsSinceEpoch(), fields);
-    m_window.sampleArrived(m_history.newest().msecsSinceEpoch);
-    if (const auto error = m_recorder.record(arrival, fields, m_source))
-        stopRecording(*error);
-    else if (m_recorder.isRecording())
-        showRecordingState();
-    scheduleReplot();
-}
-
-void ChartWindow::connectionOpened(const QString &port, const QDateTime &at)
-{
-    // Whatever was read before may be another controller's.
-    m_source = {port, {}, {}};
-    m_connectedAt = at;
-    m_endedAt.reset();
-    showSource();
-}
-
-void ChartWindow::connectionEnded(const QDateTime &at)
-{
-    m_endedAt = at;
-    m_history.connectionEnded(m_endedAt->toMSecsSinceEpoch());
-    // The disconnect is the newest thing known: the window following shows its mark.
-    if (!m_history.disconnects().isEmpty())
-        m_window.sampleArrived(m_history.disconnects().last());
-    showSource();
-    scheduleReplot();
-}
-
-void ChartWindow::settingsRead(const SettingsRecord &settings)
-{
-    m_source.name = reported(settings, SettingsField::NAME);
-    m_source.version = reported(settings, SettingsField::VERSION);
-    showSource();
-}
-
-// Which controller, over which port, since when: the readings after a change of port or
-// controller are told apart from the ones before by the disconnect mark between them.
 void ChartWindow::showSource()
 {
-    if (m_source.port.isEmpty()) {
-        m_sourceLabel->setText(QStringLiteral("Brak połączenia z urządzeniem."));
-        return;
-    }
-    const QString since = clockText(m_connectedAt.toMSecsSinceEpoch());
-    const QString name = QString::fromUtf8(m_source.name);
-    QString text;
-    if (m_source.name.isEmpty() && m_source.version.isEmpty())
-        text = QStringLiteral("Port %1, połączono o %2 (ustawień urządzenia jeszcze nie odczytano)")
-                   .arg(m_source.port, since);
-    else
-        text = QStringLiteral("Urządzenie: %1 (%2), port %3, połączono o %4")
-                   .arg(name.isEmpty() ? QStringLiteral("bez nazwy") : u'„' + name + u'”',
-                        m_source.version.isEmpty() ? QStringLiteral("wersja nieznana")
-                                                   : QString::fromUtf8(m_source.version),
-                        m_source.port, since);
-    if (m_endedAt)
-        text += QStringLiteral(", rozłączono o %1").arg(clockText(m_endedAt->toMSecsSinceEpoch()));
-    m_sourceLabel->setText(text + u'.');
+    m_sourceLabel->setText(m_readings.sourceText());
 }
 
 // Runs what once the event loop is back, however often it was asked for meanwhile.
@@ -336,7 +278,8 @@ void ChartWindow::later(bool &pending, void (ChartWindow::*what)())
 // Blocks that come in a burst are drawn once, after the last of them.
 void ChartWindow::scheduleReplot()
 {
-    later(m_replotPending, &ChartWindow::replot);
+    if (isVisible())
+        later(m_replotPending, &ChartWindow::replot);
 }
 
 void ChartWindow::replot()
@@ -346,7 +289,7 @@ void ChartWindow::replot()
         return;
     for (ReadingChartView *pane : std::as_const(m_panes)) {
         if (!pane->readings().isEmpty())
-            pane->plot(m_history, m_window);
+            pane->plot(m_readings.history(), m_readings.timeWindow());
     }
 }
 
@@ -378,17 +321,8 @@ void ChartWindow::alignPanes()
 
 void ChartWindow::follow()
 {
-    m_window.setFollowing(true, latest());
+    m_readings.timeWindow().setFollowing(true, m_readings.latest());
     windowMoved();
-}
-
-// The newest time known: of the newest sample, or of a disconnect after it.
-qint64 ChartWindow::latest() const
-{
-    if (m_history.isEmpty())
-        return m_window.to();
-    const qint64 newest = m_history.newest().msecsSinceEpoch;
-    return m_history.disconnects().isEmpty() ? newest : std::max(newest, m_history.disconnects().last());
 }
 
 // The window was zoomed, panned or set to follow: the pause button and the range box say so.
@@ -396,7 +330,7 @@ void ChartWindow::windowMoved()
 {
     {
         const QSignalBlocker quiet(m_pauseBtn);
-        m_pauseBtn->setChecked(!m_window.isFollowing());
+        m_pauseBtn->setChecked(!m_readings.timeWindow().isFollowing());
     }
     showSpan();
     replot();
@@ -407,7 +341,7 @@ void ChartWindow::windowMoved()
 void ChartWindow::showSpan()
 {
     const QSignalBlocker quiet(m_spanBox);
-    const qint64 span = m_window.span();
+    const qint64 span = m_readings.timeWindow().span();
     if (const int reached = m_spanBox->findData(true, kReachedRole); reached >= 0)
         m_spanBox->removeItem(reached);
     if (const int choice = m_spanBox->findData(qlonglong(span)); choice >= 0) {
@@ -426,7 +360,7 @@ void ChartWindow::setSpanFromBox()
 {
     if (m_spanBox->currentData(kReachedRole).toBool())
         return; // the span the zoom reached: already the window's
-    m_window.setSpan(m_spanBox->currentData().toLongLong());
+    m_readings.timeWindow().setSpan(m_spanBox->currentData().toLongLong());
     windowMoved();
 }
 
@@ -443,19 +377,20 @@ bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ChartWindow::showPointedTime(ReadingChartView *pane, qint64 msecsSinceEpoch)
 {
-    const qsizetype index = msecsSinceEpoch < 0 ? -1 : m_history.nearest(msecsSinceEpoch);
+    const ReadingHistory &history = m_readings.history();
+    const qsizetype index = msecsSinceEpoch < 0 ? -1 : history.nearest(msecsSinceEpoch);
     if (index < 0) {
         m_pointedLabel->clear();
         return;
     }
-    const ReadingHistory::Sample &sample = m_history.at(index);
+    const ReadingHistory::Sample &sample = history.at(index);
     QStringList values;
     for (int reading : pane->readings())
         values.append(readingLabel(reading) + QStringLiteral(": ") + valueText(sample.values[reading]));
     QString text = clockText(sample.msecsSinceEpoch) + QStringLiteral("  ") + values.join(QStringLiteral("  "));
     // Pointing at a disconnect's mark names it.
     for (qint64 at : pane->markedDisconnects()) {
-        if (std::abs(at - msecsSinceEpoch) <= m_window.span() / kDisconnectReach)
+        if (std::abs(at - msecsSinceEpoch) <= m_readings.timeWindow().span() / kDisconnectReach)
             text += QStringLiteral("  (rozłączono o %1)").arg(clockText(at));
     }
     m_pointedLabel->setText(text);
@@ -464,52 +399,23 @@ void ChartWindow::showPointedTime(ReadingChartView *pane, qint64 msecsSinceEpoch
 
 void ChartWindow::RecordBtnClick()
 {
-    if (m_recorder.isRecording()) {
-        stopRecording();
+    if (m_readings.recorder().isRecording()) {
+        m_readings.stopRecording();
         return;
     }
     const QString fileName =
         m_recordingPlace.ask(m_dialogs, this, QStringLiteral("Nagrywaj do pliku"), QStringLiteral("Pliki CSV (*.csv)"));
     if (fileName.isEmpty())
         return;
-    if (const auto error = m_recorder.start(fileName))
+    if (const auto error = m_readings.startRecording(fileName))
         m_dialogs.error(this, *error);
-    showRecordingState();
-}
-
-void ChartWindow::stopRecording(const QString &error)
-{
-    m_recorder.stop();
-    showRecordingState();
-    if (!error.isEmpty())
-        m_dialogs.error(this, error);
-}
-
-QWidget *ChartWindow::createRecordingIndicator(QWidget *parent)
-{
-    m_recordingIndicator = plainLabel(new QLabel(parent)); // names the file
-    m_recordingIndicator->setObjectName(QStringLiteral("RecordingIndicator"));
-    showRecordingState();
-    return m_recordingIndicator;
 }
 
 void ChartWindow::showRecordingState()
 {
-    const bool recording = m_recorder.isRecording();
-    const QString path = QDir::toNativeSeparators(m_recorder.fileName());
-    m_recordBtn->setText(recording ? QStringLiteral("Zatrzymaj nagrywanie") : QStringLiteral("Nagrywaj do pliku…"));
-    m_recordingLabel->setText(recording ? QStringLiteral("Nagrywanie do pliku %1 (zapisane wiersze: %2)")
-                                              .arg(path)
-                                              .arg(m_recorder.rowCount())
-                                        : QString());
-    if (!m_recordingIndicator)
-        return;
-    m_recordingIndicator->setVisible(recording);
-    m_recordingIndicator->setText(recording ? QStringLiteral("● Nagrywanie odczytów: %1 (wiersze: %2)")
-                                                  .arg(QFileInfo(m_recorder.fileName()).fileName())
-                                                  .arg(m_recorder.rowCount())
-                                            : QString());
-    m_recordingIndicator->setToolTip(recording ? plainToolTip(path) : QString());
+    m_recordBtn->setText(m_readings.recorder().isRecording() ? QStringLiteral("Zatrzymaj nagrywanie")
+                                                             : QStringLiteral("Nagrywaj do pliku…"));
+    m_recordingLabel->setText(m_readings.recordingText());
 }
 
 void ChartWindow::ExportBtnClick()

@@ -1,9 +1,6 @@
 #include "console/consolemodel.h"
 
 #include <QDateTime>
-#include <QScopedValueRollback>
-
-#include <utility>
 
 ConsoleModel::ConsoleModel(QObject *parent)
     : QObject(parent)
@@ -11,16 +8,9 @@ ConsoleModel::ConsoleModel(QObject *parent)
 
 void ConsoleModel::append(const QByteArray &bytes)
 {
-    m_heldBack += bytes;
-    if (m_appending)
-        return;
-    const QScopedValueRollback appending(m_appending, true);
-    while (!m_heldBack.isEmpty()) {
-        const QByteArray chunk = std::exchange(m_heldBack, {});
-        m_notes.arrived(m_buffer.size(), QDateTime::currentMSecsSinceEpoch());
-        m_buffer.append(chunk);
-        emit appended(chunk);
-    }
+    m_notes.arrived(m_buffer.size(), QDateTime::currentMSecsSinceEpoch());
+    m_buffer.append(bytes);
+    emit appended(bytes);
 }
 
 void ConsoleModel::clear()

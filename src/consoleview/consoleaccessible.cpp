@@ -23,7 +23,7 @@ QAccessibleInterface *consoleFactory(const QString &className, QObject *object)
 } // namespace
 
 ConsoleAccessible::ConsoleAccessible(ConsoleTextView *view)
-    : QAccessibleWidget(view, QAccessible::EditableText)
+    : QAccessibleWidget(view, QAccessible::Terminal)
 {}
 
 void ConsoleAccessible::install()

@@ -4,8 +4,8 @@
 
 class ConsoleTextView;
 
-// What screen readers and UI automation see of the console: a read-only, multi-line text whose
-// text is the console as shown (line ends as "\n"). Every query reads only the part of the
+// What screen readers and UI automation see of the console: a terminal, its read-only,
+// multi-line text the console as shown (line ends as "\n"). Every query reads only the part of the
 // console it asks for, so the console may hold hundreds of MB.
 class ConsoleAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:

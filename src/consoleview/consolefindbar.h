@@ -29,8 +29,6 @@ public:
     void findPrevious();
 
     const ConsoleSearch &search() const { return m_search; }
-    // The match shown now, as a byte offset; -1 for none.
-    qsizetype currentMatch() const { return m_current; }
     // Where the view's caret is: a look starts there when no match is shown.
     void setCaret(qsizetype caret) { m_caret = caret; }
 

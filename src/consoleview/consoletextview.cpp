@@ -530,13 +530,11 @@ void ConsoleTextView::mouseDoubleClickEvent(QMouseEvent *event)
 void ConsoleTextView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    // Qt's own captions for these, so that its translation applies.
-    QAction *copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"));
+    QAction *copyAction = menu.addAction(QStringLiteral("Kopiuj"));
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(!m_selection.isEmpty());
     connect(copyAction, &QAction::triggered, this, &ConsoleTextView::copy);
-    QAction *selectAllAction =
-        menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"));
+    QAction *selectAllAction = menu.addAction(QStringLiteral("Zaznacz wszystko"));
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     connect(selectAllAction, &QAction::triggered, this, &ConsoleTextView::selectAll);
     menu.addAction(m_findAction);

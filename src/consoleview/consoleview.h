@@ -7,9 +7,8 @@ class Dialogs;
 class QAction;
 class QWidget;
 
-// How the window shows its console. The view subscribes to the model when it is made, so it is
-// told of new bytes before anything connected later (the reply router); it may repaint whenever it
-// likes. While it follows the end, what comes is brought into sight.
+// How the window shows its console. The view subscribes to the model when it is made and may
+// repaint whenever it likes. While it follows the end, what comes is brought into sight.
 class ConsoleView {
 public:
     virtual ~ConsoleView() = default;

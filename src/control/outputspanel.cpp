@@ -8,6 +8,7 @@
 #include "core/settingsrecord.h"
 #include "core/statusfields.h"
 #include "common/pagerequests.h"
+#include "control/readingfreshness.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@ OutputsPanel::OutputsPanel(Session &session, QWidget *parent)
     CheckOUT = new CheckGroup(QStringLiteral("reboot"), {"OUT0", "OUT1", "OUT2", "OUT3", "OUT4"}, 5, this);
     CheckOUT->setObjectName(QStringLiteral("CheckOUT"));
     column->addWidget(CheckOUT);
+    m_freshness = new ReadingFreshness(CheckOUT, QStringLiteral("Stan wyjść"));
     column->addWidget(buildRebootRow());
     // Full-width rows under the reboot row. The two "remounts" buttons have no command: the
     // controller offers none for that setting.
@@ -73,6 +75,11 @@ void OutputsPanel::showOutputs(const QList<QByteArray> &statusFields)
 void OutputsPanel::showSettings(const SettingsRecord &settings)
 {
     EdTime1->setText(settings.text(SettingsField::TIME));
+}
+
+QString OutputsPanel::rebootDelay() const
+{
+    return EdTime1->text();
 }
 
 void OutputsPanel::CheckOUTItemClick(int index)

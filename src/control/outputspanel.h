@@ -5,6 +5,7 @@
 class CheckGroup;
 class QLineEdit;
 class QPushButton;
+class ReadingFreshness;
 class Session;
 class SettingsRecord;
 
@@ -24,14 +25,20 @@ public:
     void BtINP4CONClick();
     void inp4conResetClick();
 
-    CheckGroup *CheckOUT = nullptr;
-    QLineEdit *EdTime1 = nullptr;
+    // The reboot delay as typed.
+    QString rebootDelay() const;
+    // Greys the output checks while they may no longer show the outputs; told of the port and
+    // the readings.
+    ReadingFreshness &freshness() const { return *m_freshness; }
 
 private:
     QWidget *buildRebootRow();
     void wire();
 
     Session &m_session;
+    CheckGroup *CheckOUT = nullptr;
+    QLineEdit *EdTime1 = nullptr;
+    ReadingFreshness *m_freshness = nullptr;
     QPushButton *m_rebootBtn = nullptr;
     QPushButton *m_pulseCounterOnBtn = nullptr;
     QPushButton *m_pulseCounterResetBtn = nullptr;

@@ -4,6 +4,7 @@
 #include "common/session.h"
 #include "core/statusfields.h"
 #include "common/pagerequests.h"
+#include "control/readingfreshness.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -91,6 +92,7 @@ StatusPanel::StatusPanel(Session &session, QWidget *parent)
     column->addWidget(gridPanel);
     column->addStretch();
     buildGrid();
+    m_freshness = new ReadingFreshness(StringGrid1, QStringLiteral("Odczyt"));
 
     TimerAutoRefresh = new QTimer(this);
     TimerAutoRefresh->setObjectName(QStringLiteral("TimerAutoRefresh"));

@@ -10,6 +10,7 @@ class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
+class ReadingFreshness;
 class Session;
 
 // The right half of "Panel Kontroli": the live status grid, "Odśwież" and the refresh once a
@@ -33,11 +34,8 @@ public:
     // While held (a profile is being written), the ticks send nothing; the box stays as it is.
     void holdAutoRefresh(bool held) { m_held = held; }
 
-    QPushButton *odswiez = nullptr;
-    QCheckBox *AutoRefresh = nullptr;
-    QPushButton *BtWykres = nullptr;
-    QTableWidget *StringGrid1 = nullptr;
-    QTimer *TimerAutoRefresh = nullptr;
+    // Greys the grid while its readings may be out of date; told of the port and the readings.
+    ReadingFreshness &freshness() const { return *m_freshness; }
 
 signals:
     // The automatic refresh went on or off; the console is not to be cleared while it is on.
@@ -53,6 +51,12 @@ private:
     bool isPageShown() const;
 
     Session &m_session;
+    QPushButton *odswiez = nullptr;
+    QCheckBox *AutoRefresh = nullptr;
+    QPushButton *BtWykres = nullptr;
+    QTableWidget *StringGrid1 = nullptr;
+    QTimer *TimerAutoRefresh = nullptr;
+    ReadingFreshness *m_freshness = nullptr;
     bool m_held = false;
     QList<QTableWidgetItem *> m_valueCells; // in the order of the status block's fields
 };

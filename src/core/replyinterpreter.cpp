@@ -15,14 +15,15 @@ struct KnownBlock {
     const BlockKind &kind;
     Reply::Kind reply;
     const char *what; // for the user, when the block came broken
+    bool keepsContent; // the reply carries the block's text as it came (Reply::content)
 };
 
 // In the order of ReplyInterpreter's per-kind state. A missing row does not build (a reference
 // cannot be left empty), nor does one too many.
 const std::array<KnownBlock, ReplyInterpreter::kKindCount> kKnownBlocks{{
-    {kSettingsDump, Reply::Kind::SettingsDump, "odczyt ustawień"},
-    {kStatusBlock, Reply::Kind::StatusBlock, "stan wejść i wyjść"},
-    {kNumberList, Reply::Kind::NumberList, "lista numerów"},
+    {kSettingsDump, Reply::Kind::SettingsDump, "odczyt ustawień", true},
+    {kStatusBlock, Reply::Kind::StatusBlock, "stan wejść i wyjść", false},
+    {kNumberList, Reply::Kind::NumberList, "lista numerów", false},
 }};
 
 std::size_t kindEndingWith(char end)
@@ -142,7 +143,7 @@ QList<Reply> ReplyInterpreter::read(QByteArrayView console)
     const bool appended = console.size() > m_readUpTo;
     m_readUpTo = console.size();
     if (appended && console.endsWith(kLoginPrompt))
-        replies.append({Reply::Kind::LoginPrompt, {}, {}});
+        replies.append({Reply::Kind::LoginPrompt, {}, {}, {}});
     return replies;
 }
 
@@ -174,14 +175,17 @@ void ReplyInterpreter::readBlock(QByteArrayView console, qsizetype markerStart, 
     const qsizetype previousEnd =
         std::exchange(m_lastBlockEnd, markerStart + kEndMarkerLength + kTrailerLength);
 
-    Reply reply{known.reply, {}, {}};
+    Reply reply{known.reply, {}, {}, {}};
     // A start before the previous block belongs to older output (the real one was lost), and one
     // further back than any reply can reach is not this block's.
     const qsizetype start = state.lastStart;
     const bool withoutStart = start < previousEnd || m_lastBlockEnd - start > kMaxBlockBytes;
     if (!withoutStart) {
         const qsizetype wanted = known.kind.fieldCount > 0 ? known.kind.fieldCount : -1;
-        reply.fields = splitFields(console.sliced(start + 1, markerStart - start - 1), wanted);
+        const QByteArrayView content = console.sliced(start + 1, markerStart - start - 1);
+        reply.fields = splitFields(content, wanted);
+        if (known.keepsContent)
+            reply.content = content.toByteArray();
     }
     // A short block is a cut or misaligned transmission: its values would land in the wrong
     // places, so none of them is used.

@@ -13,6 +13,9 @@ struct Reply {
     Kind kind = Kind::LoginPrompt;
     QList<QByteArray> fields; // the block's fields, split
     QString error;            // set when the block came broken: apply nothing, show this
+    // A settings dump's text between its start and end marker, unsplit and uncut, also when it
+    // came short: what a check of a write compares (SettingsDump). Empty for the other kinds.
+    QByteArray content;
 };
 
 // Reads the controller's output as it arrives in the console. Each read looks only at the bytes

@@ -4,6 +4,7 @@
 #include "ctl/subcommands.h"
 
 #include "files/newfile.h"
+#include "profile/profiletexts.h"
 
 #include <QFileInfo>
 
@@ -50,7 +51,7 @@ int runApply(Invocation &invocation)
             return invocation.fail(ExitStatus::Usage, QStringLiteral("--report: %1").arg(*refused));
     }
     LoadedProfile profile;
-    if (auto failed = loadProfile(invocation.parser.positionalArguments().constFirst(), profile))
+    if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), profile))
         return invocation.fail(*failed);
 
     ControllerLine line;

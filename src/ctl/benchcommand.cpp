@@ -6,8 +6,9 @@
 #include "ctl/profilerun.h"
 #include "ctl/subcommands.h"
 
+#include "core/settingstext.h"
 #include "files/newfile.h"
-#include "overview/settingsfieldnames.h"
+#include "profile/profiletexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,29 +109,6 @@ std::optional<Failure> openWhenFree(const Invocation &invocation, ControllerLine
     }
 }
 
-// Why a write stopped before its verification, in a word for the unit's line; empty when it ran
-// to the end.
-QString interruptionOf(WriteOutcome outcome)
-{
-    switch (outcome) {
-    case WriteOutcome::DeviceLost:
-        return QStringLiteral("urządzenie zniknęło");
-    case WriteOutcome::NoAnswer:
-        return QStringLiteral("brak odpowiedzi");
-    case WriteOutcome::LoginPrompted:
-        return QStringLiteral("sterownik zażądał kodu");
-    case WriteOutcome::SendFailed:
-        return QStringLiteral("polecenie nie dotarło do portu");
-    case WriteOutcome::Cancelled:
-        return QStringLiteral("przerwano");
-    case WriteOutcome::Confirmed:
-    case WriteOutcome::Differences:
-    case WriteOutcome::Refused:
-        break;
-    }
-    return {};
-}
-
 QString reportFileName(const QString &directory, const UnitReport &unit, const QDateTime &time)
 {
     const QString who = unit.port.serialNumber.isEmpty() ? QFileInfo(unit.port.path).fileName() : unit.port.serialNumber;
@@ -171,10 +149,10 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, choices);
     const ProfileReportContext context = reportContext(profile, path);
     const ProfileResult result = writeProfile(line, plan, invocation);
-    unit.pass = passed(result);
+    unit.pass = unitHoldsProfile(result);
     unit.interrupted = result.outcome == WriteOutcome::Cancelled;
-    unit.failing = failingFields(result);
-    if (const QString why = interruptionOf(result.outcome); !why.isEmpty())
+    unit.failing = failingTexts(failingFields(result));
+    if (const QString why = stopText(result.outcome); !why.isEmpty())
         unit.failing.prepend(why);
     unit.message = result.message;
     if (const auto &name = result.field(SettingsField::NAME).reported)
@@ -257,7 +235,7 @@ int runBench(Invocation &invocation)
                                               "jednostce zablokowałby ich karty SIM. PIN zapisuje się "
                                               "każdemu sterownikowi osobno (vardexctl apply --individual PIN)."));
     LoadedProfile profile;
-    if (auto failed = loadProfile(invocation.parser.positionalArguments().constFirst(), profile))
+    if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), profile))
         return invocation.fail(*failed);
     const QString reports = invocation.parser.value(QStringLiteral("reports"));
     if (!reports.isEmpty()) {

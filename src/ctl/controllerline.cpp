@@ -72,7 +72,7 @@ void ControllerLine::take(const QByteArray &bytes)
         m_console.append(tail);
         m_router.consoleCut(cut);
     }
-    emit received(bytes.size());
+    emit received(bytes);
 }
 
 bool ControllerLine::write(const QByteArray &bytes)

@@ -80,8 +80,8 @@ public:
     Failure failureOf(Waited waited, const QString &request) const;
 
 signals:
-    // count bytes arrived (already in the console and read by the router).
-    void received(qsizetype count);
+    // bytes arrived (already in the console and read by the router).
+    void received(const QByteArray &bytes);
     void lost();
     // Something other than the line may have ended a wait: check again.
     void woken();

@@ -3,7 +3,7 @@
 #include "ctl/controllerline.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/standardoutput.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,10 +3,9 @@
 #include "core/commands.h"
 #include "ctl/controllerline.h"
 #include "ctl/invocation.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 #include "profile/profileline.h"
-
-#include <QFileInfo>
+#include "profile/profileverdict.h"
 
 #include <algorithm>
 
@@ -20,7 +19,7 @@ public:
     {
         connect(&line, &ControllerLine::received, this, &ProfileLine::bytesArrived);
         connect(&line, &ControllerLine::lost, this, &ProfileLine::deviceLost);
-        connect(&line.router(), &ReplyRouter::settingsRead, this, &ProfileLine::settingsRead);
+        connect(&line.router(), &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
         connect(&line.router(), &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
 
@@ -28,34 +27,17 @@ public:
     {
         return m_line.write(deviceCommand(command.toByteArray()));
     }
+    QString devicePath() const override { return m_line.devicePath(); }
 
 private:
     ControllerLine &m_line;
 };
 
-QString fieldCount(qsizetype count)
-{
-    return polishCount(count, "pole", "pola", "pól");
-}
-
-QString fieldName(SettingsField field)
-{
-    const OverviewField &row = overviewField(field);
-    return QStringLiteral("%1 (%2)").arg(QLatin1String(row.key), QString::fromUtf8(row.label));
-}
-
-// "zapisz", "potwierdzone"... in a column as wide as the longest of them ("wysłano,
-// niepotwierdzone") and a space.
-QString column(const QString &word)
-{
-    return QStringLiteral("  ") + word.leftJustified(25);
-}
-
 // The fields --individual and --opt-in may name, by their keys in a saved document (ACDPRINT may
 // be named whatever its value).
 QLatin1String keyOf(const ChoosableField &choosable)
 {
-    return QLatin1String(overviewField(choosable.field).key);
+    return QLatin1String(settingsField(choosable.field).name);
 }
 
 QString choosableKeys(FieldChoice kind)
@@ -68,27 +50,36 @@ QString choosableKeys(FieldChoice kind)
     return keys.join(QStringLiteral(", "));
 }
 
+// --pace: answer unless told quiet; none for any other word.
+std::optional<WritePace> writePace(const Invocation &invocation)
+{
+    const QString pace = invocation.parser.value(QStringLiteral("pace"));
+    if (pace.isEmpty() || pace == u"answer")
+        return WritePace::Answer;
+    if (pace == u"quiet")
+        return WritePace::Quiet;
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<Failure> loadProfile(const QString &fileName, LoadedProfile &profile)
+std::optional<Failure> openProfile(const QString &fileName, LoadedProfile &profile)
 {
-    if (!QFileInfo::exists(fileName))
-        return Failure{ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName)};
-    ParsedSettings parsed = loadSettingsDocument(fileName);
-    if (!parsed.snapshot)
-        return Failure{ExitStatus::Refused,
-                       QStringLiteral("Profil %1 odrzucony: %2 Niczego nie zapisano.").arg(fileName, parsed.error)};
+    auto loaded = loadProfile(fileName);
+    if (const auto *error = std::get_if<ProfileLoadError>(&loaded))
+        return Failure{error->missing ? ExitStatus::Usage : ExitStatus::Refused, error->message};
     // A value that may not go into a command refuses the whole profile before a device is opened.
-    if (const auto refusal = checkProfileValues(parsed.snapshot->values))
+    if (const auto refusal = checkProfileValues(std::get<LoadedProfile>(loaded).snapshot.values))
         return Failure{ExitStatus::Refused, refusal->message};
-    profile.fileName = fileName;
-    profile.snapshot = *parsed.snapshot;
-    profile.sha256 = sha256Hex(parsed.bytes);
+    profile = std::get<LoadedProfile>(std::move(loaded));
     return std::nullopt;
 }
 
 std::optional<Failure> profileChoices(const Invocation &invocation, ProfileChoices &choices)
 {
+    if (!writePace(invocation))
+        return Failure{ExitStatus::Usage, QStringLiteral("--pace: %1 nie jest tempem zapisu; dozwolone: answer, quiet.")
+                                              .arg(invocation.parser.value(QStringLiteral("pace")))};
     const std::pair<const char *, FieldChoice> options[] = {{"individual", FieldChoice::Individual},
                                                             {"opt-in", FieldChoice::OptIn}};
     for (const auto &[option, kind] : options) {
@@ -113,6 +104,9 @@ ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const 
 {
     ControllerProfileLine profileLine(line);
     ProfileWriter writer(profileLine);
+    ProfileWriter::Timing timing;
+    timing.pace = writePace(invocation).value_or(WritePace::Answer);
+    writer.setTiming(timing);
     std::optional<ProfileResult> result;
     QObject::connect(&writer, &ProfileWriter::finished, &line, [&](const ProfileResult &finished) {
         result = finished;
@@ -133,37 +127,13 @@ ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const 
     return *result;
 }
 
-bool passed(const ProfileResult &result)
-{
-    return result.allConfirmed() && result.stillDiffering().isEmpty();
-}
-
-QStringList failingFields(const ProfileResult &result)
-{
-    QStringList failing;
-    QList<SettingsField> named;
-    const auto fail = [&](SettingsField field, FieldVerdict verdict) {
-        failing.append(QStringLiteral("%1 (%2)").arg(QLatin1String(overviewField(field).key), verdictName(verdict)));
-        named.append(field);
-    };
-    for (const FieldPlan &fp : result.plan.fields) {
-        const FieldVerdict verdict = result.field(fp.field).verdict;
-        if (verdict != FieldVerdict::None && verdict != FieldVerdict::Confirmed)
-            fail(fp.field, verdict);
-    }
-    for (const SettingsField field : result.stillDiffering()) {
-        if (!named.contains(field))
-            fail(field, FieldVerdict::Differs);
-    }
-    return failing;
-}
-
 ExitStatus exitStatusOf(const ProfileResult &result)
 {
     switch (result.outcome) {
     case WriteOutcome::Confirmed:
-        return passed(result) ? ExitStatus::Success : ExitStatus::Difference;
+        return unitHoldsProfile(result) ? ExitStatus::Success : ExitStatus::Difference;
     case WriteOutcome::Differences:
+    case WriteOutcome::Uncheckable:
         return ExitStatus::Difference;
     case WriteOutcome::NoAnswer:
         return ExitStatus::NoAnswer;
@@ -182,42 +152,7 @@ ExitStatus exitStatusOf(const ProfileResult &result)
 
 ProfileReportContext reportContext(const LoadedProfile &profile, const QString &device)
 {
-    ProfileReportContext context;
-    context.time = QDateTime::currentDateTime();
-    context.program = programName();
-    context.profileFileName = profile.fileName;
-    context.profileSha256 = profile.sha256;
-    describePort(context, device);
-    return context;
-}
-
-QString planText(const ProfilePlan &plan)
-{
-    QString text;
-    int unchanged = 0;
-    for (const FieldPlan &fp : plan.fields) {
-        if (fp.action == FieldAction::Unchanged) {
-            ++unchanged;
-            continue;
-        }
-        if (fp.action != FieldAction::Write && fp.current == fp.wanted)
-            continue;
-        text += column(actionName(fp.action)) + fieldName(fp.field);
-        text += QStringLiteral(": „%1” → „%2”").arg(shownValue(fp.field, fp.current), shownValue(fp.field, fp.wanted));
-        if (fp.action == FieldAction::Skipped)
-            text += QStringLiteral(" (%1; zapisuje je --%2 %3)")
-                        .arg(fp.reason,
-                             fp.choice == FieldChoice::Individual ? QStringLiteral("individual") : QStringLiteral("opt-in"),
-                             QLatin1String(overviewField(fp.field).key));
-        else if (fp.action == FieldAction::NotWritable)
-            text += QStringLiteral(" (%1)").arg(fp.reason);
-        text += u'\n';
-    }
-    const QStringList commands = shownCommands(plan);
-    text += QStringLiteral("Do zapisania: %1, %2; bez zmian: %3.\n")
-                .arg(fieldCount(plan.writtenFields().size()),
-                     polishCount(commands.size(), "polecenie", "polecenia", "poleceń"), fieldCount(unchanged));
-    return text;
+    return reportContext(profile, device, programName());
 }
 
 QStringList shownCommands(const ProfilePlan &plan)
@@ -226,19 +161,4 @@ QStringList shownCommands(const ProfilePlan &plan)
     for (const PlannedCommand &command : plan.sendingOrder())
         shown.append(command.shown);
     return shown;
-}
-
-QString resultText(const ProfileResult &result)
-{
-    QString text;
-    for (const FieldPlan &fp : result.plan.fields) {
-        const FieldResult &r = result.field(fp.field);
-        if (r.verdict == FieldVerdict::None)
-            continue;
-        text += column(verdictName(r.verdict)) + fieldName(fp.field);
-        if (r.verdict == FieldVerdict::Differs && r.reported)
-            text += QStringLiteral(": urządzenie podaje „%1”").arg(shownValue(fp.field, *r.reported));
-        text += u'\n';
-    }
-    return text + result.message + u'\n';
 }

@@ -5,10 +5,11 @@
 #include "ctl/terminaltext.h"
 
 #include "chart/csvrecorder.h"
+#include "chart/readingssession.h"
 #include "core/statusfields.h"
+#include "core/settingstext.h"
 #include "files/systemreason.h"
-#include "overview/settingsdocument.h"
-#include "overview/settingsfieldnames.h"
+#include "settingsfile/settingsdocument.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -129,11 +130,28 @@ QList<QByteArray> shownFields(QList<QByteArray> fields)
     return fields;
 }
 
+ReadingSource shownSource(ReadingSource source)
+{
+    source.name = terminalText(source.name);
+    source.version = terminalText(source.version);
+    return source;
+}
+
 int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milliseconds interval)
 {
-    // A row that cannot be written ends the watch: the caller says why.
-    if (!invocation.common.json && !invocation.write(CsvRecorder::header()))
-        return exitCode(ExitStatus::OutputFailed);
+    // The rows name the port and the controller as the window's recording does, from the same
+    // session; the rows themselves go to standard output, so it keeps no samples to speak of.
+    ReadingsSession readings(nullptr, 1);
+    readings.connectionOpened(line.devicePath(), QDateTime::currentDateTime());
+    QObject::connect(&line.router(), &ReplyRouter::settingsRead, &readings, &ReadingsSession::settingsRead);
+    if (!invocation.common.json) {
+        SettingsRecord settings;
+        if (auto failed = line.readSettings(settings))
+            return invocation.fail(*failed);
+        // A row that cannot be written ends the watch: the caller says why.
+        if (!invocation.write(CsvRecorder::header()))
+            return exitCode(ExitStatus::OutputFailed);
+    }
     QElapsedTimer clock;
     clock.start();
     for (qint64 tick = 1;; ++tick) {
@@ -141,9 +159,10 @@ int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milli
         if (auto failed = line.readStatus(fields))
             return failed->status == ExitStatus::Interrupted ? 0 : invocation.fail(*failed);
         const QDateTime arrival = QDateTime::currentDateTime();
-        const bool written = invocation.common.json
-                                 ? invocation.printJson(statusObject(line.devicePath(), arrival, fields), true)
-                                 : invocation.write(CsvRecorder::row(arrival, shownFields(fields), {line.devicePath(), {}, {}}));
+        const bool written =
+            invocation.common.json
+                ? invocation.printJson(statusObject(line.devicePath(), arrival, fields), true)
+                : invocation.write(CsvRecorder::row(arrival, shownFields(fields), shownSource(readings.source())));
         if (!written)
             return exitCode(ExitStatus::OutputFailed);
         const qint64 wait = std::max<qint64>(0, tick * interval.count() - clock.elapsed());
@@ -203,9 +222,9 @@ bool isIndividual(SettingsField field)
 int runCompare(Invocation &invocation)
 {
     const QString fileName = invocation.parser.positionalArguments().constFirst();
-    if (!QFileInfo::exists(fileName))
-        return invocation.fail(ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName));
     const ParsedSettings saved = loadSettingsDocument(fileName);
+    if (saved.missing)
+        return invocation.fail(ExitStatus::Usage, QStringLiteral("Nie ma pliku %1.").arg(fileName));
     if (!saved.snapshot)
         return invocation.fail(ExitStatus::Refused, QStringLiteral("Plik %1: %2").arg(fileName, saved.error));
 
@@ -226,7 +245,7 @@ int runCompare(Invocation &invocation)
     if (invocation.common.json) {
         QJsonArray fields;
         for (const SettingsField field : differing)
-            fields.append(QJsonObject{{QStringLiteral("field"), QLatin1String(overviewField(field).key)},
+            fields.append(QJsonObject{{QStringLiteral("field"), QLatin1String(settingsField(field).name)},
                                       {QStringLiteral("device"), shown(field, current)},
                                       {QStringLiteral("file"), shown(field, saved.snapshot->values)}});
         invocation.printJson(QJsonObject{{QStringLiteral("device"), line.devicePath()},
@@ -235,9 +254,9 @@ int runCompare(Invocation &invocation)
     } else {
         QString text;
         for (const SettingsField field : differing) {
-            const OverviewField &row = overviewField(field);
+            const SettingsFieldInfo &row = settingsField(field);
             text += QStringLiteral("%1 (%2)\n  urządzenie: \"%3\"\n  plik:       \"%4\"\n")
-                        .arg(QLatin1String(row.key), QString::fromUtf8(row.label), shown(field, current),
+                        .arg(QLatin1String(row.name), QString::fromUtf8(row.label), shown(field, current),
                              shown(field, saved.snapshot->values));
         }
         text += differing.isEmpty() ? QStringLiteral("Brak różnic.\n")

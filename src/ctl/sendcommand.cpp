@@ -4,7 +4,7 @@
 #include "ctl/subcommands.h"
 #include "ctl/terminaltext.h"
 
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -12,6 +12,13 @@ const OptionDefinition kOptInOption{
     QStringLiteral("Zapisuje także te pola na życzenie: INP4CON (zapis \"0\" zeruje licznik impulsów), "
                    "ACDPRINT różne od 0 (sterownik drukuje wtedy co kilka sekund).")};
 
+const OptionDefinition kPaceOption{
+    {QStringLiteral("pace")},
+    QStringLiteral("TEMPO"),
+    QStringLiteral("Kiedy wysyłać kolejne polecenie: answer (domyślnie) – gdy przyszedł wiersz odpowiedzi na "
+                   "poprzednie (najwyżej po 2 s); quiet – po 150 ms ciszy na linii, dla sterownika, który "
+                   "nic nie odpowiada.")};
+
 } // namespace
 
 
@@ -59,7 +66,7 @@ const QList<Subcommand> &subcommands()
                         "wyjścia 0, gdy każde zapisane pole potwierdzono; 1, gdy sterownik podaje co innego."),
          {{{QStringLiteral("dry-run")}, {},
            QStringLiteral("Tylko plan: wypisuje pola i dokładne polecenia (tajne zakryte), niczego nie zapisuje.")},
-          kIndividualOption, kOptInOption,
+          kIndividualOption, kOptInOption, kPaceOption,
           {{QStringLiteral("report")}, QStringLiteral("PLIK"),
            QStringLiteral("Zapisuje raport zapisu (JSON, prawa 0600) do pliku.")}},
          1, 1, true, runApply},
@@ -70,7 +77,7 @@ const QList<Subcommand> &subcommands()
                         "inny program (ModemManager) jest próbowany ponownie. --individual PIN jest tu "
                         "niedozwolone: jeden PIN na wszystkich jednostkach zablokowałby ich karty SIM. Kod "
                         "wyjścia 0, gdy każda jednostka przeszła, 1, gdy któraś nie."),
-         {kIndividualOption, kOptInOption,
+         {kIndividualOption, kOptInOption, kPaceOption,
           {{QStringLiteral("reports")}, QStringLiteral("KATALOG"),
            QStringLiteral("Zapisuje raport każdej jednostki (JSON, prawa 0600) w katalogu.")}},
          1, 1, true, runBench},

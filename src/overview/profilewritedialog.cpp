@@ -4,9 +4,11 @@
 #include "common/plaintext.h"
 #include "common/named.h"
 #include "common/session.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 #include "profile/profileline.h"
+#include "profile/profiletexts.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -41,6 +43,7 @@ QColor verdictColor(FieldVerdict verdict)
     case FieldVerdict::Differs:
         return kFailed;
     case FieldVerdict::NoAnswer:
+    case FieldVerdict::Uncheckable:
     case FieldVerdict::Unverified:
     case FieldVerdict::NotSent:
         return kUnconfirmed;
@@ -51,16 +54,12 @@ QColor verdictColor(FieldVerdict verdict)
 }
 } // namespace
 
-ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, const SettingsSnapshot &profile,
-                                       const QString &profileFile, const QByteArray &profileSha256,
-                                       std::function<void(ProfileReportContext &)> describePort, QWidget *parent)
+ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, LoadedProfile profile, QWidget *parent)
     : QDialog(parent)
+    , m_line(line)
     , m_session(session)
     , m_writer(line)
-    , m_profile(profile)
-    , m_profileFile(profileFile)
-    , m_profileSha256(profileSha256)
-    , m_describePort(std::move(describePort))
+    , m_profile(std::move(profile))
 {
     setObjectName(QStringLiteral("ProfileWriteDialog"));
     setWindowTitle(QStringLiteral("Zapisz do urządzenia"));
@@ -69,9 +68,10 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, cons
     auto *column = new QVBoxLayout(this);
     auto *file = named(plainLabel(new QLabel(this)), "ProfileFile"); // the file's name
     file->setText(QStringLiteral("Profil: %1 (zapisany %2)")
-                      .arg(QFileInfo(profileFile).fileName(),
-                           profile.readAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
-    file->setToolTip(plainToolTip(QStringLiteral("%1\nSHA-256: %2").arg(profileFile, QString::fromLatin1(profileSha256))));
+                      .arg(QFileInfo(m_profile.fileName).fileName(),
+                           m_profile.snapshot.readAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
+    file->setToolTip(plainToolTip(
+        QStringLiteral("%1\nSHA-256: %2").arg(m_profile.fileName, QString::fromLatin1(m_profile.sha256))));
     column->addWidget(file);
     m_status = named(plainLabel(new QLabel(this)), "ProfileStatus"); // may quote the profile or the controller
     m_status->setWordWrap(true);
@@ -89,6 +89,10 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, cons
     m_saveReport->setEnabled(false);
     buttons->addWidget(m_saveReport);
     buttons->addStretch(1);
+    m_quietPace = named(new QCheckBox(QStringLiteral("Czekaj na ciszę"), this), "ProfileQuietPace");
+    m_quietPace->setToolTip(QStringLiteral("Dla sterownika, który nic nie odpowiada: każde polecenie po 150 ms ciszy "
+                                           "na linii, a nie po wierszu odpowiedzi na poprzednie"));
+    buttons->addWidget(m_quietPace);
     m_write = named(new QPushButton(QStringLiteral("Zapisz"), this), "ProfileWrite");
     m_write->setEnabled(false);
     m_write->setToolTip(QStringLiteral("Wysyła polecenia z kolumny „Działanie” i sprawdza je nowym odczytem"));
@@ -125,9 +129,9 @@ void ProfileWriteDialog::buildTable()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setWordWrap(false);
     for (int row = 0; row < kSettingsFieldCount; ++row) {
-        const OverviewField &field = kOverviewFields[row];
+        const SettingsFieldInfo &field = kSettingsFields[row];
         QTableWidgetItem *name = cell(QString::fromUtf8(field.label));
-        name->setToolTip(QLatin1String(field.key));
+        name->setToolTip(QLatin1String(field.name));
         m_table->setItem(row, FieldColumn, name);
         for (int c = NowColumn; c < kColumnCount; ++c)
             m_table->setItem(row, c, cell());
@@ -160,20 +164,10 @@ void ProfileWriteDialog::replan()
 {
     if (!m_current)
         return;
-    m_plan = makeProfilePlan(*m_current, m_profile.values, m_choices);
+    m_plan = makeProfilePlan(*m_current, m_profile.snapshot.values, m_choices);
     showPlan();
-    const int commands = m_plan.commandCount();
-    if (m_plan.isRefused()) {
-        setStatus(m_plan.refusal->message, kFailedText);
-        m_write->setEnabled(false);
-        return;
-    }
-    setStatus(commands == 0 ? QStringLiteral("Urządzenie ma już wartości z profilu; „Zapisz” tylko to sprawdzi.")
-                            : QStringLiteral("Do zapisania: %1 pól, %2 poleceń. Zaznacz pola własne urządzenia, "
-                                             "które też mają zostać zapisane.")
-                                  .arg(m_plan.writtenFields().size())
-                                  .arg(commands));
-    m_write->setEnabled(true);
+    setStatus(planStatus(m_plan), m_plan.isRefused() ? kFailedText : QColor());
+    m_write->setEnabled(!m_plan.isRefused());
 }
 
 void ProfileWriteDialog::showPlan()
@@ -184,10 +178,7 @@ void ProfileWriteDialog::showPlan()
         m_table->item(row, NowColumn)->setText(shownValue(fp.field, fp.current));
         m_table->item(row, ProfileColumn)->setText(shownValue(fp.field, fp.wanted));
         QTableWidgetItem *action = m_table->item(row, ActionColumn);
-        QString text = actionName(fp.action);
-        if (fp.action == FieldAction::NotWritable || fp.action == FieldAction::Skipped)
-            text += QStringLiteral(": ") + fp.reason;
-        action->setText(text);
+        action->setText(actionText(fp));
         QStringList tip = fp.shownCommands;
         if (!fp.reason.isEmpty())
             tip.prepend(fp.reason);
@@ -224,16 +215,15 @@ void ProfileWriteDialog::writeClicked()
         return;
     if (!m_session.EnsureConnection())
         return;
-    m_context = {};
-    m_context.time = QDateTime::currentDateTime();
-    m_context.program = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
-                                                     QCoreApplication::applicationVersion());
-    m_context.profileFileName = m_profileFile;
-    m_context.profileSha256 = m_profileSha256;
-    if (m_describePort)
-        m_describePort(m_context);
+    m_context = reportContext(m_profile, m_line.devicePath(),
+                              QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
+                                                          QCoreApplication::applicationVersion()));
     m_write->setEnabled(false);
+    m_quietPace->setEnabled(false);
     m_cancel->setEnabled(true);
+    ProfileWriter::Timing timing;
+    timing.pace = m_quietPace->isChecked() ? WritePace::Quiet : WritePace::Answer;
+    m_writer.setTiming(timing);
     m_progress->setRange(0, m_plan.commandCount());
     m_progress->setValue(0);
     m_progress->show();
@@ -257,18 +247,12 @@ void ProfileWriteDialog::finished(const ProfileResult &result)
     const QSignalBlocker quiet(m_table);
     for (int row = 0; row < kSettingsFieldCount; ++row) {
         const FieldResult &r = result.fields[row];
-        const auto field = static_cast<SettingsField>(row);
-        QTableWidgetItem *item = m_table->item(row, ResultColumn);
-        QString text = verdictName(r.verdict);
-        if (r.verdict == FieldVerdict::Differs && r.reported)
-            text += QStringLiteral(": urządzenie podaje „%1”").arg(shownValue(field, *r.reported));
-        item->setText(text);
+        m_table->item(row, ResultColumn)->setText(fieldResultText(static_cast<SettingsField>(row), r));
         const QColor color = verdictColor(r.verdict);
         for (int c = 0; c < kColumnCount; ++c)
             m_table->item(row, c)->setBackground(color.isValid() ? QBrush(color) : QBrush());
     }
-    const bool good = result.allConfirmed();
-    setStatus(result.message, good ? kOkText : kFailedText);
+    setStatus(result.message, unitHoldsProfile(result) ? kOkText : kFailedText);
     m_saveReport->setEnabled(result.outcome != WriteOutcome::Refused);
 }
 
@@ -287,7 +271,7 @@ void ProfileWriteDialog::saveReportClicked()
         return;
     }
     setStatus(m_status->text() + QStringLiteral("\nRaport zapisano w %1.").arg(fileName),
-              m_result->allConfirmed() ? kOkText : kFailedText);
+              unitHoldsProfile(*m_result) ? kOkText : kFailedText);
 }
 
 // Escape or "Zamknij" during the write stops it first; the dialog stays to show what was done.

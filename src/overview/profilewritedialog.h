@@ -1,17 +1,17 @@
 #pragma once
 
-#include "overview/settingsdocument.h"
+#include "profile/loadedprofile.h"
 #include "profile/profileplan.h"
 #include "profile/profilereport.h"
 #include "profile/profilewriter.h"
 
 #include <QDialog>
 
-#include <functional>
 #include <optional>
 
 class Dialogs;
 class ProfileLine;
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,10 +28,7 @@ class ProfileWriteDialog : public QDialog {
 public:
     enum Column { FieldColumn, NowColumn, ProfileColumn, ActionColumn, ResultColumn, kColumnCount };
 
-    // describePort fills the report's device and USB identity at the moment of the write.
-    ProfileWriteDialog(ProfileLine &line, Session &session, const SettingsSnapshot &profile,
-                       const QString &profileFile, const QByteArray &profileSha256,
-                       std::function<void(ProfileReportContext &)> describePort, QWidget *parent);
+    ProfileWriteDialog(ProfileLine &line, Session &session, LoadedProfile profile, QWidget *parent);
 
     // Asks the controller for its settings (offering to connect first); the preview follows.
     void readController();
@@ -53,12 +50,10 @@ private:
     void finished(const ProfileResult &result);
     void setStatus(const QString &text, const QColor &color = {});
 
+    ProfileLine &m_line;
     Session &m_session;
     ProfileWriter m_writer;
-    SettingsSnapshot m_profile;
-    QString m_profileFile;
-    QByteArray m_profileSha256;
-    std::function<void(ProfileReportContext &)> m_describePort;
+    LoadedProfile m_profile;
     std::optional<SettingsRecord> m_current;
     ProfileChoices m_choices;
     ProfilePlan m_plan;
@@ -72,4 +67,5 @@ private:
     QPushButton *m_write = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_saveReport = nullptr;
+    QCheckBox *m_quietPace = nullptr;
 };

@@ -4,14 +4,13 @@
 #include "common/named.h"
 #include "common/session.h"
 #include "files/privatefile.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 #include "common/pagerequests.h"
 #include "common/plaintext.h"
 #include "overview/profilewritedialog.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -169,10 +168,10 @@ void SettingsOverviewWindow::buildTable()
     m_table->setAlternatingRowColors(true);
     m_table->setItemDelegate(new WholeTextToolTips(m_table));
     for (int row = 0; row < kSettingsFieldCount; ++row) {
-        const OverviewField &field = kOverviewFields[row];
+        const SettingsFieldInfo &field = kSettingsFields[row];
         m_table->setItem(row, NumberColumn, cell(QString::number(row)));
         QTableWidgetItem *name = cell(QString::fromUtf8(field.label));
-        name->setToolTip(QStringLiteral("Klucz w pliku: %1").arg(QLatin1String(field.key)));
+        name->setToolTip(QStringLiteral("Klucz w pliku: %1").arg(QLatin1String(field.name)));
         m_table->setItem(row, NameColumn, name);
         for (int column = ValueColumn; column < kColumnCount; ++column)
             m_table->setItem(row, column, cell());
@@ -305,7 +304,7 @@ void SettingsOverviewWindow::refresh()
     const QList<SettingsField> differing =
         m_read && m_reference ? differingFields(m_read->values, m_reference->values) : QList<SettingsField>();
     for (int row = 0; row < kSettingsFieldCount; ++row) {
-        const SettingsField field = kOverviewFields[row].field;
+        const SettingsField field = kSettingsFields[row].field;
         showValue(row, ValueColumn, field, m_read ? m_read->values.value(field) : QByteArray());
         // Values of an earlier connection are greyed, as the note above the table says why.
         m_table->item(row, ValueColumn)
@@ -360,17 +359,16 @@ QString SettingsOverviewWindow::compareSummary(const QList<SettingsField> &diffe
                           .arg(kSettingsFieldCount);
     QStringList names;
     for (SettingsField field : differing)
-        names.append(QString::fromUtf8(overviewField(field).label));
+        names.append(QString::fromUtf8(settingsField(field).label));
     return file + QStringLiteral(". Różne pola: %1 z %2: %3.")
                       .arg(differing.size())
                       .arg(kSettingsFieldCount)
                       .arg(names.join(QStringLiteral(", ")));
 }
 
-void SettingsOverviewWindow::setProfileLine(ProfileLine *line, std::function<void(ProfileReportContext &)> describePort)
+void SettingsOverviewWindow::setProfileLine(ProfileLine *line)
 {
     m_profileLine = line;
-    m_describePort = std::move(describePort);
 }
 
 void SettingsOverviewWindow::writeProfileClicked()
@@ -381,29 +379,12 @@ void SettingsOverviewWindow::writeProfileClicked()
         m_session.dialogs().openFileName(this, QStringLiteral("Wybierz profil do zapisania"), kFileFilter);
     if (fileName.isEmpty())
         return;
-    // A device, a pipe or a folder would block the window or never end.
-    if (const auto why = notARegularFile(fileName)) {
-        m_session.dialogs().message(this, QStringLiteral("Nie zapisano niczego z pliku:\n%1").arg(*why));
+    auto loaded = loadProfile(fileName);
+    if (const auto *error = std::get_if<ProfileLoadError>(&loaded)) {
+        m_session.dialogs().message(this, error->message);
         return;
     }
-    QFile file(fileName);
-    // A settings document is a few kilobytes; anything near this is no document.
-    constexpr qint64 kLargestProfile = 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_session.dialogs().error(this, QStringLiteral("Nie można odczytać pliku %1: %2").arg(fileName, file.errorString()));
-        return;
-    }
-    const QByteArray bytes = file.read(kLargestProfile + 1);
-    const ParsedSettings parsed = bytes.size() > kLargestProfile
-                                      ? ParsedSettings{.snapshot = std::nullopt, .error = QStringLiteral("Plik jest za duży.")}
-                                      : parseSettingsDocument(bytes);
-    if (!parsed.snapshot) {
-        m_session.dialogs().message(
-            this, QStringLiteral("Nie zapisano niczego z pliku %1:\n%2").arg(QFileInfo(fileName).fileName(), parsed.error));
-        return;
-    }
-    auto *dialog = new ProfileWriteDialog(*m_profileLine, m_session, *parsed.snapshot, fileName, sha256Hex(bytes),
-                                          m_describePort, this);
+    auto *dialog = new ProfileWriteDialog(*m_profileLine, m_session, std::get<LoadedProfile>(std::move(loaded)), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/dialogs.h"
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 
 #include <QWidget>
 
@@ -15,7 +15,6 @@ class QTableWidget;
 class ProfileLine;
 class QTimer;
 class Session;
-struct ProfileReportContext;
 
 // "Przegląd ustawień": every settings field with its name and its value as last read, saved to a
 // file or compared with one. One instance lives for the whole run and keeps what it was shown
@@ -40,9 +39,8 @@ public:
     void compareClicked();
     // "Zapisz do urządzenia…": picks a saved document and opens its write to the controller.
     void writeProfileClicked();
-    // The line a profile is written through, and what fills the report's port; without them the
-    // button does nothing.
-    void setProfileLine(ProfileLine *line, std::function<void(ProfileReportContext &)> describePort);
+    // The line a profile is written through; without it the button does nothing.
+    void setProfileLine(ProfileLine *line);
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -79,5 +77,4 @@ private:
     QCheckBox *m_reveal = nullptr;
     QPushButton *m_save = nullptr;
     ProfileLine *m_profileLine = nullptr;
-    std::function<void(ProfileReportContext &)> m_describePort;
 };

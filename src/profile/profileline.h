@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settingsrecord.h"
+#include "core/settingsdump.h"
 
 #include <QByteArrayView>
 #include <QObject>
@@ -8,8 +8,8 @@
 
 // What the profile writer needs of a connected controller, and nothing more. The window provides
 // it over its connection and reply router, vardexctl over the serial link, a console buffer and a
-// reply router; the tests over the simulator. The host emits the signals; the writer only sends
-// through sendCommand.
+// reply router; the tests over the simulator. Each host's line connects its own sources to the
+// signals; the writer only sends through sendCommand.
 class ProfileLine : public QObject {
     Q_OBJECT
 public:
@@ -27,47 +27,18 @@ public:
     // True while the host has the user at one of its dialogs (the code box): a read waits for it.
     virtual bool isHostBusy() const { return false; }
 
+    // The device the commands go to, for the report.
+    virtual QString devicePath() const { return {}; }
+
 signals:
-    // count bytes came from the controller: the line is not quiet. Emitted for every chunk,
-    // before or after the reply router has read it.
-    void bytesArrived(qsizetype count);
+    // bytes came from the controller: the line is not quiet, and a line end among them answers
+    // the command before. Emitted for every chunk, before or after the reply router has read it.
+    void bytesArrived(const QByteArray &bytes);
     // The device went away.
     void deviceLost();
-    // The reply router recognised a settings dump (this read's values, not a held copy).
-    void settingsRead(const SettingsRecord &settings);
+    // The reply router recognised a settings dump, whole or short (this read's fields as they
+    // came, not a held copy): ReplyRouter::settingsDumped.
+    void settingsDumped(const SettingsDump &dump);
     // The controller asks for its authorization code.
     void loginPrompted();
-};
-
-#include <functional>
-
-// A ProfileLine made of the host's own calls, for a host that is not a class of its own (the
-// window). The host emits the signals.
-class FunctionProfileLine final : public ProfileLine {
-public:
-    using Send = std::function<bool(QByteArrayView command, const QStringList &secrets)>;
-
-    FunctionProfileLine(Send send, std::function<void(bool)> pause, std::function<bool()> busy,
-                        QObject *parent = nullptr)
-        : ProfileLine(parent)
-        , m_send(std::move(send))
-        , m_pause(std::move(pause))
-        , m_busy(std::move(busy))
-    {}
-
-    bool sendCommand(QByteArrayView command, const QStringList &secrets) override
-    {
-        return m_send(command, secrets);
-    }
-    void pauseAutoRefresh(bool paused) override
-    {
-        if (m_pause)
-            m_pause(paused);
-    }
-    bool isHostBusy() const override { return m_busy && m_busy(); }
-
-private:
-    Send m_send;
-    std::function<void(bool)> m_pause;
-    std::function<bool()> m_busy;
 };

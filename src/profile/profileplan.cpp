@@ -3,7 +3,7 @@
 #include "core/commandvalues.h"
 #include "core/controlcommands.h"
 #include "core/settingscommands.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 #include "profile/storedforms.h"
 
 #include <algorithm>
@@ -11,86 +11,6 @@
 namespace {
 
 using F = SettingsField;
-
-// How a field's value becomes commands.
-enum class Form {
-    None,         // no command writes it
-    Text,         // the value goes into the command as it is
-    Switch,       // "0" or "1"
-    HttpVersion,
-    PrintMode,
-    InputList,    // the monitored inputs: one pair of commands for all four
-    InputLevel,   // one of the four active levels: a pair of commands for all four
-    CallFunction,
-    Gprs,
-};
-
-struct FieldRule {
-    F field;
-    Form form;
-    // For Text: the value check's kind; for parsed forms, what the pieces are checked as.
-    std::optional<CommandValue> value;
-};
-
-constexpr std::array<FieldRule, kSettingsFieldCount> kRules{{
-    {F::VERSION, Form::None, {}},
-    {F::CODE, Form::Text, CommandValue::NewCode},
-    {F::PIN, Form::Text, CommandValue::Pin},
-    {F::TIME, Form::None, {}},
-    {F::REMOUNTS, Form::None, {}},
-    {F::ACNUMBER, Form::Text, CommandValue::NumberCount},
-    {F::NAME, Form::Text, CommandValue::DeviceName},
-    {F::CALL_FUNCTION, Form::CallFunction, CommandValue::Delay},
-    {F::MONITOR_ONOFF, Form::InputList, {}},
-    {F::CONFIRM, Form::Switch, {}},
-    {F::ACDPRINT, Form::PrintMode, {}},
-    {F::INP4CON, Form::Switch, {}},
-    {F::INPD1D_UPDOWN, Form::InputLevel, {}},
-    {F::INPD2D_UPDOWN, Form::InputLevel, {}},
-    {F::INPD3D_UPDOWN, Form::InputLevel, {}},
-    {F::INPD4D_UPDOWN, Form::InputLevel, {}},
-    {F::VIN_MONITOR, Form::Switch, {}},
-    {F::VIN_COMPARE, Form::Text, CommandValue::VinThreshold},
-    {F::VINHIS, Form::Text, CommandValue::VinHysteresis},
-    {F::GPRSAPN, Form::Gprs, {}},
-    {F::HTTPAUTOSEND, Form::Text, CommandValue::SendPeriod},
-    {F::HTTPVER, Form::HttpVersion, {}},
-    {F::DEBUGMODEM, Form::None, {}},
-    {F::INPD1DES_H, Form::Text, CommandValue::NotificationText},
-    {F::INPD1DES_L, Form::Text, CommandValue::NotificationText},
-    {F::INPD2DES_H, Form::Text, CommandValue::NotificationText},
-    {F::INPD2DES_L, Form::Text, CommandValue::NotificationText},
-    {F::INPD3DES_H, Form::Text, CommandValue::NotificationText},
-    {F::INPD3DES_L, Form::Text, CommandValue::NotificationText},
-    {F::INPD4DES_H, Form::Text, CommandValue::NotificationText},
-    {F::INPD4DES_L, Form::Text, CommandValue::NotificationText},
-    {F::VIN_UP, Form::Text, CommandValue::NotificationText},
-    {F::VIN_DOWN, Form::Text, CommandValue::NotificationText},
-    {F::PT100DES_UP, Form::None, {}},
-    {F::PT100DES_DOWN, Form::None, {}},
-    {F::INP1ADES_UP, Form::None, {}},
-    {F::INP1ADES_DOWN, Form::None, {}},
-    {F::INP2ADES_UP, Form::None, {}},
-    {F::INP2ADES_DOWN, Form::None, {}},
-    {F::INP3ADES_UP, Form::None, {}},
-    {F::INP3ADES_DOWN, Form::None, {}},
-    {F::HTTPURL, Form::Text, CommandValue::Url},
-}};
-
-constexpr bool rulesInOrder()
-{
-    for (std::size_t i = 0; i < kRules.size(); ++i) {
-        if (kRules[i].field != SettingsField(i))
-            return false;
-    }
-    return true;
-}
-static_assert(rulesInOrder(), "one rule per settings field, in dump order");
-
-const FieldRule &ruleOf(F field)
-{
-    return kRules[std::size_t(SettingsRecord::index(field))];
-}
 
 constexpr std::array kLevelFields{F::INPD1D_UPDOWN, F::INPD2D_UPDOWN, F::INPD3D_UPDOWN, F::INPD4D_UPDOWN};
 
@@ -101,7 +21,7 @@ int width(F field)
 
 QString key(F field)
 {
-    return QString::fromLatin1(overviewField(field).key);
+    return QString::fromLatin1(settingsField(field).name);
 }
 
 // The record keeps an empty value as one space, except the last field, which stays empty.
@@ -120,7 +40,7 @@ bool emptyExpressible(F field)
 // A long free text that fills its field to the last byte may have been cut when it was read.
 bool mayBeCut(F field, QByteArrayView value)
 {
-    return ruleOf(field).form == Form::Text && width(field) >= 32 && value.size() >= width(field);
+    return settingsField(field).setBy == SetBy::Text && width(field) >= 32 && value.size() >= width(field);
 }
 
 // Commands for a Text field's value.
@@ -158,8 +78,8 @@ QByteArray textCommand(F field, const QByteArray &value)
 // The commands for a parsed field, or nothing when the stored form is unknown.
 std::optional<QByteArrayList> parsedCommands(F field, const QByteArray &value)
 {
-    switch (ruleOf(field).form) {
-    case Form::Switch: {
+    switch (settingsField(field).setBy) {
+    case SetBy::Switch: {
         const auto on = readSwitch(value);
         if (!on)
             return std::nullopt;
@@ -169,39 +89,39 @@ std::optional<QByteArrayList> parsedCommands(F field, const QByteArray &value)
             return QByteArrayList{vinMonitorCommand(*on)};
         return QByteArrayList{pulseCounterCommand(*on)};
     }
-    case Form::HttpVersion: {
+    case SetBy::HttpVersion: {
         const auto version = readHttpVersion(value);
         if (!version)
             return std::nullopt;
         return QByteArrayList{httpVersionCommand(*version)};
     }
-    case Form::PrintMode: {
+    case SetBy::PrintMode: {
         const auto mode = readPrintMode(value);
         if (!mode)
             return std::nullopt;
         return QByteArrayList{printModeCommand(*mode)};
     }
-    case Form::InputList: {
+    case SetBy::InputList: {
         const auto monitored = readNumberList(value, 4);
         if (!monitored)
             return std::nullopt;
         return inputMonitoringCommands(*monitored);
     }
-    case Form::CallFunction: {
+    case SetBy::CallFunction: {
         const auto call = readCallFunction(value);
         if (!call)
             return std::nullopt;
         return QByteArrayList{callReactionCommand(call->reaction, call->outputs, call->delay)};
     }
-    case Form::Gprs: {
+    case SetBy::Gprs: {
         const auto gprs = readGprsSetting(value);
         if (!gprs)
             return std::nullopt;
         return QByteArrayList{gprsCommand(gprs->apn, gprs->user, gprs->password)};
     }
-    case Form::None:
-    case Form::Text:
-    case Form::InputLevel:
+    case SetBy::None:
+    case SetBy::Text:
+    case SetBy::InputLevel:
         break;
     }
     return std::nullopt;
@@ -281,14 +201,14 @@ void planLevels(QList<FieldPlan> &fields)
 void planField(FieldPlan &plan)
 {
     const F field = plan.field;
-    const FieldRule &rule = ruleOf(field);
+    const SettingsFieldInfo &rule = settingsField(field);
     if (plan.current == plan.wanted) {
         plan.action = FieldAction::Unchanged;
         plan.reason.clear();
         return;
     }
     plan.action = FieldAction::NotWritable;
-    if (rule.form == Form::None) {
+    if (rule.setBy == SetBy::None) {
         plan.reason = QStringLiteral("sterownik nie ma polecenia, które zapisuje to pole");
         return;
     }
@@ -301,7 +221,7 @@ void planField(FieldPlan &plan)
                                      "która na pewno zapisze pustą wartość");
         return;
     }
-    if (rule.form == Form::Text) {
+    if (rule.setBy == SetBy::Text) {
         if (!isExactUtf8(plan.wanted)) {
             plan.reason = QStringLiteral("wartość nie jest tekstem UTF-8");
             return;
@@ -332,7 +252,7 @@ std::optional<ProfileRefusal> refusal(F field, const std::optional<RefusedValue>
     return ProfileRefusal{
         field, refused->character,
         QStringLiteral("Profil odrzucony: pole %1 („%2”) zawiera niedozwolony %3: %4. Niczego nie zapisano.")
-            .arg(key(field), QString::fromUtf8(overviewField(field).label),
+            .arg(key(field), QString::fromUtf8(settingsField(field).label),
                  run ? QStringLiteral("ciąg znaków") : QStringLiteral("znak"), refused->what())};
 }
 
@@ -385,7 +305,7 @@ ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord 
         plan.fields.append(fp);
     }
     for (FieldPlan &fp : plan.fields) {
-        if (ruleOf(fp.field).form == Form::InputLevel)
+        if (settingsField(fp.field).setBy == SetBy::InputLevel)
             continue;
         planField(fp);
         maskSecrets(fp);
@@ -407,11 +327,11 @@ ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord 
 
 std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile)
 {
-    for (const FieldRule &rule : kRules) {
-        if (rule.form == Form::None)
+    for (const SettingsFieldInfo &rule : kSettingsFields) {
+        if (rule.setBy == SetBy::None)
             continue;
         const QByteArray value = profile.value(rule.field);
-        if (rule.form == Form::Text) {
+        if (rule.setBy == SetBy::Text) {
             if (auto refused = refusal(rule.field, refusedValue(*rule.value, value)))
                 return refused;
             continue;
@@ -420,7 +340,7 @@ std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile)
         // to end or split a line either.
         if (auto refused = refusal(rule.field, refusedValue(CommandValue::NotificationText, value)))
             return refused;
-        if (rule.form == Form::Gprs) {
+        if (rule.setBy == SetBy::Gprs) {
             if (const auto gprs = readGprsSetting(value)) {
                 for (const auto &[kind, piece] : {std::pair{CommandValue::Apn, gprs->apn},
                                                   std::pair{CommandValue::GprsUser, gprs->user},
@@ -429,7 +349,7 @@ std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile)
                         return refused;
                 }
             }
-        } else if (rule.form == Form::CallFunction) {
+        } else if (rule.setBy == SetBy::CallFunction) {
             if (const auto call = readCallFunction(value)) {
                 if (auto refused = refusal(rule.field, refusedValue(CommandValue::Delay, call->delay)))
                     return refused;

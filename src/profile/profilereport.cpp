@@ -1,7 +1,8 @@
 #include "profile/profilereport.h"
 
 #include "files/privatefile.h"
-#include "overview/settingsfieldnames.h"
+#include "profile/profiletexts.h"
+#include "core/settingstext.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -22,6 +23,8 @@ QString outcomeName(WriteOutcome outcome)
         return QStringLiteral("differences");
     case WriteOutcome::NoAnswer:
         return QStringLiteral("no-answer");
+    case WriteOutcome::Uncheckable:
+        return QStringLiteral("uncheckable");
     case WriteOutcome::Cancelled:
         return QStringLiteral("cancelled");
     case WriteOutcome::DeviceLost:
@@ -70,7 +73,7 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
     for (const FieldPlan &fp : result.plan.fields) {
         const FieldResult &r = result.field(fp.field);
         QJsonObject row{
-            {QStringLiteral("field"), QString::fromLatin1(overviewField(fp.field).key)},
+            {QStringLiteral("field"), QString::fromLatin1(settingsField(fp.field).name)},
             {QStringLiteral("action"), actionName(fp.action)},
             {QStringLiteral("now"), shownValue(fp.field, fp.current)},
             {QStringLiteral("profile"), shownValue(fp.field, fp.wanted)},
@@ -114,7 +117,10 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
         {QStringLiteral("outcome"), outcomeName(result.outcome)},
         {QStringLiteral("message"), result.message},
         {QStringLiteral("commandsSent"), result.commandsSent},
+        {QStringLiteral("pace"), result.pace == WritePace::Quiet ? QStringLiteral("quiet") : QStringLiteral("answer")},
+        {QStringLiteral("unanswered"), QJsonArray::fromStringList(result.unanswered)},
         {QStringLiteral("elapsedMs"), result.elapsedMs},
+        {QStringLiteral("lineTimeMs"), result.lineTimeMs()},
         {QStringLiteral("fields"), fields},
     };
 }

@@ -2,62 +2,24 @@
 
 #include "core/commands.h"
 #include "profile/profileline.h"
+#include "profile/profiletexts.h"
 
 namespace {
 constexpr int kLoginAttempts = 3;
-
-QString fieldList(const QList<SettingsField> &fields)
-{
-    QStringList keys;
-    for (const SettingsField f : fields)
-        keys.append(QString::fromLatin1(kSettingsFields[std::size_t(SettingsRecord::index(f))].name));
-    return keys.join(QStringLiteral(", "));
-}
 } // namespace
-
-QList<SettingsField> ProfileResult::stillDiffering() const
-{
-    QList<SettingsField> result;
-    for (const FieldPlan &fp : plan.fields) {
-        const FieldResult &r = field(fp.field);
-        if (!r.reported || fp.action == FieldAction::Skipped || fp.action == FieldAction::NotWritable)
-            continue;
-        const int width = kSettingsFields[std::size_t(SettingsRecord::index(fp.field))].width;
-        if (*r.reported != fp.wanted.left(width))
-            result.append(fp.field);
-    }
-    return result;
-}
-
-QString verdictName(FieldVerdict verdict)
-{
-    switch (verdict) {
-    case FieldVerdict::None:
-        return {};
-    case FieldVerdict::Confirmed:
-        return QStringLiteral("potwierdzone");
-    case FieldVerdict::Differs:
-        return QStringLiteral("różni się");
-    case FieldVerdict::NoAnswer:
-        return QStringLiteral("brak odpowiedzi");
-    case FieldVerdict::Unverified:
-        return QStringLiteral("wysłano, niepotwierdzone");
-    case FieldVerdict::NotSent:
-        return QStringLiteral("nie wysłano");
-    }
-    return {};
-}
 
 ProfileWriter::ProfileWriter(ProfileLine &line, QObject *parent)
     : QObject(parent)
     , m_line(line)
 {
     m_quiet.setSingleShot(true);
+    m_answered.setSingleShot(true);
     m_limit.setSingleShot(true);
     connect(&m_quiet, &QTimer::timeout, this, &ProfileWriter::onQuiet);
+    connect(&m_answered, &QTimer::timeout, this, &ProfileWriter::onAnswered);
     connect(&m_limit, &QTimer::timeout, this, &ProfileWriter::onLimit);
     connect(&line, &ProfileLine::bytesArrived, this, &ProfileWriter::onBytes);
-    connect(&line, &ProfileLine::settingsRead, this, &ProfileWriter::onSettings);
+    connect(&line, &ProfileLine::settingsDumped, this, &ProfileWriter::onSettings);
     connect(&line, &ProfileLine::loginPrompted, this, &ProfileWriter::onLogin);
     connect(&line, &ProfileLine::deviceLost, this, &ProfileWriter::onLost);
 }
@@ -79,7 +41,7 @@ void ProfileWriter::readCurrent()
     m_awaitingLogin = false;
     m_line.pauseAutoRefresh(true);
     m_paused = true;
-    waitForQuiet();
+    waitForQuiet(settleTime());
 }
 
 void ProfileWriter::start(const ProfilePlan &plan)
@@ -89,6 +51,7 @@ void ProfileWriter::start(const ProfilePlan &plan)
     m_result = ProfileResult{};
     m_result.plan = plan;
     m_result.fields = QList<FieldResult>(kSettingsFieldCount);
+    m_result.pace = m_timing.pace;
     if (plan.isRefused()) {
         finish(WriteOutcome::Refused, plan.refusal->message);
         return;
@@ -99,12 +62,13 @@ void ProfileWriter::start(const ProfilePlan &plan)
     for (const PlannedCommand &command : plan.commands())
         m_queue.append(command.text);
     m_nextCommand = 0;
+    m_awaitingAnswer = false;
     m_clock.start();
     m_stage = Stage::Writing;
     m_line.pauseAutoRefresh(true);
     m_paused = true;
     emit progress(0, plan.commandCount(), QStringLiteral("Czekam na ciszę na linii…"));
-    waitForQuiet();
+    waitForQuiet(settleTime());
 }
 
 void ProfileWriter::cancel()
@@ -121,20 +85,59 @@ void ProfileWriter::cancel()
     }
 }
 
-// Every byte from the controller starts the quiet time again.
-void ProfileWriter::onBytes(qsizetype count)
+std::chrono::milliseconds ProfileWriter::settleTime() const
+{
+    return m_timing.pace == WritePace::Answer ? m_timing.settleTime : m_timing.quietTime;
+}
+
+// Every byte from the controller starts a quiet time again; a line end after a command is its
+// answer.
+void ProfileWriter::onBytes(const QByteArray &bytes)
 {
     if (m_stage == Stage::Idle)
         return;
-    m_result.bytesReceived += count;
+    m_result.bytesReceived += bytes.size();
     if (m_quiet.isActive() || m_awaitingLogin)
-        m_quiet.start(m_timing.quietTime);
+        m_quiet.start(m_quiet.intervalAsDuration());
+    if (m_awaitingAnswer && bytes.contains('\n')) {
+        m_awaitingAnswer = false;
+        m_limit.stop();
+        // Not from here: the host may hand these bytes to its reply router only after this, and a
+        // login prompt among them must stop the write before anything more goes out.
+        m_answered.start(0);
+    }
 }
 
-void ProfileWriter::waitForQuiet()
+void ProfileWriter::waitForQuiet(std::chrono::milliseconds quiet)
 {
-    m_quiet.start(m_timing.quietTime);
+    m_quiet.start(quiet);
     m_limit.start(m_timing.commandLimit);
+}
+
+// After a command: the next step once it is answered (or the line is quiet, at the quiet pace).
+void ProfileWriter::waitForAnswer()
+{
+    if (m_timing.pace == WritePace::Quiet) {
+        waitForQuiet(m_timing.quietTime);
+        return;
+    }
+    m_awaitingAnswer = true;
+    m_limit.start(m_timing.commandLimit);
+}
+
+void ProfileWriter::onAnswered()
+{
+    switch (m_stage) {
+    case Stage::Writing:
+        sendNextCommand();
+        break;
+    case Stage::WritingCode:
+        m_stage = Stage::VerifyingCode;
+        sendRead();
+        break;
+    default:
+        break;
+    }
 }
 
 void ProfileWriter::onQuiet()
@@ -168,7 +171,16 @@ void ProfileWriter::onQuiet()
     }
 }
 
-// The line did not fall quiet in time (a chatty controller) or a read did not come back.
+// The limit passed with the last command unanswered: the writer goes on, and says so.
+void ProfileWriter::noteUnanswered()
+{
+    if (!std::exchange(m_awaitingAnswer, false))
+        return;
+    m_result.unanswered.append(m_shownCommand);
+}
+
+// The line did not fall quiet in time (a chatty controller), a command was not answered in time or
+// a read did not come back.
 void ProfileWriter::onLimit()
 {
     m_quiet.stop();
@@ -183,9 +195,11 @@ void ProfileWriter::onLimit()
             sendRead();
         break;
     case Stage::Writing:
+        noteUnanswered();
         sendNextCommand();
         break;
     case Stage::WritingCode:
+        noteUnanswered();
         m_stage = Stage::VerifyingCode;
         sendRead();
         break;
@@ -249,14 +263,13 @@ void ProfileWriter::sendNextCommand()
     ++m_nextCommand;
     ++m_result.commandsSent;
     markSent();
-    QString shown;
     for (const PlannedCommand &c : m_result.plan.commands()) {
         if (c.text == command)
-            shown = c.shown;
+            m_shownCommand = c.shown;
     }
-    emit progress(m_nextCommand, total, shown);
+    emit progress(m_nextCommand, total, m_shownCommand);
     m_readSent = false;
-    waitForQuiet();
+    waitForAnswer();
 }
 
 // A field counts as sent once every one of its commands has gone out.
@@ -272,66 +285,94 @@ void ProfileWriter::markSent()
     }
 }
 
-void ProfileWriter::onSettings(const SettingsRecord &settings)
+void ProfileWriter::onSettings(const SettingsDump &dump)
 {
     if (!m_readSent)
         return; // not the answer to this writer's read
     switch (m_stage) {
     case Stage::ReadingCurrent: {
+        // A short dump was told by the host's reply router; the read waits on for a whole one.
+        if (dump.fieldCount() < kSettingsFieldCount)
+            return;
+        // Fields that moved or a value the record would cut: a plan made of it would judge the
+        // wrong values.
+        if (const auto problem = dump.problem()) {
+            failRead(QStringLiteral("Odpowiedź urządzenia nie do sprawdzenia (%1): niczego nie zapisano.").arg(*problem));
+            return;
+        }
         m_limit.stop();
         m_quiet.stop();
         m_stage = Stage::Idle;
         m_readSent = false;
         m_line.pauseAutoRefresh(false);
         m_paused = false;
-        emit currentRead(settings);
+        emit currentRead(dump.record());
         return;
     }
     case Stage::Verifying:
     case Stage::VerifyingCode:
         m_limit.stop();
         m_readSent = false;
-        verify(settings);
+        verify(dump);
         return;
     default:
         return;
     }
 }
 
-void ProfileWriter::verify(const SettingsRecord &settings)
+// Each written field is confirmed only by its own bytes in a dump whose every field stands where
+// its position says and is whole; the record's cut never confirms anything.
+void ProfileWriter::verify(const SettingsDump &dump)
 {
+    const auto problem = dump.problem();
+    const bool positioned = dump.fieldCount() == kSettingsFieldCount;
     bool allConfirmed = true;
     for (const FieldPlan &fp : m_result.plan.fields) {
         FieldResult &r = m_result.fields[SettingsRecord::index(fp.field)];
-        r.reported = settings.value(fp.field);
+        r.reported = positioned ? dump.value(fp.field) : std::nullopt;
         if (r.verdict != FieldVerdict::Unverified)
             continue;
-        // The record keeps only the field's first bytes: a longer value is confirmed by them.
-        const int width = kSettingsFields[std::size_t(SettingsRecord::index(fp.field))].width;
-        r.verdict = *r.reported == fp.wanted.left(width) ? FieldVerdict::Confirmed : FieldVerdict::Differs;
+        if (problem)
+            r.verdict = FieldVerdict::Uncheckable;
+        else
+            r.verdict = *r.reported == fp.wanted ? FieldVerdict::Confirmed : FieldVerdict::Differs;
         allConfirmed = allConfirmed && r.verdict == FieldVerdict::Confirmed;
     }
-    const auto code = m_result.plan.codeCommand();
-    FieldResult &codeResult = m_result.fields[SettingsRecord::index(SettingsField::CODE)];
-    if (m_stage == Stage::Verifying && code) {
+    if (problem) {
+        finish(WriteOutcome::Uncheckable,
+               QStringLiteral("Odpowiedź urządzenia nie do sprawdzenia (%1): zapisu nie potwierdzono%2.")
+                   .arg(*problem,
+                        m_stage == Stage::Verifying && m_result.plan.codeCommand()
+                            ? QStringLiteral(", kodu autoryzacji nie zmieniono")
+                            : QString()));
+        return;
+    }
+    if (m_stage == Stage::Verifying && m_result.plan.codeCommand()) {
         if (!allConfirmed) {
             finish(WriteOutcome::Differences,
                    QStringLiteral("Nie wszystkie pola potwierdzono, więc kodu autoryzacji nie zmieniono."));
             return;
         }
-        m_stage = Stage::WritingCode;
-        if (!send(code->text)) {
-            finish(WriteOutcome::SendFailed, QStringLiteral("Polecenie nie dotarło do portu."));
-            return;
-        }
-        ++m_result.commandsSent;
-        codeResult.verdict = FieldVerdict::Unverified;
-        emit progress(int(m_queue.size()) + 1, int(m_queue.size()) + 1, code->shown);
-        m_readSent = false;
-        waitForQuiet();
+        sendCode();
         return;
     }
     finish(allConfirmed ? WriteOutcome::Confirmed : WriteOutcome::Differences, {});
+}
+
+void ProfileWriter::sendCode()
+{
+    const auto code = m_result.plan.codeCommand();
+    m_stage = Stage::WritingCode;
+    if (!send(code->text)) {
+        finish(WriteOutcome::SendFailed, QStringLiteral("Polecenie nie dotarło do portu."));
+        return;
+    }
+    ++m_result.commandsSent;
+    m_result.fields[SettingsRecord::index(SettingsField::CODE)].verdict = FieldVerdict::Unverified;
+    m_shownCommand = code->shown;
+    emit progress(int(m_queue.size()) + 1, int(m_queue.size()) + 1, code->shown);
+    m_readSent = false;
+    waitForAnswer();
 }
 
 void ProfileWriter::onLogin()
@@ -365,10 +406,17 @@ void ProfileWriter::onLost()
         finish(WriteOutcome::DeviceLost, {});
 }
 
-void ProfileWriter::failRead(const QString &message)
+void ProfileWriter::stopTimers()
 {
     m_quiet.stop();
+    m_answered.stop();
     m_limit.stop();
+    m_awaitingAnswer = false;
+}
+
+void ProfileWriter::failRead(const QString &message)
+{
+    stopTimers();
     m_stage = Stage::Idle;
     m_readSent = false;
     m_awaitingLogin = false;
@@ -379,8 +427,7 @@ void ProfileWriter::failRead(const QString &message)
 
 void ProfileWriter::finish(WriteOutcome outcome, const QString &message)
 {
-    m_quiet.stop();
-    m_limit.stop();
+    stopTimers();
     m_stage = Stage::Idle;
     m_readSent = false;
     if (m_paused) {
@@ -390,54 +437,13 @@ void ProfileWriter::finish(WriteOutcome outcome, const QString &message)
     m_result.outcome = outcome;
     m_result.elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
 
-    QList<SettingsField> confirmed, differing, unconfirmed, notSent;
-    for (const FieldPlan &fp : m_result.plan.fields) {
-        switch (m_result.field(fp.field).verdict) {
-        case FieldVerdict::Confirmed:
-            confirmed.append(fp.field);
-            break;
-        case FieldVerdict::Differs:
-            differing.append(fp.field);
-            break;
-        case FieldVerdict::NoAnswer:
-        case FieldVerdict::Unverified:
-            unconfirmed.append(fp.field);
-            break;
-        case FieldVerdict::NotSent:
-            notSent.append(fp.field);
-            break;
-        case FieldVerdict::None:
-            break;
-        }
-    }
-    QStringList parts;
-    switch (outcome) {
-    case WriteOutcome::Confirmed:
-        parts.append(confirmed.isEmpty() ? QStringLiteral("Nic nie wymagało zapisu.")
-                                         : QStringLiteral("Zapisano i potwierdzono %1.").arg(polishCount(confirmed.size(), "pole", "pola", "pól")));
-        break;
-    case WriteOutcome::Differences:
-        parts.append(QStringLiteral("Urządzenie podaje inne wartości niż profil: %1.").arg(fieldList(differing)));
-        break;
-    case WriteOutcome::Cancelled:
-        parts.append(QStringLiteral("Zapis przerwano."));
-        break;
-    case WriteOutcome::DeviceLost:
-        parts.append(QStringLiteral("Utracono połączenie z urządzeniem w trakcie zapisu."));
-        break;
-    default:
-        break;
-    }
+    QStringList notes;
     if (!message.isEmpty())
-        parts.append(message);
-    if (outcome != WriteOutcome::Confirmed) {
-        if (!confirmed.isEmpty())
-            parts.append(QStringLiteral("Potwierdzone: %1.").arg(fieldList(confirmed)));
-        if (!unconfirmed.isEmpty())
-            parts.append(QStringLiteral("Wysłane, niepotwierdzone: %1.").arg(fieldList(unconfirmed)));
-        if (!notSent.isEmpty())
-            parts.append(QStringLiteral("Nie wysłano: %1.").arg(fieldList(notSent)));
-    }
-    m_result.message = parts.join(u' ');
+        notes.append(message);
+    if (!m_result.unanswered.isEmpty())
+        notes.append(QStringLiteral("Bez odpowiedzi w ciągu %1 s: %2.")
+                         .arg(double(m_timing.commandLimit.count()) / 1000.0)
+                         .arg(m_result.unanswered.join(QStringLiteral(", "))));
+    m_result.message = resultSummary(m_result, notes.join(u' '));
     emit finished(m_result);
 }

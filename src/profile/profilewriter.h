@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/settingsdump.h"
 #include "core/settingsrecord.h"
 #include "profile/profileplan.h"
+#include "profile/profileresult.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -12,66 +14,25 @@
 
 class ProfileLine;
 
-// What the verification found for one written field.
-enum class FieldVerdict {
-    None,       // not written
-    Confirmed,  // "potwierdzone": the read after the write reports the profile's value
-    Differs,    // "różni się": it reports something else (see reported)
-    NoAnswer,   // "brak odpowiedzi": no settings came back after the write
-    Unverified, // "wysłano, niepotwierdzone": sent, then the write stopped before the read
-    NotSent,    // "nie wysłano": the write stopped before its commands
-};
-
-enum class WriteOutcome {
-    Confirmed,     // every written field confirmed (or nothing needed writing)
-    Differences,   // the read came back and some written field differs
-    NoAnswer,      // no settings came back after the write
-    Cancelled,     // the user stopped it before the next command
-    DeviceLost,    // the device went away
-    LoginPrompted, // the controller asked for its code in the middle of the write
-    SendFailed,    // a command did not reach the port
-    Refused,       // the profile holds a value that may not go into a command: nothing written
-};
-
-struct FieldResult {
-    FieldVerdict verdict = FieldVerdict::None;
-    std::optional<QByteArray> reported; // what the read after the write reports, when it came
-};
-
-struct ProfileResult {
-    ProfilePlan plan;
-    QList<FieldResult> fields; // all 42, in dump order
-    WriteOutcome outcome = WriteOutcome::Confirmed;
-    QString message;           // one sentence for the user: what happened, what was written
-    int commandsSent = 0;
-    qint64 bytesSent = 0;      // CR LF included
-    qint64 bytesReceived = 0;
-    qint64 elapsedMs = 0;      // from the first command to the last answer
-
-    const FieldResult &field(SettingsField f) const { return fields[SettingsRecord::index(f)]; }
-    // Every written field confirmed.
-    bool allConfirmed() const { return outcome == WriteOutcome::Confirmed; }
-    // Fields the profile could change (not skipped, not unwritable) that the last read still
-    // reports otherwise than the profile; empty when no read came back.
-    QList<SettingsField> stillDiffering() const;
-    // How long the bytes of this write take on a 115200 8N1 line (10 bits a byte).
-    qint64 lineTimeMs() const { return (bytesSent + bytesReceived) * 10 * 1000 / 115200; }
-};
-
-QString verdictName(FieldVerdict verdict);
 
 // Writes a plan to the controller through a ProfileLine, then reads the settings afresh and
-// compares them with the profile field by field.
+// compares them with the profile field by field, each value byte for byte as the dump brought it.
 //
-// One command at a time: each goes out once the previous one has, and the line has been quiet
-// for quietTime (an answer is one short line, well inside that at 115200 baud), and at most
-// commandLimit after the previous command when the controller keeps talking (automatic
-// printing). The code goes last, only when every other field is confirmed, and one more read
-// follows it. Never sends anything but the plan's commands and "setread".
+// One command at a time, at one of two paces. WritePace::Answer: each goes out as soon as a line end
+// has come from the controller after the previous one went out (its answer), and never before;
+// when none comes within commandLimit the writer goes on and the result names that command.
+// WritePace::Quiet, for a controller that answers nothing: each goes out once the line has been quiet
+// for quietTime, at most commandLimit after the previous one when the controller keeps talking
+// (automatic printing). Either way the first command waits for the line to settle (settleTime of
+// quiet at the answer pace, quietTime at the quiet one). The code goes last, only when every other
+// field is confirmed, and one more read follows it. Never sends anything but the plan's commands
+// and "setread".
 class ProfileWriter : public QObject {
     Q_OBJECT
 public:
     struct Timing {
+        WritePace pace = WritePace::Answer;
+        std::chrono::milliseconds settleTime{30};
         std::chrono::milliseconds quietTime{150};
         std::chrono::milliseconds commandLimit{2000};
         // How long a settings read may take to come back (a full dump is under half a second on
@@ -107,18 +68,24 @@ signals:
 private:
     enum class Stage { Idle, ReadingCurrent, Writing, Verifying, WritingCode, VerifyingCode };
 
-    void onBytes(qsizetype count);
-    void onSettings(const SettingsRecord &settings);
+    void onBytes(const QByteArray &bytes);
+    void onSettings(const SettingsDump &dump);
     void onLogin();
     void onLost();
     void onQuiet();
+    void onAnswered();
     void onLimit();
 
-    void waitForQuiet();
+    std::chrono::milliseconds settleTime() const;
+    void waitForQuiet(std::chrono::milliseconds quiet);
+    void waitForAnswer();
     void sendRead();
     bool send(const QByteArray &command);
     void sendNextCommand();
-    void verify(const SettingsRecord &settings);
+    void sendCode();
+    void verify(const SettingsDump &dump);
+    void noteUnanswered();
+    void stopTimers();
     void finish(WriteOutcome outcome, const QString &message);
     void failRead(const QString &message);
     void markSent();
@@ -127,12 +94,15 @@ private:
     Timing m_timing;
     Stage m_stage = Stage::Idle;
     QTimer m_quiet;
+    QTimer m_answered; // the answer line came: the next step, once the bytes have been read
     QTimer m_limit;
     QElapsedTimer m_clock;
 
     ProfileResult m_result;
     QByteArrayList m_queue;
     int m_nextCommand = 0;
+    QString m_shownCommand;      // the last command sent, as shown
+    bool m_awaitingAnswer = false; // a command went out and no line end has come since
     bool m_readSent = false;
     bool m_awaitingLogin = false;
     int m_logins = 0;

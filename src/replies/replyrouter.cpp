@@ -15,8 +15,12 @@ void ReplyRouter::MemoChange()
 
 void ReplyRouter::announce(const Reply &reply)
 {
+    // A dump that came short still says what the controller sent; one without its start does not.
+    const bool dumped = reply.kind == Reply::Kind::SettingsDump && !reply.fields.isEmpty();
     if (!reply.error.isEmpty()) {
         emit replyRejected(reply.error);
+        if (dumped)
+            emit settingsDumped(SettingsDump(reply.content));
         return;
     }
     switch (reply.kind) {
@@ -26,6 +30,7 @@ void ReplyRouter::announce(const Reply &reply)
     case Reply::Kind::SettingsDump:
         SETTINGS.storeDump(reply.fields);
         emit settingsRead(SETTINGS);
+        emit settingsDumped(SettingsDump(reply.content));
         break;
     case Reply::Kind::StatusBlock:
         emit statusRead(reply.fields);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/replyinterpreter.h"
+#include "core/settingsdump.h"
 #include "core/settingsrecord.h"
 
 #include <QByteArray>
@@ -30,6 +31,10 @@ signals:
     void loginPrompted();
     // A settings dump arrived and is now held in settings().
     void settingsRead(const SettingsRecord &settings);
+    // A settings dump came, whole or short (after settingsRead or replyRejected): every field as
+    // sent, none cut, for a check that must not take the record's cut for the value (the profile
+    // writer's verification).
+    void settingsDumped(const SettingsDump &dump);
     // An input/output status block arrived: its fields in order.
     void statusRead(const QList<QByteArray> &fields);
     // The phone-number list arrived: one field per entry.

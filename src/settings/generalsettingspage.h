@@ -26,11 +26,9 @@ public:
     void resetoffClick();
     void BtUpgradeClick();
 
-    // Filled from the controller's URL at every settings read.
-    QLineEdit *EdURL = nullptr;
-
 private:
     std::optional<QString> askCode(const QString &prompt);
 
     Session &m_session;
+    QLineEdit *EdURL = nullptr; // filled from the controller's URL at every settings read
 };

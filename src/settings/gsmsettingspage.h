@@ -22,12 +22,11 @@ public:
     void gprsstopClick();
     void BtAPNClick();
 
-    QLineEdit *EdAPN = nullptr;
-    QLineEdit *EdUser = nullptr;
-    QLineEdit *EdPWD = nullptr;
-
 private:
     QWidget *buildGprsGroup();
 
     Session &m_session;
+    QLineEdit *EdAPN = nullptr;
+    QLineEdit *EdUser = nullptr;
+    QLineEdit *EdPWD = nullptr;
 };

@@ -153,7 +153,7 @@ void NumbersPage::ZastosujClick()
         return;
     if (!m_session.EnsureConnection())
         return;
-    CALLSTR = callReactionCommand(reaction, OUTx->checkStates(), delay);
+    const QByteArray CALLSTR = callReactionCommand(reaction, OUTx->checkStates(), delay);
     if (!CALLSTR.isEmpty())
         m_session.writeCommand(CALLSTR);
 }

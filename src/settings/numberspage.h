@@ -32,16 +32,6 @@ public:
     void OUTxItemClick(int index);
     void ZastosujClick();
 
-    QListWidget *ListBoxNumRead1 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QPushButton *ZapiszNumer = nullptr;
-    RadioGroup *call = nullptr;
-    CheckGroup *OUTx = nullptr;
-    QPushButton *Zastosuj = nullptr;
-
-    // The call-reaction command as last composed, without its line end.
-    QByteArray CALLSTR;
-
 signals:
     // A number went out: the page now shown reads its data again.
     void numberSaved();
@@ -53,4 +43,10 @@ private:
 
     Session &m_session;
     std::function<QString()> m_rebootDelay = [] { return QString(); };
+    QListWidget *ListBoxNumRead1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *ZapiszNumer = nullptr;
+    RadioGroup *call = nullptr;
+    CheckGroup *OUTx = nullptr;
+    QPushButton *Zastosuj = nullptr;
 };

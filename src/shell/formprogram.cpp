@@ -1,6 +1,8 @@
 #include "shell/formprogram.h"
 
 #include "chart/chartwindow.h"
+#include "chart/readingssession.h"
+#include "chart/recordingindicator.h"
 #include "core/blocks.h"
 #include "common/checkgroup.h"
 #include "common/dialogs.h"
@@ -8,8 +10,6 @@
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
 #include "overview/settingsoverviewwindow.h"
-#include "profile/profileline.h"
-#include "profile/profilereport.h"
 #include "control/readingfreshness.h"
 #include "replies/replyrouter.h"
 #include "control/statuspanel.h"
@@ -26,6 +26,7 @@
 #include "consoleview/consoleview.h"
 #include "shell/portcombobox.h"
 #include "shell/windowplacement.h"
+#include "shell/windowprofileline.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -110,11 +111,12 @@ TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget 
     buildMenu();
     m_about = new TFormLicencje(this);
     m_overview = new SettingsOverviewWindow(m_session, this);
-    m_chart = new ChartWindow(m_dialogs, this);
+    m_readings = new ReadingsSession(this);
+    m_chart = new ChartWindow(*m_readings, m_dialogs, this);
     m_login = new LoginGate(m_session, m_console, this);
     wire();
     connectReplies();
-    statusBar()->addPermanentWidget(m_chart->createRecordingIndicator(statusBar()));
+    statusBar()->addPermanentWidget(new RecordingIndicator(*m_readings, statusBar()));
 }
 
 TFormProgram::~TFormProgram() = default;
@@ -213,7 +215,7 @@ QWidget *TFormProgram::buildPages()
     m_general = new GeneralSettingsPage(m_session, m_pageControl);
     m_gsm = new GsmSettingsPage(m_session, m_pageControl);
     m_numbers = new NumbersPage(m_session, m_pageControl);
-    m_numbers->setRebootDelay([this] { return m_outputs->EdTime1->text(); });
+    m_numbers->setRebootDelay([this] { return m_outputs->rebootDelay(); });
     m_consolePage = new ConsolePage(m_session, m_pageControl);
 
     // In page-index order; each page's data is asked for again whenever it is shown.
@@ -334,46 +336,31 @@ void TFormProgram::wire()
     wireProfileLine();
 }
 
-// The overview writes profiles through the one send path, with the refresh held off meanwhile; it
-// hears of the bytes after the reply router has read them.
+// The overview writes profiles through the one send path, with the refresh held off meanwhile.
 void TFormProgram::wireProfileLine()
 {
-    auto *line = new FunctionProfileLine(
-        [this](QByteArrayView command, const QStringList &secrets) {
-            m_dialogs.maskInNextCommand(secrets);
-            return m_session.writeCommand(command);
-        },
-        [panel = QPointer(m_statusPanel)](bool paused) {
-            if (panel)
-                panel->holdAutoRefresh(paused);
-        },
-        [this] { return m_dialogs.anyOpen(); },
-        this);
-    connect(m_connection, &Connection::dataReceived, line,
-            [line](const QByteArray &bytes) { emit line->bytesArrived(bytes.size()); });
-    connect(m_connection, &Connection::lost, line, &ProfileLine::deviceLost);
-    connect(m_replies, &ReplyRouter::settingsRead, line, &ProfileLine::settingsRead);
-    connect(m_replies, &ReplyRouter::loginPrompted, line, &ProfileLine::loginPrompted);
-    m_overview->setProfileLine(line, [this](ProfileReportContext &context) {
-        describePort(context, m_connection->devicePath());
-    });
+    m_overview->setProfileLine(
+        new WindowProfileLine(m_session, m_dialogs, *m_connection, *m_replies, m_statusPanel, this));
 }
 
 // Everything that shows what the controller reported subscribes here.
 void TFormProgram::connectReplies()
 {
-    // The router reads the console after the view, which subscribed when it was made: a code box
-    // opened from here finds the prompt already on screen.
+    // No receiver of the console or of the replies opens a dialog while it is being told: the
+    // code box and the error box open from the event loop, once every receiver has returned.
     connect(&m_console, &ConsoleModel::appended, m_replies, &ReplyRouter::MemoChange);
     connect(&m_console, &ConsoleModel::cleared, m_replies, &ReplyRouter::MemoChange);
     connect(m_replies, &ReplyRouter::loginPrompted, m_login, &LoginGate::onLoginPrompted);
+    for (auto ended : {&Connection::closed, &Connection::lost})
+        connect(m_connection, ended, m_login, &LoginGate::portClosed);
     // Cancelled: the refresh would bring the controller's question back every second.
     connect(m_login, &LoginGate::declined, this, [this] {
         if (m_statusPanel->stopAutoRefresh())
             notify(QStringLiteral("Nie podano kodu. ") + kAutoRefreshStopped);
     });
-    connect(m_replies, &ReplyRouter::replyRejected, this,
-            [this](const QString &message) { m_dialogs.error(this, message); });
+    connect(
+        m_replies, &ReplyRouter::replyRejected, this, [this](const QString &message) { m_dialogs.error(this, message); },
+        Qt::QueuedConnection);
     connect(m_replies, &ReplyRouter::settingsRead, m_gsm, &GsmSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_general, &GeneralSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_outputs, &OutputsPanel::showSettings);
@@ -382,21 +369,20 @@ void TFormProgram::connectReplies()
             [this] { m_overview->connectionChanged(m_connection->devicePath()); });
     for (auto ended : {&Connection::closed, &Connection::lost}) {
         connect(m_connection, ended, m_overview, [this] { m_overview->connectionChanged({}); });
-        connect(m_connection, ended, m_chart, [this] { m_chart->connectionEnded(QDateTime::currentDateTime()); });
+        connect(m_connection, ended, m_readings, [this] { m_readings->connectionEnded(QDateTime::currentDateTime()); });
     }
-    connect(m_connection, &Connection::opened, m_chart,
-            [this] { m_chart->connectionOpened(m_connection->devicePath(), QDateTime::currentDateTime()); });
-    connect(m_replies, &ReplyRouter::settingsRead, m_chart, &ChartWindow::settingsRead);
+    connect(m_connection, &Connection::opened, m_readings,
+            [this] { m_readings->connectionOpened(m_connection->devicePath(), QDateTime::currentDateTime()); });
+    connect(m_replies, &ReplyRouter::settingsRead, m_readings, &ReadingsSession::settingsRead);
     connect(m_replies, &ReplyRouter::statusRead, m_statusPanel, &StatusPanel::showStatus);
     connect(m_replies, &ReplyRouter::statusRead, m_outputs, &OutputsPanel::showOutputs);
     connect(m_replies, &ReplyRouter::numbersRead, m_numbers, &NumbersPage::showNumbers);
-    connect(m_replies, &ReplyRouter::statusRead, m_chart,
-            [this](const QList<QByteArray> &fields) { m_chart->addStatus(fields, QDateTime::currentDateTime()); });
+    connect(m_replies, &ReplyRouter::statusRead, m_readings,
+            [this](const QList<QByteArray> &fields) { m_readings->addStatus(fields, QDateTime::currentDateTime()); });
 
     // The readings of the grid and the output checks are marked stale while the port is closed,
     // until the first status block after it opens again.
-    for (auto *freshness : {new ReadingFreshness(m_statusPanel->StringGrid1, QStringLiteral("Odczyt")),
-                            new ReadingFreshness(m_outputs->CheckOUT, QStringLiteral("Stan wyjść"))}) {
+    for (ReadingFreshness *freshness : {&m_statusPanel->freshness(), &m_outputs->freshness()}) {
         connect(m_connection, &Connection::opened, freshness, &ReadingFreshness::connectionOpened);
         connect(m_connection, &Connection::closed, freshness, &ReadingFreshness::connectionClosed);
         connect(m_connection, &Connection::lost, freshness, &ReadingFreshness::connectionClosed);

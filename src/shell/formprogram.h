@@ -11,6 +11,7 @@
 #include "shell/devicesession.h"
 
 class ChartWindow;
+class ReadingsSession;
 class CommandEntryHistory;
 class Connection;
 class ConsolePage;
@@ -71,11 +72,10 @@ public:
     const ConsoleBuffer &consoleBuffer() const { return m_console.buffer(); }
     ConsoleModel &console() { return m_console; }
     const SettingsRecord &settings() const;
-    // What the controller's replies are announced by; a new view subscribes to it.
-    ReplyRouter &replies() const { return *m_replies; }
     TFormLicencje *aboutWindow() const { return m_about; }
     SettingsOverviewWindow *settingsOverview() const { return m_overview; }
     ChartWindow *chartWindow() const { return m_chart; }
+    ReadingsSession &readings() const { return *m_readings; }
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormClose
@@ -133,5 +133,6 @@ private:
     ConsolePage *m_consolePage = nullptr;
     TFormLicencje *m_about = nullptr;
     SettingsOverviewWindow *m_overview = nullptr;
+    ReadingsSession *m_readings = nullptr; // the chart and the recording indicator show it
     ChartWindow *m_chart = nullptr;
 };

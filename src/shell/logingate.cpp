@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 const QString kCodePrompt = QStringLiteral("Wprowadź kod:");
@@ -31,6 +32,12 @@ void LoginGate::commandSent()
     m_codeSentAt = -1;
 }
 
+void LoginGate::portClosed()
+{
+    m_pending = Pending::None;
+    m_promptsExpected = 0;
+}
+
 void LoginGate::consoleCleared()
 {
     m_answeredUpTo = -1;
@@ -49,7 +56,7 @@ bool LoginGate::askForCode()
         code = m_session.dialogs().text(m_window, kVardexTitle, kCodePrompt, {}, true);
     }
     // What came while the box was up answered the commands it was opened for.
-    m_answeredUpTo = m_console.buffer().size() + m_console.heldBackSize();
+    m_answeredUpTo = m_console.buffer().size();
     if (!code)
         return false;
     if (m_session.acceptValue(m_window, CommandValue::LoginCode, *code) && m_session.writeCommand(code->toUtf8()))
@@ -59,11 +66,26 @@ bool LoginGate::askForCode()
 
 void LoginGate::onLoginPrompted()
 {
-    if (m_boxOpen || m_promptsExpected == 0 || m_console.buffer().size() <= m_answeredUpTo)
+    if (m_boxOpen || m_pending != Pending::None || m_promptsExpected == 0 ||
+        m_console.buffer().size() <= m_answeredUpTo)
         return;
-    // The controller's whole answer to the code was its question again.
-    if (m_codeSentAt >= 0 && QByteArrayView(m_console.buffer().bytes()).sliced(m_codeSentAt).trimmed() == kLoginPrompt)
+    // The controller's whole answer to the code was its question again: judged now, on the bytes
+    // that brought the question, not on whatever has come by the time the box is up.
+    const bool wrongCode = m_codeSentAt >= 0 &&
+                           QByteArrayView(m_console.buffer().bytes()).sliced(m_codeSentAt).trimmed() == kLoginPrompt;
+    m_pending = wrongCode ? Pending::ToldWrongThenAsk : Pending::Ask;
+    QMetaObject::invokeMethod(this, &LoginGate::openPendingBox, Qt::QueuedConnection);
+}
+
+void LoginGate::openPendingBox()
+{
+    const Pending pending = std::exchange(m_pending, Pending::None);
+    if (pending == Pending::None)
+        return;
+    if (pending == Pending::ToldWrongThenAsk) {
+        m_promptsExpected = 0; // the question asked again while this is read is the one the box answers
         m_session.dialogs().message(m_window, QStringLiteral("Nieprawidłowy kod."));
+    }
     if (!askForCode())
         emit declined();
 }

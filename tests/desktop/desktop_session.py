@@ -256,24 +256,18 @@ def run(args):
         screen.key("Return")
 
         step("the answer in the console's accessible text")
-        console = program.find(roles.ROLE_TEXT, description=CONSOLE_HINT)
+        console = program.find(roles.ROLE_TERMINAL, description=CONSOLE_HINT)
         if console is None:
-            print("skipped: the console exposes no accessible text yet", flush=True)
-        else:
-            wait_for("the controller's answer in the console",
-                     lambda: program.text_of(console) == NAME_ANSWER.replace("\r\n", "\n"))
+            raise Failure("the console is not in sight as a terminal")
+        if console.getState().contains(roles.STATE_EDITABLE):
+            raise Failure("the console is offered as editable")
+        wait_for("the controller's answer in the console",
+                 lambda: program.text_of(console) == NAME_ANSWER.replace("\r\n", "\n"))
 
         step("save the console to a file")
-        if console is not None:
-            contents = save_console(program, screen, workdir.name, "konsola.txt")
-            if contents.decode().replace("\r\n", "\n") != program.text_of(console):
-                raise Failure("the saved file differs from the console's text")
-        else:
-            # Nothing shows when the answer is in: save until the file holds it.
-            attempts = iter(range(1000))
-            contents = wait_for("the answer in the saved console", lambda: (
-                lambda saved: saved if saved == NAME_ANSWER.encode() else None)(
-                    save_console(program, screen, workdir.name, f"konsola{next(attempts)}.txt")))
+        contents = save_console(program, screen, workdir.name, "konsola.txt")
+        if contents.decode().replace("\r\n", "\n") != program.text_of(console):
+            raise Failure("the saved file differs from the console's text")
         if contents != NAME_ANSWER.encode():
             raise Failure(f"the saved console holds {contents!r}, not {NAME_ANSWER.encode()!r}")
 

@@ -12,13 +12,14 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 class SimLine : public ProfileLine {
 public:
     explicit SimLine(std::optional<QByteArray> lockCode = std::nullopt)
         : controller(std::move(lockCode))
     {
-        connect(&router, &ReplyRouter::settingsRead, this, &ProfileLine::settingsRead);
+        connect(&router, &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
         connect(&router, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
 
@@ -29,15 +30,21 @@ public:
         const QByteArray bytes = deviceCommand(command.toByteArray());
         sent.append(bytes);
         sentSecrets.append(secrets);
+        answersBeforeSend.append(answers);
         QByteArray answer = controller.feed(bytes);
         if (!answerReads && command == "setread")
             answer.clear();
+        if (answerFilter)
+            answer = answerFilter(command.toByteArray(), answer);
         if (loseAfterCommands >= 0 && sent.size() >= loseAfterCommands) {
             lost = true;
             QTimer::singleShot(answerDelay, this, [this] { emit deviceLost(); });
             return true;
         }
-        QTimer::singleShot(answerDelay, this, [this, answer] { deliver(answer); });
+        QTimer::singleShot(answerDelay, this, [this, answer] {
+            ++answers;
+            deliver(answer);
+        });
         return true;
     }
 
@@ -49,7 +56,7 @@ public:
     {
         if (bytes.isEmpty() || lost)
             return;
-        emit bytesArrived(bytes.size());
+        emit bytesArrived(bytes);
         console.append(bytes);
         router.MemoChange();
     }
@@ -58,6 +65,8 @@ public:
     QByteArrayList takeSent()
     {
         sentSecrets.clear();
+        answersBeforeSend.clear();
+        answers = 0;
         return std::exchange(sent, {});
     }
 
@@ -68,6 +77,10 @@ public:
     QList<QStringList> sentSecrets;
     QList<bool> pauses;
     bool answerReads = true;
+    // What the controller answers instead, given the command (without its line end) and its answer.
+    std::function<QByteArray(const QByteArray &command, const QByteArray &answer)> answerFilter;
+    int answers = 0;                // answers delivered so far (an empty one too)
+    QList<int> answersBeforeSend;   // for each command sent, the answers delivered before it
     bool busy = false; // the host has the user at a dialog
     bool lost = false;
     int loseAfterCommands = -1; // the device goes away once this many commands were sent in all

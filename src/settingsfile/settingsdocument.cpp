@@ -1,7 +1,7 @@
-#include "overview/settingsdocument.h"
+#include "settingsfile/settingsdocument.h"
 
 #include "files/privatefile.h"
-#include "overview/settingsfieldnames.h"
+#include "core/settingstext.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -24,6 +24,10 @@ namespace {
 const QString kFormat = QStringLiteral("VardexTools-settings");
 // Far more than 42 values of at most 200 bytes each, hex-encoded, can take.
 constexpr qint64 kMaxDocumentSize = 1024 * 1024;
+// A document nests three deep (a value's {"hex": ...} in "fields" in the document). Deeper ones
+// are refused before the JSON reader, which descends one call per level, sees them.
+constexpr int kMaxDepth = 16;
+constexpr QByteArrayView kByteOrderMark = "\xef\xbb\xbf";
 
 QJsonValue encodeValue(QByteArrayView value)
 {
@@ -40,6 +44,33 @@ ParsedSettings refused(const QString &why)
 ParsedSettings refusedAsForeign(const QString &why)
 {
     return refused(QStringLiteral("To nie jest plik ustawień VardexTools: %1.").arg(why));
+}
+
+// True when arrays and objects nest deeper than kMaxDepth anywhere in the text, strings aside.
+// The text need not be valid JSON: the reader judges the rest.
+bool nestedTooDeep(QByteArrayView json)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
 }
 // jsoncpp's report: "* Line 7, Column 5\n  Duplicate key: 'NAME'\n", its first error.
 ParsedSettings syntaxError(const std::string &errors)
@@ -112,11 +143,11 @@ ParsedSettings documentOf(const Json::Value &root)
     const Json::Value &fields = root["fields"];
     if (!fields.isObject())
         return refusedAsForeign(QStringLiteral("brak pól „fields”"));
-    for (const OverviewField &row : kOverviewFields) {
-        const QString key = QLatin1String(row.key);
-        if (!fields.isMember(row.key))
+    for (const SettingsFieldInfo &row : kSettingsFields) {
+        const QString key = QLatin1String(row.name);
+        if (!fields.isMember(row.name))
             return refusedAsForeign(QStringLiteral("brak pola %1").arg(key));
-        const std::optional<QByteArray> value = decodeValue(fields[row.key]);
+        const std::optional<QByteArray> value = decodeValue(fields[row.name]);
         if (!value)
             return refusedAsForeign(QStringLiteral("niepoprawna wartość pola %1").arg(key));
         // The controller never reports more than the field holds: a longer value was not read
@@ -137,8 +168,8 @@ ParsedSettings documentOf(const Json::Value &root)
 QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &program)
 {
     QJsonObject fields;
-    for (const OverviewField &row : kOverviewFields)
-        fields.insert(QLatin1String(row.key), encodeValue(snapshot.values.value(row.field)));
+    for (const SettingsFieldInfo &row : kSettingsFields)
+        fields.insert(QLatin1String(row.name), encodeValue(snapshot.values.value(row.field)));
     const QJsonObject controller{
         {QStringLiteral("name"), encodeValue(snapshot.values.value(SettingsField::NAME))},
         {QStringLiteral("version"), encodeValue(snapshot.values.value(SettingsField::VERSION))},
@@ -156,9 +187,16 @@ QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &pro
 
 ParsedSettings parseSettingsDocument(QByteArrayView json)
 {
+    // Editors on some systems start a UTF-8 file with a byte-order mark; JSON has no use for it.
+    if (json.startsWith(kByteOrderMark))
+        json = json.sliced(kByteOrderMark.size());
     // JSON is UTF-8; a byte that is not would reach a value unchecked.
     if (!isExactUtf8(json))
         return refusedAsForeign(QStringLiteral("błąd składni JSON: bajty spoza UTF-8"));
+    if (nestedTooDeep(json))
+        return refused(QStringLiteral("Plik ustawień jest zagnieżdżony zbyt głęboko (ponad %1 poziomów): "
+                                      "to nie jest dokument tego programu.")
+                           .arg(kMaxDepth));
     // Strict: one document and nothing after it, no comments, and no key twice in an object. With
     // a key twice a reader of the file would see one value and the program would use another.
     Json::CharReaderBuilder builder;
@@ -166,12 +204,13 @@ ParsedSettings parseSettingsDocument(QByteArrayView json)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors))
-        return syntaxError(errors);
     try {
+        if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors))
+            return syntaxError(errors);
         return documentOf(root);
     } catch (const Json::Exception &) {
-        // Every value is checked for its type before it is read; this is only a last guard.
+        // The reader throws past its own depth limit, which the check above keeps it from; every
+        // value is checked for its type before it is read. This is only a last guard.
         return refusedAsForeign(QStringLiteral("niepoprawna budowa dokumentu"));
     }
 }
@@ -187,8 +226,12 @@ ParsedSettings loadSettingsDocument(const QString &fileName)
     // Opened without waiting (a named pipe would wait for a writer, with the window frozen) and
     // checked on what was opened, so that nothing swapped in after a look at the name is read.
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return refused(QStringLiteral("Nie można go odczytać: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (fd < 0) {
+        const int error = errno;
+        ParsedSettings failed = refused(QStringLiteral("Nie można go odczytać: %1.").arg(QString::fromLocal8Bit(std::strerror(error))));
+        failed.missing = error == ENOENT;
+        return failed;
+    }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -210,7 +253,7 @@ ParsedSettings loadSettingsDocument(const QString &fileName)
 QList<SettingsField> differingFields(const SettingsRecord &a, const SettingsRecord &b)
 {
     QList<SettingsField> differing;
-    for (const OverviewField &row : kOverviewFields) {
+    for (const SettingsFieldInfo &row : kSettingsFields) {
         if (a.value(row.field) != b.value(row.field))
             differing.append(row.field);
     }

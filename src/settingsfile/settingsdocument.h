@@ -42,6 +42,8 @@ struct ParsedSettings {
     QString error {};
     // The file's bytes as read by loadSettingsDocument, for a checksum of exactly what was parsed.
     QByteArray bytes {};
+    // No file of that name: the command line tells it apart from a file refused.
+    bool missing = false;
 };
 
 ParsedSettings parseSettingsDocument(QByteArrayView json);
@@ -50,6 +52,8 @@ ParsedSettings parseSettingsDocument(QByteArrayView json);
 // the PIN and the GPRS password. Returns why it failed, or nothing.
 std::optional<QString> saveSettingsDocument(const QString &fileName, const SettingsSnapshot &snapshot,
                                             const QString &program);
+// The one loader of settings files: never waits (a pipe, a device), reads only what was opened
+// and is a regular file, refuses a file too large, too deep or of another format or version.
 // A refusal says why, without naming the file: the caller does.
 ParsedSettings loadSettingsDocument(const QString &fileName);
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Where the history is kept: a SQLite file on this machine, or a PostgreSQL database named by a
+// URL (postgresql://user@host:port/database). The password never comes from the URL: libpq takes
+// it from ~/.pgpass or PGPASSWORD, as psql does.
+struct HistoryLocation {
+    enum class Kind { Sqlite, Postgres };
+    Kind kind = Kind::Sqlite;
+    QString sqlitePath {};
+    // PostgreSQL: the host is a name, an address or the folder of a Unix socket.
+    QString host {};
+    int port = -1;
+    QString user {};
+    QString database {};
+    QString sslMode {};
+
+    bool isServer() const { return kind == Kind::Postgres; }
+    // For messages and the record of where a unit's history went: never holds a password.
+    QString displayName() const;
+};
+
+struct ParsedLocation {
+    std::optional<HistoryLocation> location;
+    QString error {}; // Polish, for the user
+};
+
+// The SQLite file both programs share when none is named: the window's data folder.
+QString defaultHistoryPath();
+
+// A text as --database or VARDEX_DATABASE give it: a postgresql:// (or postgres://) URL, or a
+// path of a SQLite file; empty for the default file. A URL holding a password is refused.
+ParsedLocation parseHistoryLocation(const QString &text);

@@ -1,0 +1,230 @@
+#include "profile/profiletexts.h"
+
+#include "core/commands.h"
+#include "core/settingstext.h"
+
+namespace {
+
+QString key(SettingsField field)
+{
+    return QLatin1String(settingsField(field).name);
+}
+
+QString keyList(const QList<SettingsField> &fields)
+{
+    QStringList keys;
+    for (const SettingsField f : fields)
+        keys.append(key(f));
+    return keys.join(QStringLiteral(", "));
+}
+
+// "zapisz", "potwierdzone"... in a column as wide as the longest of them ("wysłano,
+// niepotwierdzone") and a space.
+QString column(const QString &word)
+{
+    return QStringLiteral("  ") + word.leftJustified(25);
+}
+
+QString optionOf(FieldChoice choice)
+{
+    return choice == FieldChoice::Individual ? QStringLiteral("individual") : QStringLiteral("opt-in");
+}
+
+// What the controller reports instead, after a field's verdict.
+QString reportedText(SettingsField field, const FieldResult &result)
+{
+    if (result.verdict != FieldVerdict::Differs || !result.reported)
+        return {};
+    return QStringLiteral(": urządzenie podaje „%1”").arg(shownValue(field, *result.reported));
+}
+
+} // namespace
+
+QString fieldCountText(qsizetype count)
+{
+    return polishCount(count, "pole", "pola", "pól");
+}
+
+QString commandCountText(qsizetype count)
+{
+    return polishCount(count, "polecenie", "polecenia", "poleceń");
+}
+
+QString fieldTitle(SettingsField field)
+{
+    return QStringLiteral("%1 (%2)").arg(key(field), QString::fromUtf8(settingsField(field).label));
+}
+
+QString planStatus(const ProfilePlan &plan)
+{
+    if (plan.isRefused())
+        return plan.refusal->message;
+    const int commands = plan.commandCount();
+    if (commands == 0)
+        return QStringLiteral("Urządzenie ma już wartości z profilu; „Zapisz” tylko to sprawdzi.");
+    return QStringLiteral("Do zapisania: %1, %2. Zaznacz pola własne urządzenia, które też mają zostać zapisane.")
+        .arg(fieldCountText(plan.writtenFields().size()), commandCountText(commands));
+}
+
+QString actionText(const FieldPlan &field)
+{
+    QString text = actionName(field.action);
+    if (field.action == FieldAction::NotWritable || field.action == FieldAction::Skipped)
+        text += QStringLiteral(": ") + field.reason;
+    return text;
+}
+
+QString planText(const ProfilePlan &plan)
+{
+    QString text;
+    int unchanged = 0;
+    for (const FieldPlan &fp : plan.fields) {
+        if (fp.action == FieldAction::Unchanged) {
+            ++unchanged;
+            continue;
+        }
+        if (fp.action != FieldAction::Write && fp.current == fp.wanted)
+            continue;
+        text += column(actionName(fp.action)) + fieldTitle(fp.field);
+        text += QStringLiteral(": „%1” → „%2”").arg(shownValue(fp.field, fp.current), shownValue(fp.field, fp.wanted));
+        if (fp.action == FieldAction::Skipped)
+            text += QStringLiteral(" (%1; zapisuje je --%2 %3)").arg(fp.reason, optionOf(fp.choice), key(fp.field));
+        else if (fp.action == FieldAction::NotWritable)
+            text += QStringLiteral(" (%1)").arg(fp.reason);
+        text += u'\n';
+    }
+    text += QStringLiteral("Do zapisania: %1, %2; bez zmian: %3.\n")
+                .arg(fieldCountText(plan.writtenFields().size()), commandCountText(plan.commandCount()),
+                     fieldCountText(unchanged));
+    return text;
+}
+
+QString verdictName(FieldVerdict verdict)
+{
+    switch (verdict) {
+    case FieldVerdict::None:
+        return {};
+    case FieldVerdict::Confirmed:
+        return QStringLiteral("potwierdzone");
+    case FieldVerdict::Differs:
+        return QStringLiteral("różni się");
+    case FieldVerdict::NoAnswer:
+        return QStringLiteral("brak odpowiedzi");
+    case FieldVerdict::Uncheckable:
+        return QStringLiteral("odpowiedź nie do sprawdzenia");
+    case FieldVerdict::Unverified:
+        return QStringLiteral("wysłano, niepotwierdzone");
+    case FieldVerdict::NotSent:
+        return QStringLiteral("nie wysłano");
+    }
+    return {};
+}
+
+QString fieldResultText(SettingsField field, const FieldResult &result)
+{
+    return verdictName(result.verdict) + reportedText(field, result);
+}
+
+QString resultSummary(const ProfileResult &result, const QString &detail)
+{
+    QList<SettingsField> confirmed, unconfirmed, notSent;
+    for (const FieldPlan &fp : result.plan.fields) {
+        switch (result.field(fp.field).verdict) {
+        case FieldVerdict::Confirmed:
+            confirmed.append(fp.field);
+            break;
+        case FieldVerdict::NoAnswer:
+        case FieldVerdict::Uncheckable:
+        case FieldVerdict::Unverified:
+            unconfirmed.append(fp.field);
+            break;
+        case FieldVerdict::NotSent:
+            notSent.append(fp.field);
+            break;
+        case FieldVerdict::Differs:
+        case FieldVerdict::None:
+            break;
+        }
+    }
+    QList<SettingsField> differing;
+    for (const FailingField &f : failingFields(result)) {
+        if (f.result == FieldVerdict::Differs)
+            differing.append(f.field);
+    }
+    const bool held = unitHoldsProfile(result);
+    QStringList parts;
+    switch (result.outcome) {
+    case WriteOutcome::Confirmed:
+    case WriteOutcome::Differences:
+        if (held)
+            parts.append(confirmed.isEmpty() ? QStringLiteral("Nic nie wymagało zapisu.")
+                                             : QStringLiteral("Zapisano i potwierdzono %1.").arg(fieldCountText(confirmed.size())));
+        else if (!differing.isEmpty())
+            parts.append(QStringLiteral("Urządzenie podaje inne wartości niż profil: %1.").arg(keyList(differing)));
+        break;
+    case WriteOutcome::Cancelled:
+        parts.append(QStringLiteral("Zapis przerwano."));
+        break;
+    case WriteOutcome::DeviceLost:
+        parts.append(QStringLiteral("Utracono połączenie z urządzeniem w trakcie zapisu."));
+        break;
+    case WriteOutcome::NoAnswer:
+    case WriteOutcome::Uncheckable:
+    case WriteOutcome::LoginPrompted:
+    case WriteOutcome::SendFailed:
+    case WriteOutcome::Refused:
+        break;
+    }
+    if (!detail.isEmpty())
+        parts.append(detail);
+    if (!held) {
+        if (!confirmed.isEmpty())
+            parts.append(QStringLiteral("Potwierdzone: %1.").arg(keyList(confirmed)));
+        if (!unconfirmed.isEmpty())
+            parts.append(QStringLiteral("Wysłane, niepotwierdzone: %1.").arg(keyList(unconfirmed)));
+        if (!notSent.isEmpty())
+            parts.append(QStringLiteral("Nie wysłano: %1.").arg(keyList(notSent)));
+    }
+    return parts.join(u' ');
+}
+
+QString resultText(const ProfileResult &result)
+{
+    QString text;
+    for (const FieldPlan &fp : result.plan.fields) {
+        const FieldResult &r = result.field(fp.field);
+        if (r.verdict != FieldVerdict::None)
+            text += column(verdictName(r.verdict)) + fieldTitle(fp.field) + reportedText(fp.field, r) + u'\n';
+    }
+    return text + result.message + u'\n';
+}
+
+QString stopText(WriteOutcome outcome)
+{
+    switch (outcome) {
+    case WriteOutcome::DeviceLost:
+        return QStringLiteral("urządzenie zniknęło");
+    case WriteOutcome::NoAnswer:
+        return QStringLiteral("brak odpowiedzi");
+    case WriteOutcome::LoginPrompted:
+        return QStringLiteral("sterownik zażądał kodu");
+    case WriteOutcome::SendFailed:
+        return QStringLiteral("polecenie nie dotarło do portu");
+    case WriteOutcome::Cancelled:
+        return QStringLiteral("przerwano");
+    case WriteOutcome::Confirmed:
+    case WriteOutcome::Differences:
+    case WriteOutcome::Uncheckable:
+    case WriteOutcome::Refused:
+        break;
+    }
+    return {};
+}
+
+QStringList failingTexts(const QList<FailingField> &failing)
+{
+    QStringList texts;
+    for (const FailingField &f : failing)
+        texts.append(QStringLiteral("%1 (%2)").arg(key(f.field), verdictName(f.result)));
+    return texts;
+}

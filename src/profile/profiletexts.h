@@ -1,0 +1,37 @@
+#pragma once
+
+#include "profile/profileverdict.h"
+
+#include <QString>
+
+// Every sentence a person reads about a profile's plan or a write's result, for the window and
+// vardexctl alike, with the Polish plural of each count.
+
+QString fieldCountText(qsizetype count);   // "1 pole", "2 pola", "5 pól"
+QString commandCountText(qsizetype count); // "1 polecenie", "2 polecenia", "5 poleceń"
+
+// The field as a person knows it: "HTTPURL (Adres URL)".
+QString fieldTitle(SettingsField field);
+
+// What the plan will do, in one paragraph under the preview.
+QString planStatus(const ProfilePlan &plan);
+// The action of a field with why: "nie do zapisania: sterownik nie ma polecenia…".
+QString actionText(const FieldPlan &field);
+// The plan as vardexctl lists it: each field written, or differing and not written, with what
+// would change and why, then the counts.
+QString planText(const ProfilePlan &plan);
+
+// The verdict as the preview, the report and vardexctl name it: "potwierdzone", "różni się"...
+QString verdictName(FieldVerdict verdict);
+// What the verification found in one field: "różni się: urządzenie podaje „…”".
+QString fieldResultText(SettingsField field, const FieldResult &result);
+// What happened, in one paragraph: the verdict, what was confirmed, sent or not sent, and the
+// writer's detail when it has one (why it stopped).
+QString resultSummary(const ProfileResult &result, const QString &detail = {});
+// The result as vardexctl lists it: every field written with what was found, then the summary.
+QString resultText(const ProfileResult &result);
+
+// Why a write stopped before its verification, in a few words; empty when it ran to its end.
+QString stopText(WriteOutcome outcome);
+// Each failing field with what was found: "HTTPURL (różni się)".
+QStringList failingTexts(const QList<FailingField> &failing);
