@@ -34,6 +34,21 @@ mode_t modeOf(const QString &path, bool follow = true)
     return status.st_mode;
 }
 
+// Runs write with files limited to 4 KB, as a full disk would stop it: the first write is short
+// and says nothing, the next one fails with the system's reason (EFBIG, SIGXFSZ ignored).
+void underFileSizeLimit(const std::function<void()> &write)
+{
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    write();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -126,17 +141,8 @@ TEST(WriteError, SaysWhatTheSystemSaidAndKeepsTheOldFile)
     const QString path = dir.filePath(QStringLiteral("ustawienia.json"));
     writeOld(path, 0600);
 
-    // A file size limit stops the write partway, as a full disk does: the first write is short
-    // and says nothing, the next one fails with the system's reason.
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const std::optional<QString> failure = writePrivateFile(path, QByteArray(64 * 1024, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    std::optional<QString> failure;
+    underFileSizeLimit([&] { failure = writePrivateFile(path, QByteArray(64 * 1024, 'x')); });
 
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
@@ -212,15 +218,8 @@ TEST(NewFileError, FailsWithTheSystemsReasonInPolishAndLeavesNothing)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("raport.json"));
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const CreatedFile created = createNewPrivateFile(path, QByteArray(64 * 1024, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    CreatedFile created;
+    underFileSizeLimit([&] { created = createNewPrivateFile(path, QByteArray(64 * 1024, 'x')); });
     ASSERT_TRUE(created.error);
     EXPECT_EQ(*created.error, QStringLiteral("Nie można zapisać pliku %1: plik jest za duży.").arg(path));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());

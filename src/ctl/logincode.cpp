@@ -1,6 +1,7 @@
 #include "ctl/logincode.h"
 
 #include "core/commandvalues.h"
+#include "files/privatefile.h"
 #include "files/systemreason.h"
 
 #include <QFile>
@@ -18,19 +19,6 @@ constexpr qsizetype kMaxRead = 4096; // the code is the first line: nothing long
 Failure unreadable(const QString &fileName, const QString &why)
 {
     return {ExitStatus::Login, QStringLiteral("Nie można odczytać pliku z kodem %1: %2.").arg(fileName, why)};
-}
-
-QString notRegular(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("to folder, a nie zwykły plik");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("to potok nazwany (FIFO), a nie zwykły plik");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("to gniazdo, a nie zwykły plik");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("to plik urządzenia, a nie zwykły plik");
-    return QStringLiteral("to nie jest zwykły plik");
 }
 
 std::optional<Failure> firstLine(QByteArray text, QByteArray &code)
@@ -78,7 +66,7 @@ std::optional<Failure> LoginCode::check() const
     if (::stat(QFile::encodeName(m_fileName).constData(), &status) != 0)
         return unreadable(m_fileName, systemReason(errno));
     if (!S_ISREG(status.st_mode))
-        return unreadable(m_fileName, notRegular(status.st_mode));
+        return unreadable(m_fileName, notARegularFileReason(status.st_mode));
     return std::nullopt;
 }
 
@@ -95,7 +83,7 @@ std::optional<Failure> LoginCode::read(QByteArray &code, const std::function<voi
     if (::fstat(fd, &status) != 0)
         return unreadable(m_fileName, systemReason(errno));
     if (!S_ISREG(status.st_mode))
-        return unreadable(m_fileName, notRegular(status.st_mode));
+        return unreadable(m_fileName, notARegularFileReason(status.st_mode));
     if (status.st_mode & (S_IRWXG | S_IRWXO))
         warn(QStringLiteral("Ostrzeżenie: plik z kodem %1 mogą czytać inni użytkownicy (prawa %2); "
                             "zawęź je: chmod 600 %1")
