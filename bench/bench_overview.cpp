@@ -3,9 +3,9 @@
 // the receive path each time a settings dump arrives.
 #include "controller.h"
 #include "core/replyinterpreter.h"
-#include "settingsfile/settingsdocument.h"
 #include "overview/settingsoverviewwindow.h"
 #include "scripteddialogs.h"
+#include "settingsfile/settingsdocument.h"
 #include "shell/formprogram.h"
 
 #include <QApplication>

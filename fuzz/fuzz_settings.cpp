@@ -1,9 +1,10 @@
 // libFuzzer target: the input is a settings file. It goes through the one loader the overview,
 // vardexctl and the simulator read settings files with, from a file in memory, and through the
 // parser the loader uses. Whatever the bytes, neither may crash, throw or hang; a refusal always
-// says why; the loader gives the parser's verdict and the file's bytes unchanged; a document that
-// is taken keeps every value within its field's width, and its values written into a document
-// again read back byte for byte. scripts/fuzz runs it with fuzz/settings.dict, the format's keys.
+// says why, in a sentence free of control characters; the loader gives the parser's verdict and
+// the file's bytes unchanged; a document that is taken keeps every value within its field's
+// width, and its values written into a document again read back byte for byte. scripts/fuzz runs
+// it with fuzz/settings.dict, the format's keys.
 #include "settingsfile/settingsdocument.h"
 
 #include <QByteArray>
@@ -55,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const ParsedSettings parsed = parseSettingsDocument(bytes);
     EXPECT(parsed.snapshot.has_value() == parsed.error.isEmpty());
+    // The reason goes to a terminal and a message box: nothing from the file may bring a control
+    // character into it.
+    for (const QChar c : parsed.error)
+        EXPECT(c.unicode() >= 0x20 && c.unicode() != 0x7f);
 
     const ParsedSettings loaded = loadFromFile(bytes);
     EXPECT(!loaded.missing);

@@ -4,8 +4,8 @@
 #include "core/blocks.h"
 #include "core/settingsrecord.h"
 #include "ctlprocess.h"
-#include "settingsfile/settingsdocument.h"
 #include "pseudoterminal.h"
+#include "settingsfile/settingsdocument.h"
 #include "simfixture.h"
 
 #include <QFile>

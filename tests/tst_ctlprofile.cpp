@@ -3,8 +3,8 @@
 // went out on the line.
 #include "controller.h"
 #include "ctlprocess.h"
-#include "settingsfile/settingsdocument.h"
 #include "pseudoterminal.h"
+#include "settingsfile/settingsdocument.h"
 #include "simfixture.h"
 
 #include <QCryptographicHash>
@@ -50,6 +50,7 @@ private slots:
     void applyWritesAndVerifies();
     void dryRunWritesNothing();
     void refusedProfileWritesNothing();
+    void unportableFieldIsToldAndMayBeSkipped();
     void interruptedWriteSaysWhatWasWritten_data();
     void interruptedWriteSaysWhatWasWritten();
     void benchOverUnitsThatComeAndGo();
@@ -237,6 +238,31 @@ void CtlProfileTest::refusedProfileWritesNothing()
     EXPECT_STATUS(runCtl({"bench", foreign.fileName(), "-d", pty.slavePath()}), 4);
     EXPECT_STATUS(runCtl({"bench", broken, "-d", pty.slavePath()}), 4);
     QCOMPARE(pty.readWritten(100), QByteArray());
+}
+
+// A field no command sets that differs: the plan says so before writing, the write then fails
+// the unit though every command was confirmed, and --skip leaves the field out knowingly.
+void CtlProfileTest::unportableFieldIsToldAndMayBeSkipped()
+{
+    const QString profile = document(QStringLiteral("time.json"), {{F::TIME, "5"}});
+    SimProcess sim({"--settings", m_otherUnit});
+    CtlRun run = runCtl({"apply", profile, "-d", sim.devicePath(), "--dry-run"});
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.out.contains("Tych pól nie da się przenieść: TIME (sterownik nie ma polecenia, które zapisuje to "
+                              "pole). Urządzenie nie będzie zgodne z profilem. Świadomie pomija je --skip TIME.\n"),
+             run.out.constData());
+
+    run = runCtl({"apply", profile, "-d", sim.devicePath()});
+    EXPECT_STATUS(run, 1);
+    QVERIFY2(run.out.startsWith("  niezgodne z profilem     TIME (Domyślny czas restartu wyjścia [s])\n") &&
+                 run.out.endsWith("Zapis niezgodny z profilem: tych pól nie da się przenieść: TIME. "
+                                  "Potwierdzone: VINHIS, HTTPURL.\n"),
+             run.out.constData());
+
+    run = runCtl({"apply", profile, "-d", sim.devicePath(), "--skip", "time"});
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.out.endsWith("Nic nie wymagało zapisu.\n"), run.out.constData());
+    EXPECT_STATUS(runCtl({"apply", profile, "-d", sim.devicePath(), "--skip", "CZAS"}), 2);
 }
 
 void CtlProfileTest::interruptedWriteSaysWhatWasWritten_data()

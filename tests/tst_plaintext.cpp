@@ -7,8 +7,8 @@
 
 #include "chart/chartwindow.h"
 #include "common/dialogs.h"
-#include "settingsfile/settingsdocument.h"
 #include "overview/settingsoverviewwindow.h"
+#include "settingsfile/settingsdocument.h"
 #include "shell/portcombobox.h"
 
 #include <QAccessible>

@@ -62,6 +62,24 @@ TEST_P(StoredForms, BecomeTheirCommandsOrNothing)
     }
 }
 
+// What no command carries fails the write unless it is the unit's own (its firmware version) or
+// the user leaves it out knowingly; a skip does not stop a field that can be written.
+TEST(Unportable, FieldsAreToldAndMayBeSkipped)
+{
+    const SettingsRecord current = simulatorSettings();
+    const SettingsRecord profile =
+        with(current, {{F::VERSION, "Vardex3 HW 3.2 FW 2.09"}, {F::TIME, "5"}, {F::HTTPURL, "http://inny/"}});
+    const ProfilePlan told = makeProfilePlan(current, profile, {});
+    EXPECT_EQ(told.field(F::VERSION).action, FieldAction::Skipped);
+    EXPECT_EQ(told.unportableFields(), QList<F>{F::TIME});
+
+    const ProfilePlan skipped = makeProfilePlan(current, profile, {}, {F::TIME, F::HTTPURL});
+    EXPECT_EQ(skipped.field(F::TIME).action, FieldAction::Skipped);
+    EXPECT_TRUE(skipped.field(F::TIME).skippedOnRequest);
+    EXPECT_EQ(skipped.field(F::HTTPURL).action, FieldAction::Write);
+    EXPECT_TRUE(skipped.unportableFields().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredForms,
     ::testing::Values(
@@ -111,7 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
         StoredFormCase{"Period", F::HTTPAUTOSEND, "0", {"httpautosend=0"}},
         StoredFormCase{"Count", F::ACNUMBER, "4", {"acnumber=4"}},
         StoredFormCase{"Pin", F::PIN, "0000", {"pin=0000"}},
-        StoredFormCase{"NoCommandVersion", F::VERSION, "X", {}},
         StoredFormCase{"NoCommandTime", F::TIME, "5", {}},
         StoredFormCase{"NoCommandRemounts", F::REMOUNTS, "0", {}},
         StoredFormCase{"NoCommandDebug", F::DEBUGMODEM, "1", {}},

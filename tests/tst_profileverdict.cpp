@@ -37,6 +37,7 @@ private slots:
     {
         QTest::addColumn<Changes>("profile"); // the unit's own settings with these changes
         QTest::addColumn<QList<F>>("chosen");
+        QTest::addColumn<QList<F>>("skipped");
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<bool>("held");
         QTest::addColumn<Failing>("failing");
@@ -44,27 +45,37 @@ private slots:
         QTest::addColumn<QString>("summary"); // how the summary begins
 
         const Changes two{{F::VINHIS, "0.5"}, {F::HTTPURL, "http://serwer/v.php"}};
-        QTest::addRow("nothing to write") << Changes{} << QList<F>{} << Fault::None << true << Failing{} << 0
+        QTest::addRow("nothing to write") << Changes{} << QList<F>{} << QList<F>{} << Fault::None << true << Failing{} << 0
                                           << "Nic nie wymagało zapisu.";
-        QTest::addRow("written and confirmed") << two << QList<F>{} << Fault::None << true << Failing{} << 0
+        QTest::addRow("written and confirmed") << two << QList<F>{} << QList<F>{} << Fault::None << true << Failing{} << 0
                                                << "Zapisano i potwierdzono 2 pola.";
         QTest::addRow("own name left to the unit")
-            << Changes{{F::NAME, "Garaż"}} << QList<F>{} << Fault::None << true << Failing{} << 0
+            << Changes{{F::NAME, "Garaż"}} << QList<F>{} << QList<F>{} << Fault::None << true << Failing{} << 0
             << "Nic nie wymagało zapisu.";
-        QTest::addRow("own name chosen") << Changes{{F::NAME, "Garaż"}} << QList<F>{F::NAME} << Fault::None << true
+        QTest::addRow("own name chosen") << Changes{{F::NAME, "Garaż"}} << QList<F>{F::NAME} << QList<F>{} << Fault::None << true
                                          << Failing{} << 0 << "Zapisano i potwierdzono 1 pole.";
-        QTest::addRow("taken wrongly") << two << QList<F>{} << Fault::AlterVinhis << false
+        QTest::addRow("taken wrongly") << two << QList<F>{} << QList<F>{} << Fault::AlterVinhis << false
                                        << Failing{{F::VINHIS, FieldVerdict::Differs}} << 1
                                        << "Urządzenie podaje inne wartości niż profil: VINHIS. Potwierdzone: HTTPURL.";
-        QTest::addRow("answered OK, not taken") << two << QList<F>{} << Fault::IgnoreVinhis << false
+        QTest::addRow("answered OK, not taken") << two << QList<F>{} << QList<F>{} << Fault::IgnoreVinhis << false
                                                 << Failing{{F::VINHIS, FieldVerdict::Differs}} << 1
                                                 << "Urządzenie podaje inne wartości niż profil: VINHIS.";
+        QTest::addRow("firmware version is the unit's own")
+            << Changes{{F::VERSION, "Vardex3 HW 3.2 FW 2.09"}} << QList<F>{} << QList<F>{} << Fault::None << true
+            << Failing{} << 0 << "Nic nie wymagało zapisu.";
+        QTest::addRow("no command carries it")
+            << Changes{{F::TIME, "5"}, {F::VINHIS, "0.5"}} << QList<F>{} << QList<F>{} << Fault::None << false
+            << Failing{{F::TIME, FieldVerdict::NotPortable}} << 1
+            << "Zapis niezgodny z profilem: tych pól nie da się przenieść: TIME. Potwierdzone: VINHIS.";
+        QTest::addRow("unknown form, skipped knowingly")
+            << Changes{{F::CONFIRM, "tak"}, {F::VINHIS, "0.5"}} << QList<F>{} << QList<F>{F::CONFIRM} << Fault::None
+            << true << Failing{} << 0 << "Zapisano i potwierdzono 1 pole.";
         QTest::addRow("lost during the write")
-            << two << QList<F>{} << Fault::LostAfterOneCommand << false
+            << two << QList<F>{} << QList<F>{} << Fault::LostAfterOneCommand << false
             << Failing{{F::VINHIS, FieldVerdict::Unverified}, {F::HTTPURL, FieldVerdict::NotSent}} << 3
             << "Utracono połączenie z urządzeniem w trakcie zapisu.";
         QTest::addRow("no read after the write")
-            << two << QList<F>{} << Fault::NoReadAfterWrite << false
+            << two << QList<F>{} << QList<F>{} << Fault::NoReadAfterWrite << false
             << Failing{{F::VINHIS, FieldVerdict::NoAnswer}, {F::HTTPURL, FieldVerdict::NoAnswer}} << 5
             << "Urządzenie nie przysłało ustawień po zapisie";
     }
@@ -73,6 +84,7 @@ private slots:
     {
         QFETCH(Changes, profile);
         QFETCH(QList<F>, chosen);
+        QFETCH(QList<F>, skipped);
         QFETCH(Fault, fault);
         QFETCH(bool, held);
         QFETCH(Failing, failing);
@@ -94,7 +106,8 @@ private slots:
         SettingsRecord wanted = current;
         for (const auto &[field, value] : profile)
             wanted.store(field, value);
-        const ProfilePlan plan = makeProfilePlan(current, wanted, ProfileChoices(chosen.begin(), chosen.end()));
+        const ProfilePlan plan = makeProfilePlan(current, wanted, ProfileChoices(chosen.begin(), chosen.end()),
+                                                 ProfileSkips(skipped.begin(), skipped.end()));
 
         switch (fault) {
         case Fault::None:

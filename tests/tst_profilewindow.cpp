@@ -192,6 +192,28 @@ private slots:
         QVERIFY(w.status().contains(QStringLiteral("HTTPURL")));
     }
 
+    // A field no command sets differs: the preview says so before anything is written, and a tick
+    // leaves it out knowingly, so that the unit then holds its profile.
+    void unportableFieldIsToldAndMayBeSkipped()
+    {
+        QTemporaryDir dir;
+        const QString profile = saveDocument(dir, QStringLiteral("czas.json"), settingsWith({{F::TIME, "5"}}));
+        const QString second = saveDocument(dir, QStringLiteral("drugi.json"), secondController());
+        SimWindowFixture f({QStringLiteral("--settings"), second});
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QVERIFY(w.waitForPreview());
+        QVERIFY2(w.status().contains(QStringLiteral("Tych pól nie da się przenieść: TIME (")), qPrintable(w.status()));
+        QVERIFY(w.cell(F::TIME, Column::ActionColumn).startsWith(QStringLiteral("nie do zapisania")));
+        w.tick(F::TIME);
+        QVERIFY(QTest::qWaitFor([&] { return w.cell(F::TIME, Column::ActionColumn).startsWith(QStringLiteral("pominięte")); },
+                                1000));
+        QVERIFY(!w.status().contains(QStringLiteral("Tych pól")));
+        QVERIFY(w.write());
+        QVERIFY(unitHoldsProfile(*w.dialog->result()));
+        QCOMPARE(w.statusColor(), QColor(0, 110, 0));
+    }
+
     // "Czekaj na ciszę" writes at the quiet pace, for a controller that answers nothing.
     void quietPaceIsChosenInTheDialog()
     {

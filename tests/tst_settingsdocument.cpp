@@ -2,8 +2,8 @@
 // document written, read back, refused and compared.
 #include "controller.h"
 #include "core/replyinterpreter.h"
-#include "settingsfile/settingsdocument.h"
 #include "core/settingstext.h"
+#include "settingsfile/settingsdocument.h"
 
 #include <QFile>
 #include <QSet>
@@ -271,6 +271,13 @@ TEST(SettingsDocument, ForeignMalformedAndOtherVersionFilesAreRefused)
          "Klucz „program” występuje w pliku więcej niż raz"},
         {"fields twice", edited(R"("fields")", R"("fields": {}, "fields")"),
          "Klucz „fields” występuje w pliku więcej niż raz"},
+        // A key is shown as the overview shows a value: a terminal never gets its escapes.
+        {"key with escapes twice", edited(R"("program")", R"("]0;x": 1, "]0;x": 2, "program")"),
+         "Klucz „␛]0;x␇” występuje w pliku więcej niż raz"},
+        {"long key twice", edited(R"("program")", "\"" + QByteArray(5000, 'k') + "\": 1, \"" + QByteArray(5000, 'k') + "\": 2, \"program\""),
+         "Klucz „" + QString(40, u'k') + "…” występuje"},
+        {"colon missing", R"({"format" 1})", foreign + "błąd składni JSON w wierszu 1, kolumnie 11 (brak „:” po nazwie pola)."},
+        {"bad number", R"({"format": 1e})", foreign + "błąd składni JSON w wierszu 1, kolumnie 12 (niepoprawna liczba)."},
         {"a second document after it", good + "{}", foreign + "błąd składni JSON w wierszu "},
         {"comment", "// ustawienia\n" + good, foreign + "błąd składni JSON w wierszu 1, kolumnie 1"},
         {"bytes outside UTF-8", edited(R"("PIN": "1111")", "\"PIN\": \"11\xff\""), foreign + "błąd składni JSON: bajty spoza UTF-8"},
@@ -280,6 +287,8 @@ TEST(SettingsDocument, ForeignMalformedAndOtherVersionFilesAreRefused)
         const ParsedSettings parsed = parseSettingsDocument(c.bytes);
         EXPECT_FALSE(parsed.snapshot) << c.what;
         EXPECT_TRUE(parsed.error.contains(c.reason)) << c.what << ": " << qPrintable(parsed.error);
+        // In our words: the JSON reader's own English stays out of the sentence.
+        EXPECT_FALSE(parsed.error.contains(QStringLiteral(" expected"))) << c.what << ": " << qPrintable(parsed.error);
     }
     EXPECT_TRUE(parseSettingsDocument(good).snapshot);
 }

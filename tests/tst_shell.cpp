@@ -403,8 +403,8 @@ void ShellTest::pastedLinesGoOutOnlyWhenAsked()
 
     f.dialogs.answer(yes);
     f.press(Qt::Key_Return);
-    QCOMPARE(f.dialogs.onlyShown(),
-             (ScriptedDialogs::Shown{Kind::Question, kVardexToolsTitle, question, {}, false, Dialogs::Icon::Question}));
+    QCOMPARE(f.dialogs.onlyShown(), (ScriptedDialogs::Shown{Kind::Question, QStringLiteral("Vardex Tools"), question,
+                                                            {}, false, Dialogs::Icon::Question}));
     QCOMPARE(f.pty.readWritten(), written);
     QStringList history;
     for (int i = 0; i < entry->count(); ++i)

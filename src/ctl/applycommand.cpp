@@ -37,8 +37,8 @@ void printPlan(const Invocation &invocation, const ProfilePlan &plan, const Prof
 
 int runApply(Invocation &invocation)
 {
-    ProfileChoices choices;
-    if (auto failed = profileChoices(invocation, choices))
+    ProfileSelection selection;
+    if (auto failed = profileSelection(invocation, selection))
         return invocation.fail(*failed);
     const bool dryRun = invocation.parser.isSet(QStringLiteral("dry-run"));
     const QString reportFile = invocation.parser.value(QStringLiteral("report"));
@@ -58,7 +58,7 @@ int runApply(Invocation &invocation)
     SettingsRecord current;
     if (auto failed = invocation.openAndRead(line, current))
         return invocation.fail(*failed);
-    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, choices);
+    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
     const ProfileReportContext context = reportContext(profile, line.devicePath());
     if (dryRun) {
         printPlan(invocation, plan, context);

@@ -121,7 +121,7 @@ QString reportFileName(const QString &directory, const UnitReport &unit, const Q
                                         .arg(safe));
 }
 
-UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profile, const ProfileChoices &choices,
+UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profile, const ProfileSelection &selection,
                        const QString &path, const QString &reports, Tally &tally)
 {
     UnitReport unit;
@@ -146,7 +146,7 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     if (auto failure = line.readSettings(current))
         return failed(*failure);
     unit.name = displayText(current.value(SettingsField::NAME));
-    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, choices);
+    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
     const ProfileReportContext context = reportContext(profile, path);
     const ProfileResult result = writeProfile(line, plan, invocation);
     unit.pass = unitHoldsProfile(result);
@@ -226,10 +226,10 @@ void printSummary(const Invocation &invocation, const Tally &tally)
 
 int runBench(Invocation &invocation)
 {
-    ProfileChoices choices;
-    if (auto failed = profileChoices(invocation, choices))
+    ProfileSelection selection;
+    if (auto failed = profileSelection(invocation, selection))
         return invocation.fail(*failed);
-    if (choices.contains(SettingsField::PIN))
+    if (selection.choices.contains(SettingsField::PIN))
         return invocation.fail(ExitStatus::Usage,
                                QStringLiteral("--individual PIN jest w bench niedozwolone: jeden PIN na każdej "
                                               "jednostce zablokowałby ich karty SIM. PIN zapisuje się "
@@ -252,7 +252,7 @@ int runBench(Invocation &invocation)
         const std::optional<QString> path = waitForArrival(invocation, known);
         if (!path)
             break;
-        const UnitReport unit = applyToUnit(invocation, profile, choices, *path, reports, tally);
+        const UnitReport unit = applyToUnit(invocation, profile, selection, *path, reports, tally);
         ++(unit.pass ? tally.passed : tally.failed);
         printUnit(invocation, unit);
         if (unit.interrupted) {

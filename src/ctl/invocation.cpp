@@ -1,9 +1,9 @@
 #include "ctl/invocation.h"
 
+#include "core/settingstext.h"
 #include "ctl/controllerline.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/standardoutput.h"
-#include "core/settingstext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

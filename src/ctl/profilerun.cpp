@@ -50,6 +50,15 @@ QString choosableKeys(FieldChoice kind)
     return keys.join(QStringLiteral(", "));
 }
 
+std::optional<SettingsField> fieldNamed(const QString &name)
+{
+    for (const SettingsFieldInfo &info : kSettingsFields) {
+        if (name == QLatin1String(info.name))
+            return info.field;
+    }
+    return std::nullopt;
+}
+
 // --pace: answer unless told quiet; none for any other word.
 std::optional<WritePace> writePace(const Invocation &invocation)
 {
@@ -75,7 +84,7 @@ std::optional<Failure> openProfile(const QString &fileName, LoadedProfile &profi
     return std::nullopt;
 }
 
-std::optional<Failure> profileChoices(const Invocation &invocation, ProfileChoices &choices)
+std::optional<Failure> profileSelection(const Invocation &invocation, ProfileSelection &selection)
 {
     if (!writePace(invocation))
         return Failure{ExitStatus::Usage, QStringLiteral("--pace: %1 nie jest tempem zapisu; dozwolone: answer, quiet.")
@@ -93,8 +102,17 @@ std::optional<Failure> profileChoices(const Invocation &invocation, ProfileChoic
                 if (found == std::end(kChoosableFields))
                     return Failure{ExitStatus::Usage, QStringLiteral("--%1: %2 nie jest takim polem; dozwolone: %3.")
                                                           .arg(name, word, choosableKeys(kind))};
-                choices.insert(found->field);
+                selection.choices.insert(found->field);
             }
+        }
+    }
+    for (const QString &list : invocation.parser.values(QStringLiteral("skip"))) {
+        for (const QString &word : list.split(u',', Qt::SkipEmptyParts)) {
+            const auto field = fieldNamed(word.trimmed().toUpper());
+            if (!field)
+                return Failure{ExitStatus::Usage,
+                               QStringLiteral("--skip: %1 nie jest polem ustawień.").arg(word)};
+            selection.skips.insert(*field);
         }
     }
     return std::nullopt;

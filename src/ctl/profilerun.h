@@ -21,9 +21,15 @@ class Invocation;
 // document, or one holding a value that may not go into a command, is refused.
 std::optional<Failure> openProfile(const QString &fileName, LoadedProfile &profile);
 
-// The fields named by --individual and --opt-in (each a comma list, the option repeatable); a
-// --pace that names no pace is bad usage too.
-std::optional<Failure> profileChoices(const Invocation &invocation, ProfileChoices &choices);
+// The fields chosen for a write (--individual, --opt-in) and those left out knowingly (--skip).
+struct ProfileSelection {
+    ProfileChoices choices;
+    ProfileSkips skips;
+};
+
+// The fields named by --individual, --opt-in and --skip (each a comma list, the option
+// repeatable); a --pace that names no pace is bad usage too.
+std::optional<Failure> profileSelection(const Invocation &invocation, ProfileSelection &selection);
 
 // Writes the plan and verifies it. Ctrl+C stops the write after the command in flight; the result
 // then says what went out. Progress goes to the invocation's progress.

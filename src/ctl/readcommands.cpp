@@ -6,8 +6,8 @@
 
 #include "chart/csvrecorder.h"
 #include "chart/readingssession.h"
-#include "core/statusfields.h"
 #include "core/settingstext.h"
+#include "core/statusfields.h"
 #include "files/systemreason.h"
 #include "settingsfile/settingsdocument.h"
 

@@ -12,6 +12,12 @@ const OptionDefinition kOptInOption{
     QStringLiteral("Zapisuje także te pola na życzenie: INP4CON (zapis \"0\" zeruje licznik impulsów), "
                    "ACDPRINT różne od 0 (sterownik drukuje wtedy co kilka sekund).")};
 
+const OptionDefinition kSkipOption{
+    {QStringLiteral("skip")},
+    QStringLiteral("POLE[,POLE…]"),
+    QStringLiteral("Świadomie pomija te pola, których nie da się zapisać (np. TIME): zapis nie jest przez nie "
+                   "niezgodny z profilem.")};
+
 const OptionDefinition kPaceOption{
     {QStringLiteral("pace")},
     QStringLiteral("TEMPO"),
@@ -63,10 +69,11 @@ const QList<Subcommand> &subcommands()
          QStringLiteral("Odczytuje ustawienia sterownika, porównuje je z profilem (dokumentem zapisanym przez read "
                         "albo przegląd ustawień), wysyła polecenia pól, które się różnią, i sprawdza je nowym "
                         "odczytem. Pola indywidualne i na życzenie zapisuje tylko wtedy, gdy je wskazano. Kod "
-                        "wyjścia 0, gdy każde zapisane pole potwierdzono; 1, gdy sterownik podaje co innego."),
+                        "wyjścia 0, gdy po zapisie sterownik podaje wartość profilu w każdym polu, które profil "
+                        "przenosi; 1, gdy podaje co innego albo pola nie da się przenieść (zob. --skip)."),
          {{{QStringLiteral("dry-run")}, {},
            QStringLiteral("Tylko plan: wypisuje pola i dokładne polecenia (tajne zakryte), niczego nie zapisuje.")},
-          kIndividualOption, kOptInOption, kPaceOption,
+          kIndividualOption, kOptInOption, kSkipOption, kPaceOption,
           {{QStringLiteral("report")}, QStringLiteral("PLIK"),
            QStringLiteral("Zapisuje raport zapisu (JSON, prawa 0600) do pliku.")}},
          1, 1, true, runApply},
@@ -77,7 +84,7 @@ const QList<Subcommand> &subcommands()
                         "inny program (ModemManager) jest próbowany ponownie. --individual PIN jest tu "
                         "niedozwolone: jeden PIN na wszystkich jednostkach zablokowałby ich karty SIM. Kod "
                         "wyjścia 0, gdy każda jednostka przeszła, 1, gdy któraś nie."),
-         {kIndividualOption, kOptInOption, kPaceOption,
+         {kIndividualOption, kOptInOption, kSkipOption, kPaceOption,
           {{QStringLiteral("reports")}, QStringLiteral("KATALOG"),
            QStringLiteral("Zapisuje raport każdej jednostki (JSON, prawa 0600) w katalogu.")}},
          1, 1, true, runBench},

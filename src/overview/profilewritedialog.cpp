@@ -41,6 +41,7 @@ QColor verdictColor(FieldVerdict verdict)
     case FieldVerdict::Confirmed:
         return kConfirmed;
     case FieldVerdict::Differs:
+    case FieldVerdict::NotPortable:
         return kFailed;
     case FieldVerdict::NoAnswer:
     case FieldVerdict::Uncheckable:
@@ -164,7 +165,7 @@ void ProfileWriteDialog::replan()
 {
     if (!m_current)
         return;
-    m_plan = makeProfilePlan(*m_current, m_profile.snapshot.values, m_choices);
+    m_plan = makeProfilePlan(*m_current, m_profile.snapshot.values, m_choices, m_skips);
     showPlan();
     setStatus(planStatus(m_plan), m_plan.isRefused() ? kFailedText : QColor());
     m_write->setEnabled(!m_plan.isRefused());
@@ -183,12 +184,14 @@ void ProfileWriteDialog::showPlan()
         if (!fp.reason.isEmpty())
             tip.prepend(fp.reason);
         action->setToolTip(plainToolTip(tip.join(u'\n'))); // the commands hold the profile's values
-        // The individual and opt-in fields that differ carry the tick that lets them be written.
-        const bool tickable = fp.choice != FieldChoice::Always && fp.current != fp.wanted && !m_result;
+        // The individual and opt-in fields that differ carry the tick that lets them be written;
+        // those no command can carry, the tick that leaves them out knowingly.
+        const bool tickable = !m_result && ((fp.choice != FieldChoice::Always && fp.current != fp.wanted) ||
+                                            fp.action == FieldAction::NotWritable || fp.skippedOnRequest);
         action->setFlags(tickable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
                                   : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         if (tickable)
-            action->setCheckState(fp.chosen ? Qt::Checked : Qt::Unchecked);
+            action->setCheckState(fp.chosen || fp.skippedOnRequest ? Qt::Checked : Qt::Unchecked);
         else
             action->setData(Qt::CheckStateRole, QVariant());
         QFont font = action->font();
@@ -202,10 +205,12 @@ void ProfileWriteDialog::tickChanged(QTableWidgetItem *item)
     if (item->column() != ActionColumn || m_writer.isBusy() || m_result)
         return;
     const auto field = static_cast<SettingsField>(item->row());
+    const FieldPlan &fp = m_plan.field(field);
+    QSet<SettingsField> &ticks = fp.choice != FieldChoice::Always ? m_choices : m_skips;
     if (item->checkState() == Qt::Checked)
-        m_choices.insert(field);
+        ticks.insert(field);
     else
-        m_choices.remove(field);
+        ticks.remove(field);
     replan();
 }
 
@@ -246,8 +251,9 @@ void ProfileWriteDialog::finished(const ProfileResult &result)
     showPlan();
     const QSignalBlocker quiet(m_table);
     for (int row = 0; row < kSettingsFieldCount; ++row) {
-        const FieldResult &r = result.fields[row];
-        m_table->item(row, ResultColumn)->setText(fieldResultText(static_cast<SettingsField>(row), r));
+        const auto field = static_cast<SettingsField>(row);
+        const FieldResult r = fieldOutcome(result, field);
+        m_table->item(row, ResultColumn)->setText(fieldResultText(field, r));
         const QColor color = verdictColor(r.verdict);
         for (int c = 0; c < kColumnCount; ++c)
             m_table->item(row, c)->setBackground(color.isValid() ? QBrush(color) : QBrush());

@@ -56,6 +56,7 @@ private:
     LoadedProfile m_profile;
     std::optional<SettingsRecord> m_current;
     ProfileChoices m_choices;
+    ProfileSkips m_skips;
     ProfilePlan m_plan;
     std::optional<ProfileResult> m_result;
     ProfileReportContext m_context;

@@ -288,8 +288,13 @@ QString choiceReason(SettingsField field, QByteArrayView wanted)
     }
 }
 
+bool isUnitFact(SettingsField field)
+{
+    return field == F::VERSION;
+}
+
 ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord &profile,
-                            const ProfileChoices &choices)
+                            const ProfileChoices &choices, const ProfileSkips &skips)
 {
     ProfilePlan plan;
     plan.refusal = checkProfileValues(profile);
@@ -311,6 +316,17 @@ ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord 
         maskSecrets(fp);
     }
     planLevels(plan.fields);
+    for (FieldPlan &fp : plan.fields) {
+        if (fp.action != FieldAction::NotWritable)
+            continue;
+        if (isUnitFact(fp.field)) {
+            fp.action = FieldAction::Skipped;
+            fp.reason = QStringLiteral("należy do tego urządzenia (jego oprogramowanie)");
+        } else if (skips.contains(fp.field)) {
+            fp.action = FieldAction::Skipped;
+            fp.skippedOnRequest = true;
+        }
+    }
     // A refused profile writes nothing: its plan keeps the comparison for the preview only.
     if (plan.refusal) {
         for (FieldPlan &fp : plan.fields) {
@@ -399,6 +415,18 @@ QList<SettingsField> ProfilePlan::writtenFields() const
     QList<SettingsField> result;
     for (const FieldPlan &fp : fields) {
         if (fp.action == FieldAction::Write)
+            result.append(fp.field);
+    }
+    return result;
+}
+
+QList<SettingsField> ProfilePlan::unportableFields() const
+{
+    QList<SettingsField> result;
+    if (isRefused())
+        return result;
+    for (const FieldPlan &fp : fields) {
+        if (fp.action == FieldAction::NotWritable)
             result.append(fp.field);
     }
     return result;

@@ -59,6 +59,8 @@ struct FieldPlan {
     // Texts in the commands that nobody may see (for the console's marks of what was sent).
     QStringList secrets;
     QString reason;           // why skipped or not writable; for an opt-in field, what writing does
+    // Not writable, and left out of this write on the user's word: the unit does not fail for it.
+    bool skippedOnRequest = false;
 };
 
 // One command of a write, in the order it goes out.
@@ -93,6 +95,9 @@ struct ProfilePlan {
     int commandCount() const { return int(sendingOrder().size()); }
     // Fields with action Write.
     QList<SettingsField> writtenFields() const;
+    // Fields that differ and that no command of this plan can carry: a write leaves the unit
+    // otherwise than the profile in each of them, unless the user skips it.
+    QList<SettingsField> unportableFields() const;
 };
 
 // The fields ticked for this write; only Individual and OptIn fields look at it.
@@ -102,8 +107,16 @@ FieldChoice fieldChoice(SettingsField field, QByteArrayView wanted);
 // Why an individual or opt-in field is not written unless ticked (Polish, for the preview).
 QString choiceReason(SettingsField field, QByteArrayView wanted);
 
+// The fields the user leaves out knowingly (a tick in the preview, --skip): one that cannot be
+// written is then "pominięte" instead of failing the write. A field that can be written is not
+// affected.
+using ProfileSkips = QSet<SettingsField>;
+
+// A fact of the unit itself, never carried from one unit to another: its firmware version.
+bool isUnitFact(SettingsField field);
+
 ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord &profile,
-                            const ProfileChoices &choices);
+                            const ProfileChoices &choices, const ProfileSkips &skips = {});
 
 // The value check of the whole profile: the first value that may not go into its command.
 std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile);

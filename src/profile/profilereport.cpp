@@ -2,6 +2,7 @@
 
 #include "files/privatefile.h"
 #include "profile/profiletexts.h"
+#include "profile/profileverdict.h"
 #include "core/settingstext.h"
 
 #include <QCryptographicHash>
@@ -71,7 +72,7 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
 {
     QJsonArray fields;
     for (const FieldPlan &fp : result.plan.fields) {
-        const FieldResult &r = result.field(fp.field);
+        const FieldResult r = fieldOutcome(result, fp.field);
         QJsonObject row{
             {QStringLiteral("field"), QString::fromLatin1(settingsField(fp.field).name)},
             {QStringLiteral("action"), actionName(fp.action)},

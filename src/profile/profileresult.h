@@ -20,6 +20,9 @@ enum class FieldVerdict {
                  // than 42 fields, or a value longer than its field
     Unverified, // "wysłano, niepotwierdzone": sent, then the write stopped before the read
     NotSent,    // "nie wysłano": the write stopped before its commands
+    // Not written, as no command carries it, and the unit holds another value: "niezgodne z
+    // profilem". Only a verdict names it (failingFields); the writer never sets it.
+    NotPortable,
 };
 
 enum class WriteOutcome {

@@ -60,10 +60,29 @@ QString planStatus(const ProfilePlan &plan)
     if (plan.isRefused())
         return plan.refusal->message;
     const int commands = plan.commandCount();
-    if (commands == 0)
+    const QString unportable = unportableText(plan);
+    if (commands == 0 && unportable.isEmpty())
         return QStringLiteral("Urządzenie ma już wartości z profilu; „Zapisz” tylko to sprawdzi.");
-    return QStringLiteral("Do zapisania: %1, %2. Zaznacz pola własne urządzenia, które też mają zostać zapisane.")
-        .arg(fieldCountText(plan.writtenFields().size()), commandCountText(commands));
+    QString text = commands == 0
+                       ? QStringLiteral("Nic do zapisania.")
+                       : QStringLiteral("Do zapisania: %1, %2. Zaznacz pola własne urządzenia, które też mają "
+                                        "zostać zapisane.")
+                             .arg(fieldCountText(plan.writtenFields().size()), commandCountText(commands));
+    if (!unportable.isEmpty())
+        text += u' ' + unportable + QStringLiteral(" Zaznacz takie pole, by świadomie je pominąć.");
+    return text;
+}
+
+QString unportableText(const ProfilePlan &plan)
+{
+    const QList<SettingsField> fields = plan.unportableFields();
+    if (fields.isEmpty())
+        return {};
+    QStringList named;
+    for (const SettingsField f : fields)
+        named.append(QStringLiteral("%1 (%2)").arg(key(f), plan.field(f).reason));
+    return QStringLiteral("Tych pól nie da się przenieść: %1. Urządzenie nie będzie zgodne z profilem.")
+        .arg(named.join(QStringLiteral("; ")));
 }
 
 QString actionText(const FieldPlan &field)
@@ -87,8 +106,12 @@ QString planText(const ProfilePlan &plan)
             continue;
         text += column(actionName(fp.action)) + fieldTitle(fp.field);
         text += QStringLiteral(": „%1” → „%2”").arg(shownValue(fp.field, fp.current), shownValue(fp.field, fp.wanted));
-        if (fp.action == FieldAction::Skipped)
+        if (fp.skippedOnRequest)
+            text += QStringLiteral(" (%1; pominięte przez --skip)").arg(fp.reason);
+        else if (fp.action == FieldAction::Skipped && fp.choice != FieldChoice::Always)
             text += QStringLiteral(" (%1; zapisuje je --%2 %3)").arg(fp.reason, optionOf(fp.choice), key(fp.field));
+        else if (fp.action == FieldAction::Skipped)
+            text += QStringLiteral(" (%1)").arg(fp.reason);
         else if (fp.action == FieldAction::NotWritable)
             text += QStringLiteral(" (%1)").arg(fp.reason);
         text += u'\n';
@@ -96,6 +119,8 @@ QString planText(const ProfilePlan &plan)
     text += QStringLiteral("Do zapisania: %1, %2; bez zmian: %3.\n")
                 .arg(fieldCountText(plan.writtenFields().size()), commandCountText(plan.commandCount()),
                      fieldCountText(unchanged));
+    if (const QString unportable = unportableText(plan); !unportable.isEmpty())
+        text += unportable + QStringLiteral(" Świadomie pomija je --skip %1.\n").arg(keyList(plan.unportableFields()));
     return text;
 }
 
@@ -116,6 +141,8 @@ QString verdictName(FieldVerdict verdict)
         return QStringLiteral("wysłano, niepotwierdzone");
     case FieldVerdict::NotSent:
         return QStringLiteral("nie wysłano");
+    case FieldVerdict::NotPortable:
+        return QStringLiteral("niezgodne z profilem");
     }
     return {};
 }
@@ -142,14 +169,17 @@ QString resultSummary(const ProfileResult &result, const QString &detail)
             notSent.append(fp.field);
             break;
         case FieldVerdict::Differs:
+        case FieldVerdict::NotPortable:
         case FieldVerdict::None:
             break;
         }
     }
-    QList<SettingsField> differing;
+    QList<SettingsField> differing, unportable;
     for (const FailingField &f : failingFields(result)) {
         if (f.result == FieldVerdict::Differs)
             differing.append(f.field);
+        else if (f.result == FieldVerdict::NotPortable)
+            unportable.append(f.field);
     }
     const bool held = unitHoldsProfile(result);
     QStringList parts;
@@ -159,7 +189,10 @@ QString resultSummary(const ProfileResult &result, const QString &detail)
         if (held)
             parts.append(confirmed.isEmpty() ? QStringLiteral("Nic nie wymagało zapisu.")
                                              : QStringLiteral("Zapisano i potwierdzono %1.").arg(fieldCountText(confirmed.size())));
-        else if (!differing.isEmpty())
+        if (!unportable.isEmpty())
+            parts.append(QStringLiteral("Zapis niezgodny z profilem: tych pól nie da się przenieść: %1.")
+                             .arg(keyList(unportable)));
+        if (!differing.isEmpty())
             parts.append(QStringLiteral("Urządzenie podaje inne wartości niż profil: %1.").arg(keyList(differing)));
         break;
     case WriteOutcome::Cancelled:
@@ -192,7 +225,7 @@ QString resultText(const ProfileResult &result)
 {
     QString text;
     for (const FieldPlan &fp : result.plan.fields) {
-        const FieldResult &r = result.field(fp.field);
+        const FieldResult r = fieldOutcome(result, fp.field);
         if (r.verdict != FieldVerdict::None)
             text += column(verdictName(r.verdict)) + fieldTitle(fp.field) + reportedText(fp.field, r) + u'\n';
     }

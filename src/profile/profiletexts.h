@@ -15,6 +15,9 @@ QString fieldTitle(SettingsField field);
 
 // What the plan will do, in one paragraph under the preview.
 QString planStatus(const ProfilePlan &plan);
+// The fields no command can carry, with why, before anything is written: "Tych pól nie da się
+// przenieść: …"; empty when there are none.
+QString unportableText(const ProfilePlan &plan);
 // The action of a field with why: "nie do zapisania: sterownik nie ma polecenia…".
 QString actionText(const FieldPlan &field);
 // The plan as vardexctl lists it: each field written, or differing and not written, with what

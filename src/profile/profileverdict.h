@@ -13,9 +13,15 @@ struct FailingField {
     FieldVerdict result;
 };
 
+// A field's result as every face shows it: what the verification found, or for a field no
+// command could carry, whether the unit holds the profile's value anyway (NotPortable if not).
+FieldResult fieldOutcome(const ProfileResult &result, SettingsField field);
+
 // The fields that keep the controller from holding its profile: every written field not confirmed,
-// and every field the write was to leave as the profile has it that the read after the write
-// reports otherwise. Fields the write leaves to the unit (not chosen) never fail it.
+// every field that differs and that no command could carry (NotPortable), and every field the
+// write was to leave as the profile has it that the read after the write reports otherwise.
+// Fields the write leaves to the unit (individual and opt-in ones not chosen, its firmware
+// version, those the user skipped knowingly) never fail it.
 QList<FailingField> failingFields(const ProfileResult &result);
 
 // The write ran to its end and the read after it reports the profile in every field it was to

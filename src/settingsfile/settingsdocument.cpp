@@ -1,7 +1,7 @@
 #include "settingsfile/settingsdocument.h"
 
-#include "files/privatefile.h"
 #include "core/settingstext.h"
+#include "files/privatefile.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,22 +74,56 @@ bool nestedTooDeep(QByteArrayView json)
     }
     return false;
 }
-// jsoncpp's report: "* Line 7, Column 5\n  Duplicate key: 'NAME'\n", its first error.
+// What jsoncpp's messages say, in the words of ours. A message not here is left out: the line and
+// the column still show where the file goes wrong.
+constexpr std::pair<std::string_view, const char *> kSyntaxMessages[] = {
+    {"Syntax error: value, object or array expected.", "oczekiwano wartości, obiektu lub tablicy"},
+    {"Missing '}' or object member name", "brak „}” albo nazwy pola"},
+    {"Missing ':' after object member name", "brak „:” po nazwie pola"},
+    {"Missing ',' or '}' in object declaration", "brak „,” albo „}” w obiekcie"},
+    {"Missing ',' or ']' in array declaration", "brak „,” albo „]” w tablicy"},
+    {"Extra non-whitespace after JSON value.", "dalszy tekst po końcu dokumentu"},
+    {"A valid JSON document must be either an array or an object value.", "dokument nie jest obiektem JSON"},
+    {"Bad escape sequence in string", "niepoprawna sekwencja „\\” w tekście"},
+    {"Empty escape sequence in string", "niepoprawna sekwencja „\\” w tekście"},
+    {"Bad unicode escape sequence in string", "niepoprawny zapis znaku „\\u” w tekście"},
+    {"additional six characters expected to parse unicode surrogate pair", "niepełna para znaków „\\u” w tekście"},
+    {"expecting another \\u token to begin the second half of a unicode surrogate pair", "niepełna para znaków „\\u” w tekście"},
+};
+
+// A key from the file as a message shows it: control characters drawn, and not longer than a line.
+QString shownKey(const std::string &key)
+{
+    constexpr qsizetype kLongest = 40;
+    const QString shown = displayText(QByteArrayView(key.data(), qsizetype(key.size())));
+    return shown.size() > kLongest ? shown.first(kLongest) + u'…' : shown;
+}
+
+// jsoncpp's report: "* Line 7, Column 5\n  Duplicate key: 'NAME'\n...", its first error first.
 ParsedSettings syntaxError(const std::string &errors)
 {
-    static const QRegularExpression first(QStringLiteral("^\\* Line (\\d+), Column (\\d+)\\n  ([^\\n]*)"));
-    const QString text = QString::fromStdString(errors);
-    const QRegularExpressionMatch match = first.match(text);
+    static const QRegularExpression first(QStringLiteral("^\\* Line (\\d+), Column (\\d+)\\n  "));
+    const QRegularExpressionMatch match = first.match(QString::fromStdString(errors));
     if (!match.hasMatch())
-        return refusedAsForeign(QStringLiteral("błąd składni JSON (%1)").arg(text.simplified()));
-    static const QRegularExpression duplicate(QStringLiteral("^Duplicate key: '(.*)'$"));
-    const QRegularExpressionMatch twice = duplicate.match(match.captured(3));
-    if (twice.hasMatch())
+        return refusedAsForeign(QStringLiteral("błąd składni JSON"));
+    // The rest of the first error, as jsoncpp wrote it (a key in it may hold any character).
+    const std::string message = errors.substr(std::size_t(match.capturedLength()));
+    constexpr std::string_view kDuplicate = "Duplicate key: '";
+    if (message.starts_with(kDuplicate)) {
+        std::string key = message.substr(kDuplicate.size());
+        key = key.substr(0, key.find("'\n"));
         return refused(QStringLiteral("Klucz „%1” występuje w pliku więcej niż raz (wiersz %2, kolumna %3): "
                                       "nie wiadomo, która wartość obowiązuje.")
-                           .arg(twice.captured(1), match.captured(1), match.captured(2)));
-    return refusedAsForeign(QStringLiteral("błąd składni JSON w wierszu %1, kolumnie %2 (%3)")
-                                .arg(match.captured(1), match.captured(2), match.captured(3)));
+                           .arg(shownKey(key), match.captured(1), match.captured(2)));
+    }
+    QString where = QStringLiteral("błąd składni JSON w wierszu %1, kolumnie %2").arg(match.captured(1), match.captured(2));
+    if (message.find(" is not a number.") != std::string::npos)
+        return refusedAsForeign(where + QStringLiteral(" (niepoprawna liczba)"));
+    for (const auto &[english, polish] : kSyntaxMessages) {
+        if (message.starts_with(english))
+            return refusedAsForeign(where + QStringLiteral(" (%1)").arg(QString::fromUtf8(polish)));
+    }
+    return refusedAsForeign(where);
 }
 
 QByteArray bytesOf(const Json::Value &string)

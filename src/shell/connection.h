@@ -26,11 +26,10 @@ public:
     bool open();
     // Closes the port once every command queued has gone out, however long the line needs: the
     // event loop keeps running meanwhile, and after kProgressDelay a box shows how far it got,
-    // with Cancel. When the user cancels or the device takes nothing for stallLimit(), what is
-    // left is dropped and the user told how many commands did not go out.
+    // with Cancel. When the user cancels or the device takes nothing for the stall limit (5 s),
+    // what is left is dropped and the user told how many commands did not go out.
     void close();
     static constexpr std::chrono::milliseconds kProgressDelay{500};
-    std::chrono::milliseconds stallLimit() const { return m_stallLimit; }
     void setStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
 
     // While the port is closed, asks whether to open it and does so on Yes. True when the
