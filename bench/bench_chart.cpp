@@ -90,6 +90,11 @@ void chartSample(benchmark::State &state, int spanChoice)
     state.counters["samples"] = double(readings.history().size());
 }
 
+void BM_ChartSample1Minute(benchmark::State &state)
+{
+    chartSample(state, 0);
+}
+
 void BM_ChartSample5Minutes(benchmark::State &state)
 {
     chartSample(state, 1);
@@ -102,6 +107,8 @@ void BM_ChartSample24Hours(benchmark::State &state)
 
 BENCHMARK(BM_HistoryAppend)->Apply(fillSizes);
 BENCHMARK(BM_ChartSample5Minutes)->Apply(fillSizes)->Iterations(300)->Unit(benchmark::kMicrosecond);
+// A day of samples drawn over the whole day against the last minute of them.
+BENCHMARK(BM_ChartSample1Minute)->Arg(kDay)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartSample24Hours)->Arg(kDay)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace

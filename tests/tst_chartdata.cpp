@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <map>
 #include <csignal>
 #include <cstring>
 
@@ -131,6 +132,16 @@ TEST(ReadingHistory, KeepsTheNewestSamplesUpToItsCapacity)
     EXPECT_EQ(history.at(0).values[kVin], 2.f);
     EXPECT_EQ(history.newest().values[kVin], 4.f);
 
+    // Read in order across the ring's end and its blocks' ends, the last block a short one.
+    ReadingHistory ring(ReadingHistory::kBlockSize + 7);
+    for (int i = 0; i < 3 * ReadingHistory::kBlockSize; ++i)
+        ring.append(i, block({}));
+    QList<qint64> times;
+    ring.forEach(5, ring.size() - 2, [&](const ReadingHistory::Sample &s) { times.append(s.msecsSinceEpoch); });
+    ASSERT_EQ(times.size(), ring.size() - 6);
+    for (qsizetype i = 0; i < times.size(); ++i)
+        ASSERT_EQ(times[i], ring.at(i + 5).msecsSinceEpoch) << i;
+
     EXPECT_EQ(ReadingHistory::kCapacity, 86400);
     EXPECT_LE(sizeof(ReadingHistory::Sample), 128u);
     EXPECT_LE(ReadingHistory::kMemoryBound, 11'200'000u);
@@ -201,9 +212,9 @@ TEST(PlotSegments, NoLineJoinsTheTwoSidesOfMissingSamples)
     history.connectionEnded(20'000);
     for (qint64 t = 30'000; t < 50'000; t += 1000)
         history.append(t, block({{kVin, "13"}}));
-    for (int maxPoints : {100, 10}) { // as they are, and thinned
-        const auto pieces = plotSegments(history, kVin, 0, 50'000, maxPoints, false);
-        ASSERT_EQ(pieces.size(), 2) << maxPoints;
+    for (int columns : {100, 5}) { // as they are, and thinned
+        const auto pieces = plotSegments(history, kVin, 0, 50'000, columns, false);
+        ASSERT_EQ(pieces.size(), 2) << columns;
         EXPECT_LT(pieces[0].last().x(), 20'000);
         EXPECT_EQ(pieces[1].first().x(), 30'000);
     }
@@ -246,7 +257,7 @@ TEST(PlotSegments, ThinningKeepsSpikesAndGapsWithinTheLimit)
     for (int i = 9000; i < 9100; ++i)
         values[i] = std::nanf("");
     const ReadingHistory history = historyOf(kDs1, values);
-    const auto pieces = plotSegments(history, kDs1, 0, 10'000'000, 200, false);
+    const auto pieces = plotSegments(history, kDs1, 0, 10'000'000, 100, false);
 
     qsizetype points = 0;
     float low = 100;
@@ -264,6 +275,63 @@ TEST(PlotSegments, ThinningKeepsSpikesAndGapsWithinTheLimit)
     EXPECT_EQ(high, 99.f);
     EXPECT_EQ(low, -10.f);
     EXPECT_EQ(pieces.size(), 2); // the gap of a hundred samples is a run of its own
+}
+
+// A day at one sample a second on a plot 800 pixels wide: each pixel column of the line spans
+// exactly the lowest to the highest number of the samples that fall in it, with two points (each
+// a real sample); no piece crosses the disconnect or the ten minutes of errors.
+TEST(PlotSegments, ADayIsDrawnAsEachPixelColumnsLowestAndHighest)
+{
+    constexpr int kColumns = 800;
+    constexpr qint64 kDisconnect = 40'000'500;
+    ReadingHistory history;
+    for (qint64 second = 0; second < ReadingHistory::kCapacity; ++second) {
+        QByteArray text = QByteArray::number(20 + 5 * std::sin(double(second) / 300), 'f', 2);
+        if (second % 10 == 0 || (second >= 60'000 && second < 60'600))
+            text = "err";
+        if (second == 50'000)
+            text = "99";
+        if (second == 40'001)
+            history.connectionEnded(kDisconnect);
+        history.append(second * 1000, block({{kDs1, text}}));
+    }
+    const qint64 from = 0;
+    const qint64 to = history.newest().msecsSinceEpoch;
+    const auto pieces = plotSegments(history, kDs1, from, to, kColumns, false);
+
+    const auto columnOf = [&](double x) { return std::min(qint64((x - double(from)) / double(to - from) * kColumns), qint64(kColumns)); };
+    std::map<qint64, std::pair<float, float>> drawn; // a column's lowest and highest point
+    std::map<qint64, int> pointsIn;
+    qsizetype points = 0;
+    for (const auto &piece : pieces) {
+        EXPECT_TRUE(piece.last().x() <= double(kDisconnect) || piece.first().x() > double(kDisconnect));
+        EXPECT_TRUE(piece.last().x() < 60'000'000 || piece.first().x() >= 60'600'000);
+        for (const QPointF &p : piece) {
+            const ReadingHistory::Sample &sample = history.at(history.nearest(qint64(p.x())));
+            ASSERT_EQ(double(sample.msecsSinceEpoch), p.x());
+            ASSERT_EQ(double(sample.values[kDs1]), p.y());
+            auto &[low, high] = drawn.try_emplace(columnOf(p.x()), float(p.y()), float(p.y())).first->second;
+            low = std::min(low, float(p.y()));
+            high = std::max(high, float(p.y()));
+            ++pointsIn[columnOf(p.x())];
+            ++points;
+        }
+    }
+    std::map<qint64, std::pair<float, float>> held;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        const float value = history.at(i).values[kDs1];
+        if (std::isnan(value))
+            continue;
+        auto &[low, high] = held.try_emplace(columnOf(double(history.at(i).msecsSinceEpoch)), value, value).first->second;
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    EXPECT_EQ(drawn, held);
+    // Two a column, four where a piece ends and the next begins within it.
+    for (const auto &[column, count] : pointsIn)
+        EXPECT_LE(count, column == columnOf(kDisconnect) ? 4 : 2) << column;
+    EXPECT_LE(points, 2 * (kColumns + 1) + 2);
+    EXPECT_EQ(pieces.size(), 3);
 }
 
 TEST(TimeWindow, FollowsPansAndZooms)

@@ -4,7 +4,6 @@
 
 #include "consoleview/consoletextview.h"
 #include "shell/aboutwindow.h"
-#include "shell/consolecommands.h"
 #include "link/seriallink.h"
 #include "shell/connection.h"
 
@@ -64,6 +63,7 @@ private slots:
     void unplugClosesPortAndTellsOnce();
     void hangUpKeepsWhatCameBefore();
     void codeBoxOpensOverThePromptAndBytesGoOn();
+    void codeBoxNotOpenedOnceThePortClosed();
     void unplugDuringReceivePathDialogKeepsBytes();
     void dataDuringHandlerDialogKeepsArriving();
     void receiversNeverNest();
@@ -788,6 +788,27 @@ void ShellTest::codeBoxOpensOverThePromptAndBytesGoOn()
     QCOMPARE(f.dialogs.count(Kind::Text), 1);
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----later\r\n----OK\r\n"));
     QCOMPARE(f.pty.readWritten(), QByteArray());
+}
+
+// The port closes after the question came but before its box is up: no box asks for a code that
+// could no longer go out.
+void ShellTest::codeBoxNotOpenedOnceThePortClosed()
+{
+    WindowFixture f;
+    QVERIFY(f.openPort());
+    bool closed = false;
+    connect(&f.window->console(), &ConsoleModel::appended, this, [&] {
+        if (!closed && f.window->consoleBuffer().bytes().endsWith("----")) {
+            closed = true;
+            f.click("OpenComBtn");
+        }
+    });
+    f.dialogs.type(QStringLiteral("1234"));
+    f.receive("----");
+    QVERIFY(closed);
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(f.dialogs.count(Kind::Text), 0);
+    QCOMPARE(f.dialogs.count(Kind::Error), 0);
 }
 
 void ShellTest::unplugDuringReceivePathDialogKeepsBytes()

@@ -217,7 +217,11 @@ void ChartWindow::wire()
         connect(pane, &ReadingChartView::followRequested, this, &ChartWindow::follow);
         connect(pane, &ReadingChartView::timePointed, this,
                 [this, pane](qint64 msecs) { showPointedTime(pane, msecs); });
-        connect(pane, &ReadingChartView::plotAreaChanged, this, &ChartWindow::scheduleAlignment);
+        // A plot of another width has other pixel columns to thin the lines to.
+        connect(pane, &ReadingChartView::plotAreaChanged, this, [this] {
+            scheduleAlignment();
+            scheduleReplot();
+        });
     }
     connect(&m_readings, &ReadingsSession::samplesChanged, this, &ChartWindow::scheduleReplot);
     connect(&m_readings, &ReadingsSession::sourceChanged, this, &ChartWindow::showSource);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 void TimeWindow::sampleArrived(qint64 msecsSinceEpoch)
 {
@@ -99,7 +98,7 @@ private:
 } // namespace
 
 QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, qint64 from, qint64 to,
-                                   int maxPoints, bool steps)
+                                   int columns, bool steps)
 {
     const qsizetype first = std::max<qsizetype>(history.firstAtOrAfter(from) - 1, 0);
     const qsizetype last = std::min(history.firstAtOrAfter(to), history.size() - 1);
@@ -107,56 +106,62 @@ QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, q
     const qsizetype count = last - first + 1;
     if (count <= 0)
         return {};
-    const auto sample = [&](qsizetype i) {
-        const ReadingHistory::Sample &s = history.at(i);
-        return std::pair{double(s.msecsSinceEpoch), s.values[reading]};
-    };
-    if (count <= maxPoints) {
-        for (qsizetype i = first; i <= last; ++i) {
-            if (i > first && history.at(i).afterGap)
+    columns = std::max(columns, 1);
+    if (count <= kPointsPerColumn * columns) {
+        bool later = false;
+        history.forEach(first, last, [&](const ReadingHistory::Sample &s) {
+            if (std::exchange(later, true) && s.afterGap)
                 builder.gap();
-            const auto [x, value] = sample(i);
-            builder.add(x, value);
-        }
+            builder.add(double(s.msecsSinceEpoch), s.values[reading]);
+        });
         return builder.take();
     }
 
-    // Two points a run: its lowest and its highest number, in the order they came. A run ends
-    // early where samples are missing, so no line is drawn across; one with no number is a gap.
-    const qsizetype runs = std::max(maxPoints / 2, 1);
-    const qsizetype runLength = (count + runs - 1) / runs;
-    for (qsizetype start = first; start <= last;) {
-        if (start > first && history.at(start).afterGap)
+    // Two points a pixel column: the lowest and the highest number of its samples, in the order
+    // they came. The sample before the window and the one after it are columns of their own. A
+    // column ends early where samples are missing, so no line is drawn across; one with no number
+    // is a gap. A text that is no number among numbers is narrower than the column: left out.
+    const double columnsPerMsec = double(columns) / double(std::max<qint64>(to - from, 1));
+    struct Extreme {
+        double x = 0;
+        float value = 0;
+        qsizetype order = -1; // none yet
+    };
+    qint64 column = 0;
+    Extreme low;
+    Extreme high;
+    const auto endColumn = [&] {
+        if (low.order < 0) {
             builder.gap();
-        qsizetype low = -1;
-        qsizetype high = -1;
-        float lowest = 0;
-        float highest = 0;
-        qsizetype i = start;
-        do {
-            const ReadingHistory::Sample &s = history.at(i);
-            if (i > start && s.afterGap)
-                break;
-            const float value = s.values[reading];
-            if (!std::isnan(value)) {
-                if (low < 0 || value < lowest)
-                    std::tie(low, lowest) = std::pair{i, value};
-                if (high < 0 || value > highest)
-                    std::tie(high, highest) = std::pair{i, value};
-            }
-            ++i;
-        } while (i <= last && i - start < runLength);
-        start = i;
-        if (low < 0) {
-            builder.gap();
-            continue;
+            return;
         }
-        for (qsizetype point : {std::min(low, high), std::max(low, high)}) {
-            const auto [x, value] = sample(point);
-            builder.add(x, value);
-            if (low == high)
-                break;
+        const auto [earlier, later] = low.order <= high.order ? std::pair{low, high} : std::pair{high, low};
+        builder.add(earlier.x, earlier.value);
+        if (later.order != earlier.order)
+            builder.add(later.x, later.value);
+    };
+    qsizetype order = 0;
+    history.forEach(first, last, [&](const ReadingHistory::Sample &s) {
+        const qint64 at = s.msecsSinceEpoch;
+        const qint64 columnHere = at < from ? -1 : at >= to ? columns : qint64(double(at - from) * columnsPerMsec);
+        const bool afterGap = order > 0 && s.afterGap;
+        if (order == 0 || afterGap || columnHere != column) {
+            if (order > 0)
+                endColumn();
+            if (afterGap)
+                builder.gap();
+            column = columnHere;
+            low = high = {};
         }
-    }
+        const float value = s.values[reading];
+        if (!std::isnan(value)) {
+            if (low.order < 0 || value < low.value)
+                low = {double(at), value, order};
+            if (high.order < 0 || value > high.value)
+                high = {double(at), value, order};
+        }
+        ++order;
+    });
+    endColumn();
     return builder.take();
 }

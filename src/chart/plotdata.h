@@ -44,10 +44,15 @@ private:
     bool m_following = true;
 };
 
+// Samples a pixel column may have before a line is thinned.
+inline constexpr int kPointsPerColumn = 2;
+
 // A reading's samples between from and to (with one more on each side, so the line reaches the
-// edges), as the pieces of line to draw: x is the arrival in ms since the epoch, y the value.
-// A reading that is no number ends a piece, and so does a sample after missing ones (a disconnect,
-// a long wait): no line joins the two sides. More samples than maxPoints are thinned to the lowest and highest value of
-// each run of samples, so that spikes stay visible. Steps draw each value flat until the next.
+// edges), as the pieces of line to draw across a plot that many pixel columns wide: x is the
+// arrival in ms since the epoch, y the value. A reading that is no number ends a piece, and so does
+// a sample after missing ones (a disconnect, a long wait): no line joins the two sides. More than
+// kPointsPerColumn samples a column are thinned to each column's lowest and highest value, so that
+// spikes stay visible and a line has at most about twice as many points as the plot has columns,
+// however many samples the window holds. Steps draw each value flat until the next.
 QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, qint64 from, qint64 to,
-                                   int maxPoints, bool steps);
+                                   int columns, bool steps);

@@ -153,10 +153,10 @@ void ReadingChartView::setReadings(const QList<int> &readings)
         buildStateLanes();
 }
 
-QLineSeries *ReadingChartView::piece(int reading, qsizetype index)
+void ReadingChartView::addPieces(int reading, qsizetype count)
 {
     QList<QLineSeries *> &pieces = m_pieces[reading];
-    while (pieces.size() <= index) {
+    while (pieces.size() < count) {
         auto *series = new QLineSeries;
         series->setName(readingLabel(reading));
         QPen pen(lineColour(reading));
@@ -172,7 +172,6 @@ QLineSeries *ReadingChartView::piece(int reading, qsizetype index)
         }
         pieces.append(series);
     }
-    return pieces[index];
 }
 
 void ReadingChartView::plot(const ReadingHistory &history, const TimeWindow &window)
@@ -180,37 +179,50 @@ void ReadingChartView::plot(const ReadingHistory &history, const TimeWindow &win
     m_from = window.from();
     m_span = std::max<qint64>(window.span(), 1);
 
+    // However many samples the window holds, a line is drawn with a few points a pixel column.
+    const double width = chart()->plotArea().width();
+    const int columns = width > 0 ? int(std::ceil(width)) : kUnlaidColumns;
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
+    QList<QList<QList<QPointF>>> lines;
     for (qsizetype lane = 0; lane < m_readings.size(); ++lane) {
-        const int reading = m_readings[lane];
-        QList<QList<QPointF>> segments =
-            plotSegments(history, reading, window.from(), window.to(), kMaxPointsPerLine, isStates());
+        QList<QList<QPointF>> &segments = lines.emplace_back(
+            plotSegments(history, m_readings[lane], window.from(), window.to(), columns, isStates()));
         const double offset = isStates() ? double(lane) * kLaneHeight : 0;
-        for (qsizetype i = 0; i < segments.size(); ++i) {
-            QList<QPointF> &points = segments[i];
+        for (QList<QPointF> &points : segments) {
             for (QPointF &point : points) {
                 point.ry() += offset;
                 low = std::min(low, point.y());
                 high = std::max(high, point.y());
             }
-            QLineSeries *series = piece(reading, i);
-            // A lone number between gaps would draw nothing as a line.
-            series->setPointsVisible(points.size() == 1);
-            series->replace(points);
         }
-        for (QLineSeries *unused : m_pieces.value(reading).mid(segments.size()))
-            unused->clear();
+        // Every piece there before the axes are set: one attached resets their ranges.
+        addPieces(m_readings[lane], segments.size());
+    }
+    // Qt Charts lays out (and strokes) every line again when an axis' range changes: the lines are
+    // emptied first and filled once the axes are set, so that each is laid out once.
+    for (const QList<QLineSeries *> &pieces : std::as_const(m_pieces)) {
+        for (QLineSeries *series : pieces) {
+            if (series->count() > 0)
+                series->clear();
+        }
+    }
+    placeTimeTicks(window.from(), window.to());
+    if (!isStates())
+        fitValueAxis(low, high);
+    for (qsizetype lane = 0; lane < m_readings.size(); ++lane) {
+        for (qsizetype i = 0; i < lines[lane].size(); ++i) {
+            QLineSeries *series = m_pieces[m_readings[lane]][i];
+            // A lone number between gaps would draw nothing as a line.
+            series->setPointsVisible(lines[lane][i].size() == 1);
+            series->replace(lines[lane][i]);
+        }
     }
     QList<qint64> disconnects;
     for (qint64 at : history.disconnects()) {
         if (at >= window.from() && at <= window.to())
             disconnects.append(at);
     }
-    // After the series: one attached meanwhile resets the axes' ranges.
-    placeTimeTicks(window.from(), window.to());
-    if (!isStates())
-        fitValueAxis(low, high);
     // The marks are drawn over the scene, which knows nothing of them: they move with the lines.
     if (disconnects != m_disconnects || !m_disconnects.isEmpty()) {
         m_disconnects = std::move(disconnects);

@@ -22,8 +22,8 @@ class TimeWindow;
 class ReadingChartView : public QChartView {
     Q_OBJECT
 public:
-    // Points a line may have before it is thinned: about two a pixel of a wide window.
-    static constexpr int kMaxPointsPerLine = 4000;
+    // The pixel columns a line is thinned to before the pane is laid out.
+    static constexpr int kUnlaidColumns = 1000;
     // Below this the axis labels no longer fit beside the plot.
     static constexpr QSize kMinimumSize{340, 130};
 
@@ -70,7 +70,8 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
-    QLineSeries *piece(int reading, qsizetype index);
+    // Makes the reading's line count pieces at least, each a series.
+    void addPieces(int reading, qsizetype count);
     void fitValueAxis(double low, double high);
     void buildStateLanes();
     void placeTimeTicks(qint64 from, qint64 to);

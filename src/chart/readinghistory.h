@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -59,6 +60,21 @@ public:
     // The i-th sample from the oldest held.
     const Sample &at(qsizetype i) const { return slot((m_oldest + i) % m_capacity); }
     const Sample &newest() const { return at(m_size - 1); }
+
+    // Calls visit(sample) for the samples first to last (indices from the oldest held), in order;
+    // cheaper than at() for each, a block of the ring at a time.
+    template <typename Visit> void forEach(qsizetype first, qsizetype last, Visit &&visit) const
+    {
+        for (qsizetype i = std::max<qsizetype>(first, 0); i <= std::min(last, m_size - 1);) {
+            const qsizetype place = (m_oldest + i) % m_capacity;
+            const qsizetype inBlock = place % kBlockSize;
+            const qsizetype run = std::min({kBlockSize - inBlock, m_capacity - place, last - i + 1});
+            const Sample *samples = &m_blocks[std::size_t(place / kBlockSize)][inBlock];
+            for (qsizetype k = 0; k < run; ++k)
+                visit(samples[k]);
+            i += run;
+        }
+    }
 
     // The index of the first sample that arrived at or after the time (size() when none did).
     qsizetype firstAtOrAfter(qint64 msecsSinceEpoch) const;
