@@ -35,10 +35,7 @@ public:
         connect(&router, &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
         connect(&router, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
-    bool sendCommand(QByteArrayView command, const QStringList &) override
-    {
-        return m_link.write(command.toByteArray() + "\r\n");
-    }
+    bool sendCommand(const SentCommand &command) override { return m_link.write(command.line()); }
 
     ConsoleBuffer console;
     ReplyRouter router{console};

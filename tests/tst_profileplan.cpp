@@ -30,7 +30,7 @@ QByteArrayList allCommands(const ProfilePlan &plan)
 {
     QByteArrayList result;
     for (const PlannedCommand &c : plan.sendingOrder())
-        result.append(c.text);
+        result.append(c.command.text());
     return result;
 }
 } // namespace
@@ -58,7 +58,7 @@ TEST_P(StoredForms, BecomeTheirCommandsOrNothing)
         EXPECT_FALSE(fp.reason.isEmpty());
     } else {
         EXPECT_EQ(fp.action, FieldAction::Write) << fp.reason.toStdString();
-        EXPECT_EQ(fp.commands, c.commands);
+        EXPECT_EQ(commandTexts(fp.commands), c.commands);
     }
 }
 
@@ -202,7 +202,7 @@ TEST(ProfilePlan, ActiveLevelsAreOneGroupWrittenWhole)
     const ProfilePlan plan = makeProfilePlan(current, with(current, {{F::INPD3D_UPDOWN, "1"}, {F::INPD4D_UPDOWN, "0"}}), {});
     for (F f : {F::INPD1D_UPDOWN, F::INPD2D_UPDOWN, F::INPD3D_UPDOWN, F::INPD4D_UPDOWN}) {
         EXPECT_EQ(plan.field(f).action, FieldAction::Write);
-        EXPECT_EQ(plan.field(f).commands, QByteArrayList({"upinpd=0,1,2", "downinpd=3"}));
+        EXPECT_EQ(commandTexts(plan.field(f).commands), QByteArrayList({"upinpd=0,1,2", "downinpd=3"}));
     }
     // The pair goes out once, not once per input.
     EXPECT_EQ(allCommands(plan), QByteArrayList({"upinpd=0,1,2", "downinpd=3"}));
@@ -268,19 +268,15 @@ TEST(ProfilePlan, CodeGoesLastAndSecretsAreMaskedInWhatIsShown)
     QByteArrayList texts;
     QStringList shown;
     for (const PlannedCommand &c : plan.commands()) {
-        texts.append(c.text);
-        shown.append(c.shown);
+        texts.append(c.command.text());
+        shown.append(c.shown());
     }
     EXPECT_EQ(texts, QByteArrayList({"pin=9999", "acnumber=3", R"(gprsapn="plus","jan","tajne")", "httpurl=http://x/"}));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("pin=●●●●●●"), QStringLiteral("acnumber=3"),
+                                  QStringLiteral(R"(gprsapn="plus","jan","●●●●●●")"), QStringLiteral("httpurl=http://x/")}));
     ASSERT_TRUE(plan.codeCommand());
-    EXPECT_EQ(plan.codeCommand()->text, "code=4321");
-    EXPECT_FALSE(plan.codeCommand()->shown.contains(QStringLiteral("4321")));
-    for (const QString &s : shown) {
-        EXPECT_FALSE(s.contains(QStringLiteral("9999")) || s.contains(QStringLiteral("tajne"))) << s.toStdString();
-    }
-    EXPECT_TRUE(shown[2].startsWith(QStringLiteral("gprsapn=\"plus\",\"jan\",\"")));
-    EXPECT_EQ(plan.field(F::PIN).secrets, QStringList{QStringLiteral("9999")});
-    EXPECT_EQ(plan.field(F::GPRSAPN).secrets, QStringList{QStringLiteral("tajne")});
+    EXPECT_EQ(plan.codeCommand()->command.text(), "code=4321");
+    EXPECT_EQ(plan.codeCommand()->shown(), QStringLiteral("code=●●●●●●"));
 }
 
 // Whatever the profile holds, the plan never composes a command that resets, restarts or

@@ -81,7 +81,7 @@ QByteArrayList lines(const QList<PlannedCommand> &commands)
 {
     QByteArrayList result;
     for (const PlannedCommand &c : commands)
-        result.append(c.text + "\r\n");
+        result.append(c.command.line());
     return result;
 }
 
@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(line.sent, QByteArrayList({"acnumber=4\r\n", "setread\r\n", "code=4321\r\n", "setread\r\n"}));
         QCOMPARE(result->outcome, WriteOutcome::Confirmed);
         QCOMPARE(result->field(F::CODE).verdict, FieldVerdict::Confirmed);
-        QCOMPARE(line.sentSecrets[2], QStringList{QStringLiteral("4321")});
+        QCOMPARE(line.sentCommands[2].shown(u"*"), QStringLiteral("code=*"));
     }
 
     void noAnswerToTheReadLeavesEveryWriteUnconfirmed()
@@ -290,7 +290,7 @@ private slots:
         QList<F> sent;
         for (const F f : p->writtenFields()) {
             if (std::all_of(p->field(f).commands.begin(), p->field(f).commands.end(),
-                            [&](const QByteArray &c) { return line.sent.contains(c + "\r\n"); }))
+                            [&](const SentCommand &c) { return line.sent.contains(c.line()); }))
                 sent.append(f);
         }
         QCOMPARE(sent, QList<F>({F::ACNUMBER, F::CALL_FUNCTION}));
@@ -365,8 +365,8 @@ private slots:
         };
         const auto result = run(writer, *p);
         QVERIFY(result);
-        for (const QByteArray &command : p->field(F(field)).commands)
-            QVERIFY(line.sent.contains(command + "\r\n"));
+        for (const SentCommand &command : p->field(F(field)).commands)
+            QVERIFY(line.sent.contains(command.line()));
         QCOMPARE(result->outcome, outcome);
         QCOMPARE(result->field(F(field)).verdict, verdict);
         QCOMPARE(unitHoldsProfile(*result), verdict == FieldVerdict::Confirmed);
@@ -432,7 +432,7 @@ private slots:
         }
         QStringList shown;
         for (const PlannedCommand &c : p->commands())
-            shown.append(c.shown);
+            shown.append(c.shown());
         QCOMPARE(result->unanswered, shown);
         QVERIFY(result->message.contains(QStringLiteral("Bez odpowiedzi w ciągu 0.1 s: vinhis=0.5")));
     }

@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The bytes composed, and the command as it is shown with "*" for each secret part: the same
+// bytes when nothing is secret.
 struct Case {
     const char *what;
-    QByteArray composed;
+    SentCommand composed;
     QByteArray expected;
+    const char *shown = nullptr;
 };
 
 void expectAll(std::initializer_list<Case> cases)
 {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.composed.toStdString(), c.expected.toStdString());
+        EXPECT_EQ(c.composed.text().toStdString(), c.expected.toStdString());
+        EXPECT_EQ(c.composed.shown(u"*").toStdString(), c.shown ? std::string(c.shown) : c.expected.toStdString());
     }
 }
 } // namespace
@@ -23,7 +27,8 @@ void expectAll(std::initializer_list<Case> cases)
 TEST(SettingsCommands, TypedTextGoesOutAsTyped)
 {
     expectAll({
-        {"code", codeCommand("1234"), "code=1234"},
+        {"login", loginCommand("1234"), "1234", "*"},
+        {"code", codeCommand("1234"), "code=1234", "code=*"},
         {"name in UTF-8", nameCommand(QStringLiteral("Garaż").toUtf8()), "name=Gara\xc5\xbc"},
         {"name of one blank", nameCommand(" "), "name= "},
         {"empty name", nameCommand(""), "name="},
@@ -32,7 +37,8 @@ TEST(SettingsCommands, TypedTextGoesOutAsTyped)
         {"period", autosendCommand("60"), "httpautosend=60"},
         {"period off", autosendCommand("0"), "httpautosend=0"},
         {"period cancelled", autosendCommand(""), "httpautosend="},
-        {"pin", pinCommand("0000"), "pin=0000"},
+        {"pin", pinCommand("0000"), "pin=0000", "pin=*"},
+        {"empty pin", pinCommand(""), "pin=", "pin="},
         {"count out of range", countCommand("7"), "acnumber=7"},
         {"count never read", countCommand(""), "acnumber="},
     });
@@ -61,8 +67,9 @@ TEST(SettingsCommands, GprsQuotesEveryPieceUserBeforePassword)
     expectAll({
         {"apn only", gprsCommand("internet", "", ""), R"(gprsapn="internet","","")"},
         {"all empty", gprsCommand("", "", ""), R"(gprsapn="","","")"},
-        {"user before password", gprsCommand("apn", "user", "secret"), R"(gprsapn="apn","user","secret")"},
-        {"nothing escaped", gprsCommand("a\"b", "c,d", " "), R"(gprsapn="a"b","c,d"," ")"},
+        {"user before password", gprsCommand("apn", "user", "secret"), R"(gprsapn="apn","user","secret")",
+         R"(gprsapn="apn","user","*")"},
+        {"nothing escaped", gprsCommand("a\"b", "c,d", " "), R"(gprsapn="a"b","c,d"," ")", R"(gprsapn="a"b","c,d","*")"},
     });
 }
 

@@ -30,17 +30,7 @@ bool Dialogs::question(QWidget *parent, Icon icon, const QString &title, const Q
 std::optional<QString> Dialogs::text(QWidget *parent, const QString &title, const QString &prompt,
                                      const QString &prefill, bool masked)
 {
-    auto typed = counted([&] { return showText(parent, title, prompt, prefill, masked); });
-    if (masked) {
-        // Either may go out in the command that follows.
-        m_secrets = {prefill, typed.value_or(QString())};
-    }
-    return typed;
-}
-
-QStringList Dialogs::takeSecrets()
-{
-    return std::exchange(m_secrets, {});
+    return counted([&] { return showText(parent, title, prompt, prefill, masked); });
 }
 
 void Dialogs::message(QWidget *parent, const QString &text)

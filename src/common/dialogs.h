@@ -55,12 +55,6 @@ public:
                                           std::function<void()> cancelled);
 
     bool anyOpen() const { return m_open > 0; }
-    // What was shown and typed in the last masked box since this was last asked: the command
-    // that follows such a box shows them masked wherever it is echoed.
-    QStringList takeSecrets();
-    // Texts the next command holds that were not typed into a box here (a profile's PIN): it is
-    // shown with them masked, as if they had been.
-    void maskInNextCommand(const QStringList &secrets) { m_secrets += secrets; }
 
 protected:
     virtual bool showQuestion(QWidget *parent, Icon icon, const QString &title, const QString &text) = 0;
@@ -82,7 +76,6 @@ protected:
 private:
     template <typename Show> auto counted(Show show);
     int m_open = 0;
-    QStringList m_secrets;
 };
 
 // The program's own dialogs: Qt's standard message, input and file boxes.

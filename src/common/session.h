@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include "core/commands.h"
 #include "core/commandvalues.h"
+#include "core/sentcommand.h"
 
 class Dialogs;
 class QWidget;
@@ -22,11 +22,12 @@ public:
     virtual Dialogs &dialogs() = 0;
     virtual const SettingsRecord &settings() const = 0;
 
-    // The guard, then one device command (the text and CR LF). False when nothing was written.
-    bool sendCommand(QByteArrayView text) { return EnsureConnection() && writeCommand(text); }
+    // The guard, then one device command (the text and its line end). False when nothing was
+    // written.
+    bool sendCommand(const SentCommand &command) { return EnsureConnection() && writeCommand(command); }
     // One device command, for a handler that has run the guard. False when it did not reach the
     // port; the user has been told.
-    bool writeCommand(QByteArrayView text) { return WriteData(deviceCommand(text)); }
+    bool writeCommand(const SentCommand &command) { return WriteData(command); }
 
     // True when text may go into a command as this value. Otherwise the user is told which
     // field holds which character, and the handler sends nothing.
@@ -34,10 +35,9 @@ public:
     bool acceptValue(QWidget *parent, CommandValue value, QStringView text);
 
 protected:
-    // Writes bytes as they are, in one piece; false (the user told) when they did not reach the
-    // port. Pages write through the calls above, so that every command they send is framed the
-    // same way.
-    virtual bool WriteData(const QByteArray &bytes) = 0;
+    // Writes the command's line in one piece; false (the user told) when it did not reach the
+    // port. Pages write through the calls above.
+    virtual bool WriteData(const SentCommand &command) = 0;
 
 private:
     bool accepted(QWidget *parent, const std::optional<RefusedValue> &refused);

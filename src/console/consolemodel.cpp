@@ -21,8 +21,8 @@ void ConsoleModel::clear()
     emit cleared();
 }
 
-void ConsoleModel::noteSent(QByteArrayView bytes, const QStringList &secrets)
+void ConsoleModel::noteSent(const SentCommand &command)
 {
-    m_notes.sent(m_buffer.size(), bytes, secrets);
+    m_notes.sent(m_buffer.size(), command);
     emit notesChanged();
 }

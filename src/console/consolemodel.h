@@ -23,9 +23,8 @@ public:
     void append(const QByteArray &bytes);
     // Empties the console and its notes.
     void clear();
-    // A command went out, at the point the console had reached. secrets are texts typed into
-    // masked boxes, shown masked wherever they occur in it.
-    void noteSent(QByteArrayView bytes, const QStringList &secrets = {});
+    // A command went out, at the point the console had reached; its secrets are shown masked.
+    void noteSent(const SentCommand &command);
 
 signals:
     // chunk has just been appended at the end of the buffer.

@@ -1,22 +1,10 @@
 #include "console/consolenotes.h"
 
-#include <QByteArrayView>
-
 #include <algorithm>
 
-void ConsoleNotes::sent(qsizetype offset, QByteArrayView bytes, const QStringList &secrets)
+void ConsoleNotes::sent(qsizetype offset, const SentCommand &command)
 {
-    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-        bytes.chop(1);
-    QString shown = QString::fromUtf8(bytes);
-    // The longest first, so that a secret holding another is masked whole.
-    QStringList longestFirst = secrets;
-    std::sort(longestFirst.begin(), longestFirst.end(),
-              [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &secret : std::as_const(longestFirst)) {
-        if (!secret.isEmpty())
-            shown.replace(secret, kMask);
-    }
+    const QString shown = command.shown(kMask);
     // Kept in order of offset, which a clear of the console may otherwise upset.
     const auto at = std::upper_bound(m_sent.cbegin(), m_sent.cend(), offset,
                                      [](qsizetype value, const Sent &each) { return value < each.offset; });

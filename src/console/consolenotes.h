@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sentcommand.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,9 +19,8 @@ public:
         bool operator==(const Sent &) const = default;
     };
 
-    // bytes were sent when the console held offset bytes. secrets are texts typed into masked
-    // boxes; wherever one occurs in the command it is shown as kMask.
-    void sent(qsizetype offset, QByteArrayView bytes, const QStringList &secrets = {});
+    // command was sent when the console held offset bytes; its secrets are shown as kMask.
+    void sent(qsizetype offset, const SentCommand &command);
     // The commands sent at offsets in [from, to), in order.
     QList<Sent> sentBetween(qsizetype from, qsizetype to) const;
 

@@ -1,4 +1,6 @@
-#include "commands.h"
+#include "core/commands.h"
+
+#include "core/settingsfields.h"
 
 QByteArray deviceCommand(QByteArrayView text)
 {
@@ -13,11 +15,6 @@ QByteArray deviceCommand(const QString &text)
 QByteArray deviceCommand(const QByteArray &text)
 {
     return text + "\r\n";
-}
-
-QByteArray freeTextCommand(const QString &text)
-{
-    return text.toUtf8() + '\r';
 }
 
 QStringList freeTextLines(const QString &text)
@@ -40,6 +37,11 @@ QStringList freeTextLines(const QString &text)
 bool holdsLineEnd(QStringView text)
 {
     return text.contains(u'\r') || text.contains(u'\n');
+}
+
+SentCommand loginCommand(QByteArrayView code)
+{
+    return SentCommand().appendValue(SettingsField::CODE, code);
 }
 
 QString polishCount(qsizetype count, const char *one, const char *few, const char *many)

@@ -1,6 +1,7 @@
 #include "core/settingscommands.h"
 
 #include "core/commands.h"
+#include "core/settingsfields.h"
 
 namespace {
 QByteArray assignment(QByteArrayView word, QByteArrayView value)
@@ -9,9 +10,9 @@ QByteArray assignment(QByteArrayView word, QByteArrayView value)
 }
 } // namespace
 
-QByteArray codeCommand(QByteArrayView code)
+SentCommand codeCommand(QByteArrayView code)
 {
-    return assignment("code", code);
+    return SentCommand("code=").appendValue(SettingsField::CODE, code);
 }
 
 QByteArray nameCommand(QByteArrayView name)
@@ -29,9 +30,9 @@ QByteArray autosendCommand(QByteArrayView seconds)
     return assignment("httpautosend", seconds);
 }
 
-QByteArray pinCommand(QByteArrayView pin)
+SentCommand pinCommand(QByteArrayView pin)
 {
-    return assignment("pin", pin);
+    return SentCommand("pin=").appendValue(SettingsField::PIN, pin);
 }
 
 QByteArray countCommand(QByteArrayView count)
@@ -64,10 +65,16 @@ QByteArray gprsSwitchCommand(bool start)
     return start ? QByteArrayLiteral("gprsstart") : QByteArrayLiteral("gprsstop");
 }
 
-QByteArray gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password)
+SentCommand gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password)
 {
-    return "gprsapn=\"" + apn.toByteArray() + "\",\"" + user.toByteArray() + "\",\"" +
-           password.toByteArray() + '"';
+    // The field's secrecy names its pieces: all three, or the password after the second comma.
+    const bool whole = settingsField(SettingsField::GPRSAPN).secrecy == Secrecy::Whole;
+    SentCommand command("gprsapn=\"");
+    for (const QByteArrayView piece : {apn, user}) {
+        whole ? command.appendSecret(piece) : command.append(piece);
+        command.append("\",\"");
+    }
+    return command.appendValue(SettingsField::GPRSAPN, password).append("\"");
 }
 
 QByteArray numberCommand(int selectedIndex, QByteArrayView text)

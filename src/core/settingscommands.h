@@ -4,14 +4,17 @@
 #include <QByteArrayView>
 #include <QList>
 
-// The configuration commands of the settings pages, without their CR LF. The user's text goes
-// in as typed: the controller is the judge of what it accepts.
+#include "core/sentcommand.h"
 
-QByteArray codeCommand(QByteArrayView code);        // "code=1234"
+// The configuration commands of the settings pages, without their CR LF. The user's text goes
+// in as typed: the controller is the judge of what it accepts. A value of a field whose secrecy
+// (core/settingsfields.h) hides it is marked secret in the command.
+
+SentCommand codeCommand(QByteArrayView code);       // "code=1234"
 QByteArray nameCommand(QByteArrayView name);        // "name=Garaż"
 QByteArray urlCommand(QByteArrayView url);          // "httpurl=http://host/x"
 QByteArray autosendCommand(QByteArrayView seconds); // "httpautosend=60"
-QByteArray pinCommand(QByteArrayView pin);          // "pin=1111"
+SentCommand pinCommand(QByteArrayView pin);         // "pin=1111"
 QByteArray countCommand(QByteArrayView count);      // "acnumber=2"
 
 enum class HttpVersion { Http10, Http11 };
@@ -25,8 +28,9 @@ QByteArray confirmationCommand(bool on);  // "confirm=1", "confirm=0": the confi
 QByteArray gprsSwitchCommand(bool start); // "gprsstart", "gprsstop"
 
 // "gprsapn=\"APN\",\"USER\",\"PASSWORD\"": the user name comes before the password. Quotes or
-// commas inside a piece are not escaped; the controller has no escape for them.
-QByteArray gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password);
+// commas inside a piece are not escaped; the controller has no escape for them. The quotes are
+// never secret.
+SentCommand gprsCommand(QByteArrayView apn, QByteArrayView user, QByteArrayView password);
 
 // "number=SLOT:TEXT" for the list entry at selectedIndex (-1 for none): slots count from 1, so
 // no selection gives slot 0.

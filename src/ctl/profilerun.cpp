@@ -23,10 +23,7 @@ public:
         connect(&line.router(), &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
 
-    bool sendCommand(QByteArrayView command, const QStringList &) override
-    {
-        return m_line.write(deviceCommand(command.toByteArray()));
-    }
+    bool sendCommand(const SentCommand &command) override { return m_line.write(command.line()); }
     QString devicePath() const override { return m_line.devicePath(); }
 
 private:
@@ -177,6 +174,6 @@ QStringList shownCommands(const ProfilePlan &plan)
 {
     QStringList shown;
     for (const PlannedCommand &command : plan.sendingOrder())
-        shown.append(command.shown);
+        shown.append(command.shown());
     return shown;
 }

@@ -180,7 +180,7 @@ void ProfileWriteDialog::showPlan()
         m_table->item(row, ProfileColumn)->setText(shownValue(fp.field, fp.wanted));
         QTableWidgetItem *action = m_table->item(row, ActionColumn);
         action->setText(actionText(fp));
-        QStringList tip = fp.shownCommands;
+        QStringList tip = fp.shownCommands();
         if (!fp.reason.isEmpty())
             tip.prepend(fp.reason);
         action->setToolTip(plainToolTip(tip.join(u'\n'))); // the commands hold the profile's values

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "core/sentcommand.h"
 #include "core/settingsdump.h"
 
-#include <QByteArrayView>
 #include <QObject>
-#include <QStringList>
 
 // What the profile writer needs of a connected controller, and nothing more. The window provides
 // it over its connection and reply router, vardexctl over the serial link, a console buffer and a
@@ -15,10 +14,10 @@ class ProfileLine : public QObject {
 public:
     using QObject::QObject;
 
-    // One device command, without its CR LF, through the program's one send path. secrets are
-    // texts in it that must not be shown wherever the command is echoed (the console's marks).
-    // False when it did not go out (port closed, device gone): the writer stops there.
-    virtual bool sendCommand(QByteArrayView command, const QStringList &secrets) = 0;
+    // One device command through the program's one send path; wherever it is echoed (the
+    // console's marks) its secrets stay masked. False when it did not go out (port closed, device
+    // gone): the writer stops there.
+    virtual bool sendCommand(const SentCommand &command) = 0;
 
     // Automatic refresh is held off while the writer works, so that nothing but its own commands
     // goes out. Hosts without one do nothing.

@@ -43,8 +43,13 @@ bool mayBeCut(F field, QByteArrayView value)
     return settingsField(field).setBy == SetBy::Text && width(field) >= 32 && value.size() >= width(field);
 }
 
+QList<SentCommand> sentCommands(const QByteArrayList &texts)
+{
+    return {texts.cbegin(), texts.cend()};
+}
+
 // Commands for a Text field's value.
-QByteArray textCommand(F field, const QByteArray &value)
+SentCommand textCommand(F field, const QByteArray &value)
 {
     const QString text = QString::fromUtf8(value);
     switch (field) {
@@ -76,7 +81,7 @@ QByteArray textCommand(F field, const QByteArray &value)
 }
 
 // The commands for a parsed field, or nothing when the stored form is unknown.
-std::optional<QByteArrayList> parsedCommands(F field, const QByteArray &value)
+std::optional<QList<SentCommand>> parsedCommands(F field, const QByteArray &value)
 {
     switch (settingsField(field).setBy) {
     case SetBy::Switch: {
@@ -84,40 +89,40 @@ std::optional<QByteArrayList> parsedCommands(F field, const QByteArray &value)
         if (!on)
             return std::nullopt;
         if (field == F::CONFIRM)
-            return QByteArrayList{confirmationCommand(*on)};
+            return QList<SentCommand>{confirmationCommand(*on)};
         if (field == F::VIN_MONITOR)
-            return QByteArrayList{vinMonitorCommand(*on)};
-        return QByteArrayList{pulseCounterCommand(*on)};
+            return QList<SentCommand>{vinMonitorCommand(*on)};
+        return QList<SentCommand>{pulseCounterCommand(*on)};
     }
     case SetBy::HttpVersion: {
         const auto version = readHttpVersion(value);
         if (!version)
             return std::nullopt;
-        return QByteArrayList{httpVersionCommand(*version)};
+        return QList<SentCommand>{httpVersionCommand(*version)};
     }
     case SetBy::PrintMode: {
         const auto mode = readPrintMode(value);
         if (!mode)
             return std::nullopt;
-        return QByteArrayList{printModeCommand(*mode)};
+        return QList<SentCommand>{printModeCommand(*mode)};
     }
     case SetBy::InputList: {
         const auto monitored = readNumberList(value, 4);
         if (!monitored)
             return std::nullopt;
-        return inputMonitoringCommands(*monitored);
+        return sentCommands(inputMonitoringCommands(*monitored));
     }
     case SetBy::CallFunction: {
         const auto call = readCallFunction(value);
         if (!call)
             return std::nullopt;
-        return QByteArrayList{callReactionCommand(call->reaction, call->outputs, call->delay)};
+        return QList<SentCommand>{callReactionCommand(call->reaction, call->outputs, call->delay)};
     }
     case SetBy::Gprs: {
         const auto gprs = readGprsSetting(value);
         if (!gprs)
             return std::nullopt;
-        return QByteArrayList{gprsCommand(gprs->apn, gprs->user, gprs->password)};
+        return QList<SentCommand>{gprsCommand(gprs->apn, gprs->user, gprs->password)};
     }
     case SetBy::None:
     case SetBy::Text:
@@ -127,37 +132,10 @@ std::optional<QByteArrayList> parsedCommands(F field, const QByteArray &value)
     return std::nullopt;
 }
 
-QString unknownForm(QByteArrayView value)
+QString unknownForm(F field, QByteArrayView value)
 {
     return QStringLiteral("nieznana postać wartości „%1”; nie zgaduję, jakie polecenia ją zapiszą")
-        .arg(displayText(value));
-}
-
-// What the preview and the console may show of a field's commands and which texts to mask.
-void maskSecrets(FieldPlan &plan)
-{
-    const QString mask = QString::fromUtf16(kMask);
-    QString secret;
-    QByteArray shownValue;
-    if (plan.field == F::CODE || plan.field == F::PIN) {
-        secret = QString::fromUtf8(plan.wanted);
-    } else if (plan.field == F::GPRSAPN) {
-        if (const auto gprs = readGprsSetting(plan.wanted))
-            secret = QString::fromUtf8(gprs->password);
-    }
-    for (const QByteArray &command : plan.commands) {
-        if (secret.isEmpty()) {
-            plan.shownCommands.append(displayText(command));
-        } else if (plan.field == F::GPRSAPN) {
-            const auto gprs = readGprsSetting(plan.wanted);
-            plan.shownCommands.append(
-                displayText(gprsCommand(gprs->apn, gprs->user, QByteArray())).chopped(1) + mask + u'"');
-        } else {
-            plan.shownCommands.append(displayText(command.left(command.indexOf('=') + 1)) + mask);
-        }
-    }
-    if (!secret.isEmpty())
-        plan.secrets = {secret};
+        .arg(shownValue(field, value));
 }
 
 void planLevels(QList<FieldPlan> &fields)
@@ -181,11 +159,11 @@ void planLevels(QList<FieldPlan> &fields)
         FieldPlan &plan = at(f);
         if (!unknown) {
             plan.action = FieldAction::Write;
-            plan.commands = inputPolarityCommands(high);
+            plan.commands = sentCommands(inputPolarityCommands(high));
             plan.reason = QStringLiteral("poziomy aktywne czterech wejść zapisywane razem jedną parą poleceń");
         } else if (f == *unknown) {
             plan.action = FieldAction::NotWritable;
-            plan.reason = unknownForm(plan.wanted);
+            plan.reason = unknownForm(f, plan.wanted);
         } else if (plan.current == plan.wanted) {
             plan.action = FieldAction::Unchanged;
         } else {
@@ -194,7 +172,6 @@ void planLevels(QList<FieldPlan> &fields)
                                          "wartość %1 ma nieznaną postać: cała grupa pozostaje bez zmian")
                               .arg(key(*unknown));
         }
-        maskSecrets(plan);
     }
 }
 
@@ -236,7 +213,7 @@ void planField(FieldPlan &plan)
     } else {
         const auto commands = parsedCommands(field, plan.wanted);
         if (!commands) {
-            plan.reason = unknownForm(plan.wanted);
+            plan.reason = unknownForm(field, plan.wanted);
             return;
         }
         plan.commands = *commands;
@@ -313,7 +290,6 @@ ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord 
         if (settingsField(fp.field).setBy == SetBy::InputLevel)
             continue;
         planField(fp);
-        maskSecrets(fp);
     }
     planLevels(plan.fields);
     for (FieldPlan &fp : plan.fields) {
@@ -333,7 +309,6 @@ ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord 
             if (fp.action == FieldAction::Write) {
                 fp.action = FieldAction::NotWritable;
                 fp.commands.clear();
-                fp.shownCommands.clear();
                 fp.reason = plan.refusal->message;
             }
         }
@@ -383,12 +358,12 @@ QList<PlannedCommand> ProfilePlan::commands() const
             continue;
         for (qsizetype i = 0; i < fp.commands.size(); ++i) {
             const auto same = std::find_if(result.begin(), result.end(),
-                                           [&](const PlannedCommand &c) { return c.text == fp.commands[i]; });
+                                           [&](const PlannedCommand &c) { return c.command == fp.commands[i]; });
             if (same != result.end()) {
                 same->fields.append(fp.field);
                 continue;
             }
-            result.append({fp.commands[i], fp.shownCommands.value(i), fp.secrets, {fp.field}});
+            result.append({fp.commands[i], {fp.field}});
         }
     }
     return result;
@@ -399,7 +374,7 @@ std::optional<PlannedCommand> ProfilePlan::codeCommand() const
     const FieldPlan &code = field(F::CODE);
     if (code.action != FieldAction::Write || code.commands.isEmpty())
         return std::nullopt;
-    return PlannedCommand{code.commands.first(), code.shownCommands.value(0), code.secrets, {F::CODE}};
+    return PlannedCommand{code.commands.first(), {F::CODE}};
 }
 
 QList<PlannedCommand> ProfilePlan::sendingOrder() const
@@ -450,4 +425,22 @@ QString actionName(FieldAction action)
 QString shownValue(SettingsField field, QByteArrayView value)
 {
     return displayText(field, value, false);
+}
+
+QString shownCommand(const SentCommand &command)
+{
+    return command.shown(QString::fromUtf16(kMask), [](QByteArrayView bytes) { return displayText(bytes); });
+}
+
+QStringList FieldPlan::shownCommands() const
+{
+    QStringList shown;
+    for (const SentCommand &command : commands)
+        shown.append(shownCommand(command));
+    return shown;
+}
+
+QString PlannedCommand::shown() const
+{
+    return shownCommand(command);
 }

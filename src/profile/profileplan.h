@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sentcommand.h"
 #include "core/settingsrecord.h"
 
 #include <QByteArray>
@@ -51,24 +52,24 @@ struct FieldPlan {
     bool chosen = false;      // ticked for this write (meaningful for Individual and OptIn)
     QByteArray current;       // as the controller reported it
     QByteArray wanted;        // as the profile holds it
-    // The commands that write this field, without CR LF. The fields of a group (the four active
-    // levels) share one pair of commands: every member carries the same list.
-    QByteArrayList commands;
-    // The same as they may be shown: the code, the PIN and the GPRS password masked.
-    QStringList shownCommands;
-    // Texts in the commands that nobody may see (for the console's marks of what was sent).
-    QStringList secrets;
+    // The commands that write this field, their secrets marked by their composers. The fields of
+    // a group (the four active levels) share one pair of commands: every member carries the same
+    // list.
+    QList<SentCommand> commands;
     QString reason;           // why skipped or not writable; for an opt-in field, what writing does
     // Not writable, and left out of this write on the user's word: the unit does not fail for it.
     bool skippedOnRequest = false;
+
+    // The commands as the preview and the reports show them, secrets masked.
+    QStringList shownCommands() const;
 };
 
 // One command of a write, in the order it goes out.
 struct PlannedCommand {
-    QByteArray text;     // without CR LF
-    QString shown;       // secrets masked
-    QStringList secrets; // what the console's mark of it must mask
+    SentCommand command;
     QList<SettingsField> fields; // the fields it writes
+
+    QString shown() const; // secrets masked
 };
 
 // The whole profile refused before anything is written: a value that may not go into a command.
@@ -125,4 +126,8 @@ std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile);
 QString actionName(FieldAction action);
 
 // A value as the preview and the report may show it: secrets masked, control characters drawn.
+// Every text that quotes a field's value (a reason, a tooltip, a report, vardexctl's plan) shows it
+// through here.
 QString shownValue(SettingsField field, QByteArrayView value);
+// A command as the same show it: its secrets masked, control characters drawn.
+QString shownCommand(const SentCommand &command);

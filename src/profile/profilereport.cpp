@@ -83,8 +83,8 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
             row.insert(QStringLiteral("reason"), fp.reason);
         if (fp.choice != FieldChoice::Always)
             row.insert(QStringLiteral("chosen"), fp.chosen);
-        if (!fp.shownCommands.isEmpty())
-            row.insert(QStringLiteral("commands"), QJsonArray::fromStringList(fp.shownCommands));
+        if (!fp.commands.isEmpty())
+            row.insert(QStringLiteral("commands"), QJsonArray::fromStringList(fp.shownCommands()));
         if (r.verdict != FieldVerdict::None)
             row.insert(QStringLiteral("result"), verdictName(r.verdict));
         if (r.reported)

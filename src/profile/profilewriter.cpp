@@ -58,9 +58,7 @@ void ProfileWriter::start(const ProfilePlan &plan)
     }
     for (const SettingsField f : plan.writtenFields())
         m_result.fields[SettingsRecord::index(f)].verdict = FieldVerdict::NotSent;
-    m_queue.clear();
-    for (const PlannedCommand &command : plan.commands())
-        m_queue.append(command.text);
+    m_queue = plan.commands();
     m_nextCommand = 0;
     m_awaitingAnswer = false;
     m_clock.start();
@@ -217,32 +215,25 @@ void ProfileWriter::onLimit()
     }
 }
 
-bool ProfileWriter::send(const QByteArray &command)
+bool ProfileWriter::send(const SentCommand &command)
 {
-    const auto planned = [&]() -> QStringList {
-        for (const FieldPlan &fp : m_result.plan.fields) {
-            if (fp.commands.contains(command))
-                return fp.secrets;
-        }
-        return {};
-    }();
-    if (!m_line.sendCommand(command, planned))
+    if (!m_line.sendCommand(command))
         return false;
-    m_result.bytesSent += deviceCommand(command).size();
+    m_result.bytesSent += command.line().size();
     return true;
 }
 
 void ProfileWriter::sendRead()
 {
     m_readSent = true;
-    if (!m_line.sendCommand(settingsReadCommand(), {})) {
+    if (!m_line.sendCommand(settingsReadCommand())) {
         if (m_stage == Stage::ReadingCurrent)
             failRead(QStringLiteral("Nie udało się wysłać polecenia odczytu ustawień."));
         else
             finish(WriteOutcome::SendFailed, QStringLiteral("Nie udało się wysłać polecenia odczytu ustawień."));
         return;
     }
-    m_result.bytesSent += deviceCommand(settingsReadCommand()).size();
+    m_result.bytesSent += SentCommand(settingsReadCommand()).line().size();
     m_limit.start(m_timing.readLimit);
 }
 
@@ -255,18 +246,15 @@ void ProfileWriter::sendNextCommand()
         sendRead();
         return;
     }
-    const QByteArray command = m_queue[m_nextCommand];
-    if (!send(command)) {
+    const PlannedCommand &command = m_queue[m_nextCommand];
+    if (!send(command.command)) {
         finish(WriteOutcome::SendFailed, QStringLiteral("Polecenie nie dotarło do portu."));
         return;
     }
     ++m_nextCommand;
     ++m_result.commandsSent;
     markSent();
-    for (const PlannedCommand &c : m_result.plan.commands()) {
-        if (c.text == command)
-            m_shownCommand = c.shown;
-    }
+    m_shownCommand = command.shown();
     emit progress(m_nextCommand, total, m_shownCommand);
     m_readSent = false;
     waitForAnswer();
@@ -275,12 +263,14 @@ void ProfileWriter::sendNextCommand()
 // A field counts as sent once every one of its commands has gone out.
 void ProfileWriter::markSent()
 {
-    const QByteArrayList sent = m_queue.mid(0, m_nextCommand);
+    QList<SentCommand> sent;
+    for (qsizetype i = 0; i < m_nextCommand; ++i)
+        sent.append(m_queue[i].command);
     for (const FieldPlan &fp : m_result.plan.fields) {
         FieldResult &r = m_result.fields[SettingsRecord::index(fp.field)];
         if (r.verdict != FieldVerdict::NotSent || fp.field == SettingsField::CODE)
             continue;
-        if (std::all_of(fp.commands.begin(), fp.commands.end(), [&](const QByteArray &c) { return sent.contains(c); }))
+        if (std::all_of(fp.commands.begin(), fp.commands.end(), [&](const SentCommand &c) { return sent.contains(c); }))
             r.verdict = FieldVerdict::Unverified;
     }
 }
@@ -363,14 +353,14 @@ void ProfileWriter::sendCode()
 {
     const auto code = m_result.plan.codeCommand();
     m_stage = Stage::WritingCode;
-    if (!send(code->text)) {
+    if (!send(code->command)) {
         finish(WriteOutcome::SendFailed, QStringLiteral("Polecenie nie dotarło do portu."));
         return;
     }
     ++m_result.commandsSent;
     m_result.fields[SettingsRecord::index(SettingsField::CODE)].verdict = FieldVerdict::Unverified;
-    m_shownCommand = code->shown;
-    emit progress(int(m_queue.size()) + 1, int(m_queue.size()) + 1, code->shown);
+    m_shownCommand = code->shown();
+    emit progress(int(m_queue.size()) + 1, int(m_queue.size()) + 1, m_shownCommand);
     m_readSent = false;
     waitForAnswer();
 }

@@ -80,7 +80,7 @@ private:
     void waitForQuiet(std::chrono::milliseconds quiet);
     void waitForAnswer();
     void sendRead();
-    bool send(const QByteArray &command);
+    bool send(const SentCommand &command);
     void sendNextCommand();
     void sendCode();
     void verify(const SettingsDump &dump);
@@ -99,7 +99,7 @@ private:
     QElapsedTimer m_clock;
 
     ProfileResult m_result;
-    QByteArrayList m_queue;
+    QList<PlannedCommand> m_queue;
     int m_nextCommand = 0;
     QString m_shownCommand;      // the last command sent, as shown
     bool m_awaitingAnswer = false; // a command went out and no line end has come since

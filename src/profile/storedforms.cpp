@@ -93,7 +93,7 @@ std::optional<GprsPieces> readGprsSetting(QByteArrayView stored)
     if (pieces.size() != 5 || pieces[1] != "," || pieces[3] != ",")
         return std::nullopt;
     GprsPieces gprs{pieces[0], pieces[2], pieces[4]};
-    if (argument(gprsCommand(gprs.apn, gprs.user, gprs.password)) != stored)
+    if (argument(gprsCommand(gprs.apn, gprs.user, gprs.password).text()) != stored)
         return std::nullopt;
     return gprs;
 }

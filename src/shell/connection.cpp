@@ -127,13 +127,13 @@ bool Connection::EnsureConnection()
     return open();
 }
 
-bool Connection::write(const QByteArray &bytes)
+bool Connection::write(const SentCommand &command)
 {
     // Closing waits for what is queued; nothing new joins it.
     if (m_closing || !mayGoOnAfterCut())
         return false;
-    if (m_link->isOpen() && m_link->write(bytes)) {
-        emit written(bytes);
+    if (m_link->isOpen() && m_link->write(command.line())) {
+        emit written(command);
         return true;
     }
     reportWriteFailure();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sentcommand.h"
+
 #include <QObject>
 #include <QString>
 
@@ -35,10 +37,10 @@ public:
     // While the port is closed, asks whether to open it and does so on Yes. True when the
     // caller may write.
     bool EnsureConnection();
-    // Writes the bytes as they are, in one piece. False when they did not reach the port (it is
-    // closed, the device went away or refused them; the user has been told), while the port is
+    // Writes the command's line as it is, in one piece. False when it did not reach the port (it
+    // is closed, the device went away or refused it; the user has been told), while the port is
     // closing, or when the user declined to send the first command after a cut one.
-    bool write(const QByteArray &bytes);
+    bool write(const SentCommand &command);
 
 signals:
     void opened();
@@ -47,8 +49,8 @@ signals:
     // told.
     void lost();
     void dataReceived(const QByteArray &bytes);
-    // bytes were just written to the open port.
-    void written(const QByteArray &bytes);
+    // command was just written to the open port.
+    void written(const SentCommand &command);
 
 private:
     enum class Drain { Sent, Cancelled, Stalled, Interrupted };

@@ -19,7 +19,7 @@ public:
     const SettingsRecord &settings() const override { return m_replies.settings(); }
 
 private:
-    bool WriteData(const QByteArray &bytes) override { return m_connection.write(bytes); }
+    bool WriteData(const SentCommand &command) override { return m_connection.write(command); }
 
     Connection &m_connection;
     Dialogs &m_dialogs;

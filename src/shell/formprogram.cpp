@@ -4,6 +4,7 @@
 #include "chart/readingssession.h"
 #include "chart/recordingindicator.h"
 #include "core/blocks.h"
+#include "core/commands.h"
 #include "common/checkgroup.h"
 #include "common/dialogs.h"
 #include "common/named.h"
@@ -443,16 +444,11 @@ void TFormProgram::LazSerialRxData(const QByteArray &bytes)
     m_console.append(bytes);
 }
 
-// A command went out: the console shows it where the controller's output had got to, with
-// whatever was typed into a masked box masked.
-void TFormProgram::noteSent(const QByteArray &bytes)
+// A command went out: the console shows it where the controller's output had got to, its
+// secrets masked.
+void TFormProgram::noteSent(const SentCommand &command)
 {
-    QStringList secrets = m_dialogs.takeSecrets();
-    for (const QLineEdit *field : findChildren<QLineEdit *>()) {
-        if (field->echoMode() != QLineEdit::Normal && !field->text().isEmpty())
-            secrets.append(field->text());
-    }
-    m_console.noteSent(bytes, secrets);
+    m_console.noteSent(command);
     m_login->commandSent();
 }
 
@@ -469,7 +465,7 @@ void TFormProgram::SendBtnClick()
     if (!m_connection->EnsureConnection())
         return;
     for (const QString &line : lines) {
-        m_connection->write(freeTextCommand(line));
+        m_connection->write(SentCommand::freeText(line));
         if (!line.isEmpty())
             m_commandEntry->addItem(line);
         m_history->sent(line);

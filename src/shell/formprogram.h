@@ -97,7 +97,7 @@ private:
     void onClosedByHand();
     // Says in the status bar, for a few seconds, what the program has just done out of sight.
     void notify(const QString &text);
-    void noteSent(const QByteArray &bytes);
+    void noteSent(const SentCommand &command);
 
     Dialogs &m_dialogs;
     ConsoleModel m_console; // Memo: the bytes received, and the commands sent and arrival times beside them

@@ -4,6 +4,7 @@
 #include "common/session.h"
 #include "console/consolemodel.h"
 #include "core/blocks.h"
+#include "core/commands.h"
 #include "core/commandvalues.h"
 
 #include <QScopedValueRollback>
@@ -59,7 +60,7 @@ bool LoginGate::askForCode()
     m_answeredUpTo = m_console.buffer().size();
     if (!code)
         return false;
-    if (m_session.acceptValue(m_window, CommandValue::LoginCode, *code) && m_session.writeCommand(code->toUtf8()))
+    if (m_session.acceptValue(m_window, CommandValue::LoginCode, *code) && m_session.writeCommand(loginCommand(code->toUtf8())))
         m_codeSentAt = m_answeredUpTo;
     return true;
 }

@@ -20,9 +20,8 @@ WindowProfileLine::WindowProfileLine(Session &session, Dialogs &dialogs, Connect
     connect(&replies, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
 }
 
-bool WindowProfileLine::sendCommand(QByteArrayView command, const QStringList &secrets)
+bool WindowProfileLine::sendCommand(const SentCommand &command)
 {
-    m_dialogs.maskInNextCommand(secrets);
     return m_session.writeCommand(command);
 }
 

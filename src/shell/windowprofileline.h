@@ -19,7 +19,7 @@ public:
     WindowProfileLine(Session &session, Dialogs &dialogs, Connection &connection, ReplyRouter &replies,
                       StatusPanel *refresh, QObject *parent);
 
-    bool sendCommand(QByteArrayView command, const QStringList &secrets) override;
+    bool sendCommand(const SentCommand &command) override;
     void pauseAutoRefresh(bool paused) override;
     bool isHostBusy() const override;
     QString devicePath() const override;

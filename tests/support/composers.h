@@ -79,15 +79,15 @@ inline const QList<Composer> &everyComposer()
     using Values = const QList<QByteArray> &;
     static const QList<Composer> list{
         {"login", {V::LoginCode}, [](Values v) { return deviceCommand(v[0]); }, {}},
-        {"code", {V::NewCode}, [](Values v) { return deviceCommand(codeCommand(v[0])); }, {}},
+        {"code", {V::NewCode}, [](Values v) { return codeCommand(v[0]).line(); }, {}},
         {"name", {V::DeviceName}, [](Values v) { return deviceCommand(nameCommand(v[0])); }, {}},
         {"httpurl", {V::Url}, [](Values v) { return deviceCommand(urlCommand(v[0])); }, {}},
         {"httpautosend", {V::SendPeriod}, [](Values v) { return deviceCommand(autosendCommand(v[0])); }, {}},
-        {"pin", {V::Pin}, [](Values v) { return deviceCommand(pinCommand(v[0])); }, {}},
+        {"pin", {V::Pin}, [](Values v) { return pinCommand(v[0]).line(); }, {}},
         {"acnumber", {V::NumberCount}, [](Values v) { return deviceCommand(countCommand(v[0])); }, {}},
         {"gprsapn",
          {V::Apn, V::GprsUser, V::GprsPassword},
-         [](Values v) { return deviceCommand(gprsCommand(v[0], v[1], v[2])); },
+         [](Values v) { return gprsCommand(v[0], v[1], v[2]).line(); },
          gprsBack},
         {"number", {V::PhoneNumber}, [](Values v) { return deviceCommand(numberCommand(2, v[0])); }, {}},
         {"call=reboot",

@@ -24,10 +24,10 @@ public:
     SettingsRecord record;
 
 private:
-    bool WriteData(const QByteArray &bytes) override
+    bool WriteData(const SentCommand &command) override
     {
         if (writable)
-            written += bytes;
+            written += command.line();
         return writable;
     }
 };

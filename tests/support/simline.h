@@ -23,19 +23,19 @@ public:
         connect(&router, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
 
-    bool sendCommand(QByteArrayView command, const QStringList &secrets) override
+    bool sendCommand(const SentCommand &command) override
     {
         if (lost)
             return false;
-        const QByteArray bytes = deviceCommand(command.toByteArray());
+        const QByteArray bytes = command.line();
         sent.append(bytes);
-        sentSecrets.append(secrets);
+        sentCommands.append(command);
         answersBeforeSend.append(answers);
         QByteArray answer = controller.feed(bytes);
-        if (!answerReads && command == "setread")
+        if (!answerReads && command.text() == "setread")
             answer.clear();
         if (answerFilter)
-            answer = answerFilter(command.toByteArray(), answer);
+            answer = answerFilter(command.text(), answer);
         if (loseAfterCommands >= 0 && sent.size() >= loseAfterCommands) {
             lost = true;
             QTimer::singleShot(answerDelay, this, [this] { emit deviceLost(); });
@@ -64,7 +64,7 @@ public:
     // Forgets what was sent so far.
     QByteArrayList takeSent()
     {
-        sentSecrets.clear();
+        sentCommands.clear();
         answersBeforeSend.clear();
         answers = 0;
         return std::exchange(sent, {});
@@ -74,7 +74,7 @@ public:
     ConsoleBuffer console;
     ReplyRouter router{console};
     QByteArrayList sent;
-    QList<QStringList> sentSecrets;
+    QList<SentCommand> sentCommands; // as they were handed over, secrets marked
     QList<bool> pauses;
     bool answerReads = true;
     // What the controller answers instead, given the command (without its line end) and its answer.
