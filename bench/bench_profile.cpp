@@ -1,9 +1,10 @@
 // A full profile written to the simulated controller and verified, over a real line: vardex-sim
 // on a pseudo-terminal, the serial link, a console buffer and the reply router, as vardexctl and
 // the window have them. Reports the time of the write and its verification beside the time its
-// bytes take on a 115200 8N1 line; the rest is the quiet time the writer leaves after each
-// command.
+// bytes take on a 115200 8N1 line; the rest is the controller's time to answer and the
+// program's own.
 #include "controller.h"
+#include "fullprofile.h"
 #include "console/consolebuffer.h"
 #include "link/seriallink.h"
 #include "profile/profileline.h"
@@ -43,37 +44,6 @@ public:
 private:
     SerialLink &m_link;
 };
-
-// Every writable field of the simulator's factory settings changed, the individual ones ticked.
-SettingsRecord fullProfile(bool alternate)
-{
-    SettingsRecord record = Controller().settings();
-    const QByteArray n = alternate ? "2" : "1";
-    const std::pair<F, QByteArray> changes[] = {
-        {F::CODE, "43" + n + n},
-        {F::PIN, "25" + n + n},
-        {F::ACNUMBER, alternate ? "4" : "3"},
-        {F::NAME, "Pompownia " + n},
-        {F::CALL_FUNCTION, alternate ? "off=1,3" : "on=1,2"},
-        {F::MONITOR_ONOFF, alternate ? "1,2" : "0,2,3"},
-        {F::CONFIRM, alternate ? "1" : "0"},
-        {F::ACDPRINT, "0"},
-        {F::INP4CON, alternate ? "0" : "1"},
-        {F::INPD1D_UPDOWN, alternate ? "1" : "0"},
-        {F::VIN_MONITOR, alternate ? "1" : "0"},
-        {F::VIN_COMPARE, "11." + n},
-        {F::VINHIS, "0." + n},
-        {F::GPRSAPN, "\"apn" + n + "\",\"user\",\"pass\""},
-        {F::HTTPAUTOSEND, "30" + n},
-        {F::HTTPVER, alternate ? "1" : "0"},
-    };
-    for (const auto &[field, value] : changes)
-        record.store(field, value);
-    for (int i = SettingsRecord::index(F::INPD1DES_H); i <= SettingsRecord::index(F::VIN_DOWN); ++i)
-        record.store(F(i), "Tekst " + QByteArray::number(i) + ' ' + n);
-    record.store(F::HTTPURL, "https://example.org/v.php?profile=" + n);
-    return record;
-}
 
 void BM_FullProfileWriteAndVerify(benchmark::State &state)
 {

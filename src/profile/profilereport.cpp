@@ -121,6 +121,8 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
         {QStringLiteral("pace"), result.pace == WritePace::Quiet ? QStringLiteral("quiet") : QStringLiteral("answer")},
         {QStringLiteral("unanswered"), QJsonArray::fromStringList(result.unanswered)},
         {QStringLiteral("elapsedMs"), result.elapsedMs},
+        {QStringLiteral("bytesSent"), result.bytesSent},
+        {QStringLiteral("bytesReceived"), result.bytesReceived},
         {QStringLiteral("lineTimeMs"), result.lineTimeMs()},
         {QStringLiteral("fields"), fields},
     };

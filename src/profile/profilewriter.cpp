@@ -36,6 +36,7 @@ void ProfileWriter::readCurrent()
         return;
     m_stage = Stage::ReadingCurrent;
     m_result = ProfileResult{};
+    ++m_run;
     m_readSent = false;
     m_logins = 0;
     m_awaitingLogin = false;
@@ -49,6 +50,7 @@ void ProfileWriter::start(const ProfilePlan &plan)
     if (isBusy())
         return;
     m_result = ProfileResult{};
+    ++m_run;
     m_result.plan = plan;
     m_result.fields = QList<FieldResult>(kSettingsFieldCount);
     m_result.pace = m_timing.pace;
@@ -303,7 +305,15 @@ void ProfileWriter::onSettings(const SettingsDump &dump)
     case Stage::VerifyingCode:
         m_limit.stop();
         m_readSent = false;
-        verify(dump);
+        // Judged from the event loop, once the host has told of the dump's last bytes too (it may
+        // do so after its router), so that the result counts every byte the write took.
+        QMetaObject::invokeMethod(
+            this,
+            [this, dump, stage = m_stage, run = m_run] {
+                if (m_stage == stage && m_run == run)
+                    verify(dump);
+            },
+            Qt::QueuedConnection);
         return;
     default:
         return;

@@ -101,6 +101,7 @@ private:
     ProfileResult m_result;
     QList<PlannedCommand> m_queue;
     int m_nextCommand = 0;
+    quint64 m_run = 0; // counts the reads and writes begun, so that a late step knows its own
     QString m_shownCommand;      // the last command sent, as shown
     bool m_awaitingAnswer = false; // a command went out and no line end has come since
     bool m_readSent = false;
