@@ -34,6 +34,30 @@ QString saveDocument(const QTemporaryDir &dir, const QString &name, F field, con
     return error ? QString() : path;
 }
 
+// The current row: the field, the profile's value, the secrets to look for, and the unit's and the
+// profile's values saved as documents.
+struct Row {
+    F field = F::CODE;
+    QByteArray profile;
+    QStringList secrets;
+    QTemporaryDir dir;
+    QString unitFile;
+    QString profileFile;
+
+    Row()
+    {
+        QFETCH(F, field);
+        QFETCH(QByteArray, unit);
+        QFETCH(QByteArray, profile);
+        QFETCH(QStringList, secrets);
+        this->field = field;
+        this->profile = profile;
+        this->secrets = secrets;
+        unitFile = saveDocument(dir, QStringLiteral("unit.json"), field, unit);
+        profileFile = saveDocument(dir, QStringLiteral("profile.json"), field, profile);
+    }
+};
+
 // The first secret found in text, or an empty string.
 QString leak(const QString &text, const QStringList &secrets)
 {
@@ -94,32 +118,31 @@ void SecretsTest::forms()
 // The plan (--dry-run), as text and as JSON, then the write with its report, as text and JSON.
 void SecretsTest::vardexctlNeverShowsASecret()
 {
-    QFETCH(F, field);
-    QFETCH(QByteArray, unit);
-    QFETCH(QByteArray, profile);
-    QFETCH(QStringList, secrets);
-    QTemporaryDir dir;
-    const QString unitFile = saveDocument(dir, QStringLiteral("unit.json"), field, unit);
-    const QString profileFile = saveDocument(dir, QStringLiteral("profile.json"), field, profile);
-    const QString key = QString::fromLatin1(settingsField(field).name);
-    SimProcess sim({QStringLiteral("--settings"), unitFile});
-    QStringList apply{"apply", profileFile, "-d", sim.devicePath()};
-    if (fieldChoice(field, profile) == FieldChoice::Individual)
-        apply += QStringList{"--individual", key}; // the unit's own, written only when asked for
+    const Row row;
+    const QStringList &secrets = row.secrets;
+    const QString key = QString::fromLatin1(settingsField(row.field).name);
+    const auto apply = [&](const SimProcess &sim) {
+        QStringList arguments{"apply", row.profileFile, "-d", sim.devicePath()};
+        if (fieldChoice(row.field, row.profile) == FieldChoice::Individual)
+            arguments += QStringList{"--individual", key}; // the unit's own, written only when asked for
+        return arguments;
+    };
 
     // Whether the plan is a success is not the question here, only what it shows.
+    SimProcess planned({QStringLiteral("--settings"), row.unitFile});
     for (const QStringList &extra : {QStringList{"--dry-run"}, QStringList{"--dry-run", "--json"}}) {
-        const CtlRun run = runCtl(apply + extra);
+        const CtlRun run = runCtl(apply(planned) + extra);
         QVERIFY2(run.status == 0 || run.status == 1, qPrintable(run.describe()));
         VERIFY_NO_SECRET(QString::fromUtf8(run.out + run.err), extra.join(u' '));
+        QVERIFY2(run.out.contains(key.toLatin1()), run.out.constData());
     }
-    const QString plan = QString::fromUtf8(runCtl(apply + QStringList{"--dry-run"}).out);
-    QVERIFY2(plan.contains(key), qPrintable(plan));
 
+    // Each write to a unit of its own, so that each has something to write and verify.
     int n = 0;
     for (const QStringList &extra : {QStringList{}, QStringList{"--json"}}) {
-        const QString report = dir.filePath(QStringLiteral("report%1.json").arg(n++));
-        const CtlRun run = runCtl(apply + QStringList{"--report", report} + extra);
+        SimProcess sim({QStringLiteral("--settings"), row.unitFile});
+        const QString report = row.dir.filePath(QStringLiteral("report%1.json").arg(n++));
+        const CtlRun run = runCtl(apply(sim) + QStringList{"--report", report} + extra);
         QVERIFY2(run.status == 0 || run.status == 1, qPrintable(run.describe()));
         VERIFY_NO_SECRET(QString::fromUtf8(run.out + run.err), QStringLiteral("apply ") + extra.join(u' '));
         QFile file(report);
@@ -131,21 +154,17 @@ void SecretsTest::vardexctlNeverShowsASecret()
 // The preview before the write and after it, the console's marks of what went out, the report.
 void SecretsTest::windowNeverShowsASecret()
 {
-    QFETCH(F, field);
-    QFETCH(QByteArray, unit);
-    QFETCH(QByteArray, profile);
-    QFETCH(QStringList, secrets);
-    QTemporaryDir dir;
-    const QString unitFile = saveDocument(dir, QStringLiteral("unit.json"), field, unit);
-    const QString profileFile = saveDocument(dir, QStringLiteral("profile.json"), field, profile);
-    SimWindowFixture f({QStringLiteral("--settings"), unitFile});
+    const Row row;
+    const QStringList &secrets = row.secrets;
+    const F field = row.field;
+    SimWindowFixture f({QStringLiteral("--settings"), row.unitFile});
     f.window->show();
     f.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     QTest::keyClick(f.window->windowHandle(), Qt::Key_P, Qt::ControlModifier);
     SettingsOverviewWindow *overview = f.window->settingsOverview();
     QVERIFY(QTest::qWaitForWindowExposed(overview));
-    f.dialogs.chooseFile(profileFile).answer(true); // the profile, then Yes to connecting
+    f.dialogs.chooseFile(row.profileFile).answer(true); // the profile, then Yes to connecting
     f.click(overview->findChild<QPushButton *>(QStringLiteral("BtWriteProfile")));
     auto *dialog = overview->findChild<ProfileWriteDialog *>();
     QVERIFY(dialog && QTest::qWaitForWindowExposed(dialog));
@@ -166,7 +185,7 @@ void SecretsTest::windowNeverShowsASecret()
 
     // The individual fields are written only when ticked.
     QTableWidgetItem *action = table->item(SettingsRecord::index(field), Column::ActionColumn);
-    if (fieldChoice(field, profile) == FieldChoice::Individual) {
+    if (fieldChoice(field, row.profile) == FieldChoice::Individual) {
         QStyleOptionViewItem option;
         option.initFrom(table->viewport());
         option.rect = table->visualItemRect(action);
@@ -189,7 +208,7 @@ void SecretsTest::windowNeverShowsASecret()
         marks.append(note.text);
     VERIFY_NO_SECRET(marks.join(u'\n'), QStringLiteral("the console"));
 
-    const QString report = dir.filePath(QStringLiteral("raport.json"));
+    const QString report = row.dir.filePath(QStringLiteral("raport.json"));
     f.dialogs.chooseFile(report);
     f.click(dialog->findChild<QPushButton *>(QStringLiteral("ProfileSaveReport")));
     QFile file(report);

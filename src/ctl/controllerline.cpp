@@ -193,7 +193,7 @@ std::optional<Failure> ControllerLine::logIn()
         return failed;
     const int prompts = m_loginPrompts;
     const qint64 lineEnds = m_lineEnds;
-    if (!write(deviceCommand(code)))
+    if (!write(loginCommand(code).line()))
         return failureOf(Waited::Lost, QStringLiteral("logowanie"));
     // Logged in once the controller has said anything but the prompt and then gone quiet.
     const Waited waited =
