@@ -6,6 +6,7 @@
 // AddressSanitizer catches any read past the text (libFuzzer hands over a buffer of exactly the
 // input's size). scripts/fuzz runs it on inputs of over 1 MB with limits of time and memory that a
 // reader of the whole console on every chunk would exceed.
+#include "invariant.h"
 #include "composers.h"
 #include "core/blocks.h"
 #include "console/consolebuffer.h"
@@ -25,16 +26,6 @@ namespace {
 
 using Fields = std::vector<std::string>;
 
-[[noreturn]] void broken(const char *what, int line)
-{
-    std::fprintf(stderr, "fuzz_replies.cpp:%d: invariant broken: %s\n", line, what);
-    std::abort();
-}
-#define EXPECT(condition)                                                                                    \
-    do {                                                                                                     \
-        if (!(condition))                                                                                    \
-            broken(#condition, __LINE__);                                                                    \
-    } while (false)
 
 // ---- The reference reading: std::string and plain loops, nothing clever. ----
 

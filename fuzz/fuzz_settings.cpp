@@ -5,6 +5,7 @@
 // the file's bytes unchanged; a document that is taken keeps every value within its field's
 // width, and its values written into a document again read back byte for byte. scripts/fuzz runs
 // it with fuzz/settings.dict, the format's keys.
+#include "invariant.h"
 #include "settingsfile/settingsdocument.h"
 
 #include <QByteArray>
@@ -20,17 +21,6 @@
 #include <cstdlib>
 
 namespace {
-
-[[noreturn]] void broken(const char *what, int line)
-{
-    std::fprintf(stderr, "fuzz_settings.cpp:%d: invariant broken: %s\n", line, what);
-    std::abort();
-}
-#define EXPECT(condition)                                                                                    \
-    do {                                                                                                     \
-        if (!(condition))                                                                                    \
-            broken(#condition, __LINE__);                                                                    \
-    } while (false)
 
 void expectSameValues(const SettingsRecord &a, const SettingsRecord &b)
 {

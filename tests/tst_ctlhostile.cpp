@@ -242,7 +242,7 @@ void CtlHostileTest::fullStandardOutput()
     QVERIFY(startCtl(process, arguments));
     const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, 4);
-    QCOMPARE(run.err, QByteArray("vardexctl: Nie można pisać na standardowe wyjście: brak miejsca na urządzeniu.\n"));
+    QCOMPARE(run.err, QByteArray("vardexctl: Nie można pisać na standardowe wyjście: brak miejsca na dysku.\n"));
 }
 
 // status --watch into a file that cannot grow (a file size limit, as a full disk): the watch stops

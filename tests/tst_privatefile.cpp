@@ -3,6 +3,7 @@
 // and leaves the old file as it was.
 #include "files/newfile.h"
 #include "files/privatefile.h"
+#include "files/systemreason.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,3 +253,14 @@ TEST(ReportsFolder, IsMadeForTheOwnerOrRefusedWithWhy)
 }
 
 } // namespace
+
+// What the system said, in Polish: a phrase of its own, or the number and symbol, never the
+// system's English.
+TEST(SystemReason, PolishPhraseOrNumberAndSymbol)
+{
+    EXPECT_EQ(systemReason(ENOENT), QStringLiteral("nie ma takiego pliku ani folderu"));
+    EXPECT_EQ(systemReason(EACCES), QStringLiteral("brak uprawnień"));
+    EXPECT_EQ(systemReason(ENOSPC), QStringLiteral("brak miejsca na dysku"));
+    EXPECT_EQ(systemReason(EXDEV), QStringLiteral("błąd systemu 18 (EXDEV)"));
+    EXPECT_EQ(systemReason(99999), QStringLiteral("błąd systemu 99999"));
+}

@@ -357,9 +357,9 @@ TEST(SettingsDocument, HostileFilesAreRefusedWithAReason)
         {"a device", QStringLiteral("/dev/null"), special},
         {"a folder", dir.path(), special},
         {"a link to a document", link("odnosnik.json", write("cel.json", good)), {}},
-        {"a link to nothing", link("nie-ma-celu.json", dir.filePath(QStringLiteral("nic"))), "Nie można go odczytać: "},
-        {"a link to itself", link("petla.json", dir.filePath(QStringLiteral("petla.json"))), "Nie można go odczytać: "},
-        {"missing", dir.filePath(QStringLiteral("nie-ma.json")), "Nie można go odczytać: "},
+        {"a link to nothing", link("nie-ma-celu.json", dir.filePath(QStringLiteral("nic"))), "Nie można go odczytać: nie ma takiego pliku ani folderu."},
+        {"a link to itself", link("petla.json", dir.filePath(QStringLiteral("petla.json"))), "Nie można go odczytać: zbyt wiele dowiązań"},
+        {"missing", dir.filePath(QStringLiteral("nie-ma.json")), "Nie można go odczytać: nie ma takiego pliku ani folderu."},
     };
     for (const Case &c : cases) {
         const ParsedSettings loaded = loadSettingsDocument(c.fileName);

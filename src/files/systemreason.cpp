@@ -2,60 +2,49 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
-
-struct Reason {
-    int error;
-    const char *sentence;
-};
-
-const Reason kReasons[] = {
-    {EPERM, "operacja niedozwolona"},
+// The errors that opening, reading and writing a file or a device can bring.
+constexpr std::pair<int, const char *> kReasons[] = {
     {ENOENT, "nie ma takiego pliku ani folderu"},
-    {EINTR, "przerwane przez sygnał"},
-    {EIO, "błąd wejścia-wyjścia"},
+    {EACCES, "brak uprawnień"},
+    {EPERM, "operacja niedozwolona"},
+    {ELOOP, "zbyt wiele dowiązań symbolicznych po drodze (może to pętla)"},
+    {ENAMETOOLONG, "nazwa jest za długa"},
+    {ENOTDIR, "część ścieżki nie jest folderem"},
+    {EISDIR, "to folder"},
     {ENXIO, "nie ma takiego urządzenia ani adresu"},
-    {E2BIG, "za długa lista argumentów"},
-    {EBADF, "zły deskryptor pliku"},
-    {EAGAIN, "zasób chwilowo niedostępny"},
-    {ENOMEM, "brak pamięci"},
-    {EACCES, "brak dostępu"},
-    {EBUSY, "urządzenie albo zasób jest zajęte"},
-    {EEXIST, "plik już istnieje"},
-    {EXDEV, "łącze między systemami plików"},
     {ENODEV, "nie ma takiego urządzenia"},
-    {ENOTDIR, "to nie jest folder"},
-    {EISDIR, "to jest folder"},
-    {EINVAL, "nieprawidłowy argument"},
-    {ENFILE, "za dużo otwartych plików w systemie"},
-    {EMFILE, "za dużo otwartych plików"},
-    {ENOTTY, "to nie jest terminal ani port szeregowy"},
-    {ETXTBSY, "plik wykonywalny jest w użyciu"},
-    {EFBIG, "plik jest za duży"},
-    {ENOSPC, "brak miejsca na urządzeniu"},
-    {ESPIPE, "nie można przesunąć pozycji w pliku"},
-    {EROFS, "system plików tylko do odczytu"},
-    {EMLINK, "za dużo dowiązań"},
-    {EPIPE, "odbiorca zamknął potok"},
-    {ENAMETOOLONG, "za długa nazwa pliku"},
-    {ELOOP, "to dowiązanie symboliczne albo za dużo dowiązań po drodze"},
+    {EIO, "błąd wejścia-wyjścia"},
+    {ENOSPC, "brak miejsca na dysku"},
     {EDQUOT, "przekroczony przydział miejsca na dysku"},
-    {ENOTEMPTY, "folder nie jest pusty"},
+    {EROFS, "system plików jest tylko do odczytu"},
+    {EFBIG, "plik jest za duży"},
+    {EEXIST, "plik już istnieje"},
+    {EBUSY, "urządzenie lub plik jest zajęty"},
+    {ETXTBSY, "plik jest zajęty"},
+    {EMFILE, "program ma otwartych zbyt wiele plików"},
+    {ENFILE, "system ma otwartych zbyt wiele plików"},
+    {ENOMEM, "brak pamięci"},
+    {EAGAIN, "zasób chwilowo niedostępny"},
+    {EINTR, "przerwane sygnałem"},
+    {EINVAL, "niepoprawny argument"},
+    // Standard output and the serial line.
+    {EPIPE, "odbiorca zamknął potok"},
+    {ENOTTY, "to nie jest terminal ani port szeregowy"},
+    {ESPIPE, "nie można przesunąć pozycji w pliku"},
     {ETIMEDOUT, "przekroczony czas oczekiwania"},
-    {ECONNRESET, "połączenie zerwane przez drugą stronę"},
-    {ENOTSUP, "operacja nieobsługiwana"},
-    {EOVERFLOW, "wartość za duża dla typu danych"},
-    {ESTALE, "nieaktualny uchwyt pliku sieciowego"},
 };
-
 } // namespace
 
 QString systemReason(int error)
 {
-    for (const Reason &reason : kReasons) {
-        if (reason.error == error)
-            return QString::fromUtf8(reason.sentence);
+    for (const auto &[number, reason] : kReasons) {
+        if (number == error)
+            return QString::fromUtf8(reason);
     }
-    return QStringLiteral("błąd systemu nr %1 (%2)").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    const char *symbol = ::strerrorname_np(error);
+    return symbol ? QStringLiteral("błąd systemu %1 (%2)").arg(error).arg(QLatin1String(symbol))
+                  : QStringLiteral("błąd systemu %1").arg(error);
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the system said (an errno value), as a Polish sentence for a message to the user: "nie ma
-// takiego pliku ani folderu", "brak miejsca na dysku"... A value without a sentence of its own is
-// named by its number, with the system's English words kept beside it for whoever diagnoses it.
+// What the system said (an errno) in a Polish phrase for a message, such as "brak uprawnień" for
+// EACCES. An errno without a phrase of its own is named with its number and symbol
+// ("błąd systemu 5 (EIO)"), never in the system's English.
 QString systemReason(int error);

@@ -2,10 +2,12 @@
 
 #include "core/settingstext.h"
 #include "files/privatefile.h"
+#include "files/systemreason.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include <json/json.h>
@@ -13,7 +15,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -264,21 +265,26 @@ ParsedSettings loadSettingsDocument(const QString &fileName)
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        ParsedSettings failed = refused(QStringLiteral("Nie można go odczytać: %1.").arg(QString::fromLocal8Bit(std::strerror(error))));
+        ParsedSettings failed = refused(QStringLiteral("Nie można go odczytać: %1.").arg(systemReason(error)));
         failed.missing = error == ENOENT;
         return failed;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return refused(QStringLiteral("Nie można go odczytać: %1.").arg(file.errorString()));
-    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return refused(QStringLiteral("To nie jest zwykły plik."));
-    const QByteArray bytes = file.read(kMaxDocumentSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return refused(QStringLiteral("Nie można go odczytać: %1.").arg(file.errorString()));
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    while (bytes.size() <= kMaxDocumentSize) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return refused(QStringLiteral("Nie można go odczytać: %1.").arg(systemReason(errno)));
+        if (got == 0)
+            break;
+        bytes.append(chunk, got);
+    }
     if (bytes.size() > kMaxDocumentSize)
         return refusedAsForeign(QStringLiteral("plik jest za duży"));
     ParsedSettings parsed = parseSettingsDocument(bytes);
