@@ -55,6 +55,7 @@ private slots:
     void interruptedWriteSaysWhatWasWritten();
     void benchOverUnitsThatComeAndGo();
     void benchWaitsForAHeldPort();
+    void benchReportsEveryUnit();
 
 private:
     // A settings document in the test's folder.
@@ -393,6 +394,49 @@ void CtlProfileTest::benchWaitsForAHeldPort()
     QCOMPARE(unitResult[QStringLiteral("name")].toString(), QStringLiteral("Inna"));
     QCOMPARE(QJsonDocument::fromJson(lines[1])[QStringLiteral("summary")].toObject(),
              (QJsonObject{{QStringLiteral("units"), 1}, {QStringLiteral("passed"), 1}, {QStringLiteral("failed"), 0}}));
+}
+
+// Every unit the bench takes leaves a report named after its time, number, verdict and port, also
+// one that fails before anything is written to it.
+void CtlProfileTest::benchReportsEveryUnit()
+{
+    const QString reports = path(QStringLiteral("reports"));
+    QProcessEnvironment environment = ctlEnvironment();
+    environment.insert(QStringLiteral("VARDEX_CODE"), QStringLiteral("1111"));
+    QProcess bench;
+    bench.setProcessEnvironment(environment);
+    QVERIFY(startCtl(bench, {"bench", m_profile, "--port-pattern", path(QStringLiteral("unit*")), "--reports", reports}));
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += bench.readAllStandardError()).contains("Czekam na sterownik"), 5000);
+    const QStringList units[] = {
+        {"--code", "4321"},            // refuses the code it is given
+        {"--vanish-after-bytes", "1"}, // gone at its first answer
+        {},
+    };
+    for (int n = 1; n <= 3; ++n) {
+        SimProcess unit(QStringList{"--link", path(QStringLiteral("unit%1").arg(n)), "--settings", m_otherUnit} + units[n - 1]);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(reports).entryList(QDir::Files).size() == n, 20000);
+    }
+    interruptCtl(bench);
+    EXPECT_STATUS(finishCtl(bench), 1);
+
+    const QFileInfoList files = QDir(reports).entryInfoList(QDir::Files, QDir::Name);
+    const QRegularExpression name(QStringLiteral("^\\d{8}-\\d{6}-u0(\\d)-(PASS|FAIL)-unit(\\d)\\.json$"));
+    const QStringList verdicts{"FAIL", "FAIL", "PASS"};
+    const QStringList outcomes{"login-failed", "device-error", "confirmed"};
+    QCOMPARE(files.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QRegularExpressionMatch match = name.match(files[i].fileName());
+        QVERIFY2(match.hasMatch(), qPrintable(files[i].fileName()));
+        QCOMPARE(match.captured(1).toInt(), i + 1);
+        QCOMPARE(match.captured(2), verdicts[i]);
+        QCOMPARE(match.captured(3).toInt(), i + 1);
+        QFile file(files[i].filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(report[QStringLiteral("outcome")].toString(), outcomes[i]);
+        QCOMPARE(report[QStringLiteral("profile")][QStringLiteral("file")].toString(), m_profile);
+    }
 }
 
 QTEST_GUILESS_MAIN(CtlProfileTest)

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <unistd.h>
 
@@ -109,16 +110,61 @@ std::optional<Failure> openWhenFree(const Invocation &invocation, ControllerLine
     }
 }
 
+// The unit's number as every line and report name gives it: "u07".
+QString unitTag(int number)
+{
+    return QStringLiteral("u%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+// "20270104-031439-u07-PASS-<serial>.json": when, which unit, its verdict, and its USB serial
+// number (or its port, when it has none), so that a folder of reports reads as the bench's log.
 QString reportFileName(const QString &directory, const UnitReport &unit, const QDateTime &time)
 {
     const QString who = unit.port.serialNumber.isEmpty() ? QFileInfo(unit.port.path).fileName() : unit.port.serialNumber;
     QString safe;
     for (const QChar c : who)
-        safe += c.isLetterOrNumber() || c == u'-' || c == u'_' ? c : u'_';
-    return QDir(directory).filePath(QStringLiteral("raport-%1-%2-%3.json")
-                                        .arg(time.toString(QStringLiteral("yyyyMMdd-HHmmss")))
-                                        .arg(unit.number)
-                                        .arg(safe));
+        safe += c.isLetterOrNumber() && c.unicode() < 0x80 ? c : (c == u'-' || c == u'_' ? c : u'_');
+    return QDir(directory).filePath(QStringLiteral("%1-%2-%3-%4.json")
+                                        .arg(time.toString(QStringLiteral("yyyyMMdd-HHmmss")), unitTag(unit.number),
+                                             unit.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"), safe));
+}
+
+// The report of every unit the bench takes, whatever became of it; a report that cannot be saved
+// fails the unit.
+void saveUnitReport(const Invocation &invocation, UnitReport &unit, const QString &reports, const QDateTime &time,
+                    const QJsonObject &report)
+{
+    if (reports.isEmpty())
+        return;
+    // A new file whatever is in the folder: a name taken (planted) gives way to the next.
+    const CreatedFile created = createNewPrivateFile(reportFileName(reports, unit, time),
+                                                     QJsonDocument(report).toJson(QJsonDocument::Indented));
+    if (created.error) {
+        invocation.complain(*created.error);
+        unit.pass = false;
+        unit.failing.append(QStringLiteral("raportu nie zapisano"));
+    } else {
+        unit.reportFile = created.fileName;
+    }
+}
+
+// Why a unit was not written to, as a report names it.
+QString unwrittenOutcome(ExitStatus status)
+{
+    switch (status) {
+    case ExitStatus::Device:
+        return QStringLiteral("device-error");
+    case ExitStatus::Login:
+        return QStringLiteral("login-failed");
+    case ExitStatus::NoAnswer:
+        return QStringLiteral("no-answer");
+    case ExitStatus::Interrupted:
+        return QStringLiteral("cancelled");
+    case ExitStatus::Refused:
+        return QStringLiteral("refused");
+    default:
+        return QStringLiteral("failed");
+    }
 }
 
 UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profile, const ProfileSelection &selection,
@@ -133,9 +179,13 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
             tally.unitOfSerial.insert(unit.port.serialNumber, unit.number);
     }
     invocation.progress.now(QStringLiteral("Jednostka %1 na %2…").arg(unit.number).arg(path));
+    // Described now: a unit that fails at once may be gone before its report is made.
+    const ProfileReportContext context = reportContext(profile, path);
     const auto failed = [&](const Failure &failure) {
         unit.message = failure.message;
         unit.interrupted = failure.status == ExitStatus::Interrupted;
+        saveUnitReport(invocation, unit, reports, context.time,
+                       unwrittenReportObject(context, unwrittenOutcome(failure.status), failure.message));
         return unit;
     };
 
@@ -147,7 +197,6 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
         return failed(*failure);
     unit.name = displayText(current.value(SettingsField::NAME));
     const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
-    const ProfileReportContext context = reportContext(profile, path);
     const ProfileResult result = writeProfile(line, plan, invocation);
     unit.pass = unitHoldsProfile(result);
     unit.interrupted = result.outcome == WriteOutcome::Cancelled;
@@ -157,17 +206,7 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     unit.message = result.message;
     if (const auto &name = result.field(SettingsField::NAME).reported)
         unit.name = displayText(*name);
-    if (!reports.isEmpty()) {
-        const CreatedFile report = createNewPrivateFile(reportFileName(reports, unit, context.time),
-                                                        profileReport(result, context));
-        if (report.error) {
-            invocation.complain(*report.error);
-            unit.pass = false;
-            unit.failing.append(QStringLiteral("raportu nie zapisano"));
-        } else {
-            unit.reportFile = report.fileName;
-        }
-    }
+    saveUnitReport(invocation, unit, reports, context.time, profileReportObject(result, context));
     return unit;
 }
 

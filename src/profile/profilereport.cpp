@@ -46,6 +46,31 @@ QString controllerValue(const ProfileResult &result, SettingsField field)
     const FieldResult &r = result.field(field);
     return displayText(r.reported.value_or(result.plan.field(field).current));
 }
+// What every report begins with: the format, when, by which program, over which port, and which
+// profile.
+QJsonObject contextObject(const ProfileReportContext &context)
+{
+    QJsonObject port{{QStringLiteral("device"), context.device}};
+    if (!context.usbVendorId.isEmpty() || !context.usbSerialNumber.isEmpty()) {
+        port.insert(QStringLiteral("usb"), QJsonObject{
+                                               {QStringLiteral("vendorId"), context.usbVendorId},
+                                               {QStringLiteral("productId"), context.usbProductId},
+                                               {QStringLiteral("serialNumber"), context.usbSerialNumber},
+                                           });
+    }
+    return QJsonObject{
+        {QStringLiteral("format"), kReportFormat},
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("time"), context.time.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("program"), context.program},
+        {QStringLiteral("port"), port},
+        {QStringLiteral("profile"),
+         QJsonObject{
+             {QStringLiteral("file"), context.profileFileName},
+             {QStringLiteral("sha256"), QString::fromLatin1(context.profileSha256)},
+         }},
+    };
+}
 } // namespace
 
 void describePort(ProfileReportContext &context, const QString &path)
@@ -91,30 +116,13 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
             row.insert(QStringLiteral("reported"), shownValue(fp.field, *r.reported));
         fields.append(row);
     }
-    QJsonObject port{{QStringLiteral("device"), context.device}};
-    if (!context.usbVendorId.isEmpty() || !context.usbSerialNumber.isEmpty()) {
-        port.insert(QStringLiteral("usb"), QJsonObject{
-                                               {QStringLiteral("vendorId"), context.usbVendorId},
-                                               {QStringLiteral("productId"), context.usbProductId},
-                                               {QStringLiteral("serialNumber"), context.usbSerialNumber},
-                                           });
-    }
-    return QJsonObject{
-        {QStringLiteral("format"), kReportFormat},
-        {QStringLiteral("version"), 1},
-        {QStringLiteral("time"), context.time.toString(Qt::ISODateWithMs)},
-        {QStringLiteral("program"), context.program},
-        {QStringLiteral("port"), port},
-        {QStringLiteral("controller"),
-         QJsonObject{
-             {QStringLiteral("name"), controllerValue(result, SettingsField::NAME)},
-             {QStringLiteral("version"), controllerValue(result, SettingsField::VERSION)},
-         }},
-        {QStringLiteral("profile"),
-         QJsonObject{
-             {QStringLiteral("file"), context.profileFileName},
-             {QStringLiteral("sha256"), QString::fromLatin1(context.profileSha256)},
-         }},
+    QJsonObject report = contextObject(context);
+    report.insert(QStringLiteral("controller"),
+                  QJsonObject{
+                      {QStringLiteral("name"), controllerValue(result, SettingsField::NAME)},
+                      {QStringLiteral("version"), controllerValue(result, SettingsField::VERSION)},
+                  });
+    const QJsonObject outcome{
         {QStringLiteral("outcome"), outcomeName(result.outcome)},
         {QStringLiteral("message"), result.message},
         {QStringLiteral("commandsSent"), result.commandsSent},
@@ -126,6 +134,19 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
         {QStringLiteral("lineTimeMs"), result.lineTimeMs()},
         {QStringLiteral("fields"), fields},
     };
+    for (auto it = outcome.begin(); it != outcome.end(); ++it)
+        report.insert(it.key(), it.value());
+    return report;
+}
+
+QJsonObject unwrittenReportObject(const ProfileReportContext &context, const QString &outcome, const QString &message)
+{
+    QJsonObject report = contextObject(context);
+    report.insert(QStringLiteral("outcome"), outcome);
+    report.insert(QStringLiteral("message"), message);
+    report.insert(QStringLiteral("commandsSent"), 0);
+    report.insert(QStringLiteral("fields"), QJsonArray());
+    return report;
 }
 
 QByteArray sha256Hex(QByteArrayView bytes)

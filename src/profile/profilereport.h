@@ -33,6 +33,11 @@ QByteArray profileReport(const ProfileResult &result, const ProfileReportContext
 // The same as an object, for a program that prints it among its own output (vardexctl --json).
 QJsonObject profileReportObject(const ProfileResult &result, const ProfileReportContext &context);
 
+// The report of a unit nothing was written to, as it failed before the write (the port would not
+// open, the code was refused, the unit went at once): the context, outcome (a stable ASCII
+// identifier such as "login-failed") and the message for a person.
+QJsonObject unwrittenReportObject(const ProfileReportContext &context, const QString &outcome, const QString &message);
+
 // The SHA-256 of a file's bytes, lower-case hex.
 QByteArray sha256Hex(QByteArrayView bytes);
 
