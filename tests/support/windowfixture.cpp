@@ -200,7 +200,6 @@ void WindowFixture::receive(const QByteArray &bytes)
     const qsizetype target = window->consoleBuffer().size() + bytes.size();
     pty.write(bytes);
     waitForConsole(target);
-    // What the program does about them from the event loop (a code box, an error box) is done too.
     QCoreApplication::sendPostedEvents();
 }
 

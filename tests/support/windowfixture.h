@@ -69,7 +69,8 @@ struct WindowFixture : WindowDriver {
     // The window goes before its device, as it would at exit.
     ~WindowFixture() { window.reset(); }
 
-    // Bytes from the controller, then lets the program take them in.
+    // Bytes from the controller, then lets the program take them in and do what they call for
+    // from the event loop (a code box, an error).
     void receive(const QByteArray &bytes);
     // Opens the port, shows the page (none for -1) and forgets the requests that showing it wrote.
     bool openOn(int page);
