@@ -361,16 +361,19 @@ void ConsoleToolsTest::sentCommandsShownWhereSent()
     f.widget<QLineEdit>("EdPWD")->setText(QStringLiteral("tajne"));
     f.click("BtAPN");
     QVERIFY(f.pty.readWritten().contains("tajne"));
+    f.dialogs.type(QStringLiteral("9876"));
+    f.click("WprowadzPIN");
+    QCOMPARE(f.pty.readWritten(), QByteArray("pin=9876\r\n"));
     // The free-text line is a raw terminal: shown as typed.
     f.entry->setEditText(QStringLiteral("code?"));
     f.click("SendBtn");
-    QTRY_COMPARE(f.view->visibleSent().size(), 5);
+    QTRY_COMPARE(f.view->visibleSent().size(), 6);
     const QStringList sent = f.view->visibleSent();
     QCOMPARE(sent.at(1), QStringLiteral("→ ••••"));
     QCOMPARE(sent.at(2), QStringLiteral("→ setread"));
-    QVERIFY2(!sent.at(3).contains(QStringLiteral("tajne")) && sent.at(3).contains(QStringLiteral("••••")),
-             qPrintable(sent.at(3)));
-    QCOMPARE(sent.at(4), QStringLiteral("→ code?"));
+    QCOMPARE(sent.at(3), QStringLiteral(R"(→ gprsapn="internet","jan","••••")"));
+    QCOMPARE(sent.at(4), QStringLiteral("→ pin=••••"));
+    QCOMPARE(sent.at(5), QStringLiteral("→ code?"));
 
     // Hidden, and in no case part of the console's bytes.
     f.clickOn(f.widget<QToolButton>("HideSentBtn"));
