@@ -350,7 +350,7 @@ void ConsoleToolsTest::sentCommandsShownWhereSent()
     const int pitch = f.view->fontMetrics().lineSpacing();
     QCOMPARE(f.view->characterRect(6).top() - f.view->characterRect(0).top(), 2 * pitch);
 
-    // Secrets typed into masked boxes show masked; the line gets them as typed.
+    // The code, the GPRS password and the PIN show masked; the line gets them as typed.
     f.dialogs.type(QStringLiteral("12345"));
     f.click("zaloguj");
     QCOMPARE(f.pty.readWritten(), QByteArray("12345\r\n"));
