@@ -2,6 +2,7 @@
 // simulated controllers and a pseudo-terminal, its exit status, its output, its reports and what
 // went out on the line.
 #include "controller.h"
+#include "core/blocks.h"
 #include "ctlprocess.h"
 #include "pseudoterminal.h"
 #include "settingsfile/settingsdocument.h"
@@ -50,6 +51,7 @@ private slots:
     void applyWritesAndVerifies();
     void dryRunWritesNothing();
     void refusedProfileWritesNothing();
+    void uncheckableReadWritesNothing();
     void unportableFieldIsToldAndMayBeSkipped();
     void interruptedWriteSaysWhatWasWritten_data();
     void interruptedWriteSaysWhatWasWritten();
@@ -215,6 +217,32 @@ void CtlProfileTest::dryRunWritesNothing()
     QCOMPARE(plan[QStringLiteral("commands")].toArray().size(), 2);
     run = runCtl({"compare", m_otherUnit, "-d", sim.devicePath(), "--all"});
     EXPECT_STATUS(run, 0);
+}
+
+// A read for the plan whose fields may have moved, or hold more than their fields, plans nothing:
+// nothing but the read goes out.
+void CtlProfileTest::uncheckableReadWritesNothing()
+{
+    Controller controller;
+    QList<QByteArray> fields;
+    for (int i = 0; i < kSettingsFieldCount; ++i)
+        fields.append(controller.setting(F(i)));
+    QList<QByteArray> overlong = fields;
+    overlong[int(F::CODE)] = "77779";
+    fields[int(F::NAME)] += "\x1e" "b";
+    for (const auto &[dump, problem] : {std::pair{formatBlock(kSettingsDump, fields), "odebrano pól: 43 zamiast 42"},
+                                        std::pair{formatBlock(kSettingsDump, overlong), "pole CODE ma 5 bajtów, a mieści 4"}}) {
+        Pty pty;
+        QProcess process;
+        QVERIFY(startCtl(process, {"apply", m_otherUnit, "-d", pty.slavePath()}));
+        QCOMPARE(pty.waitForWritten(9), QByteArray("setread\r\n"));
+        pty.write(dump);
+        const CtlRun run = finishCtl(process);
+        EXPECT_STATUS(run, 5);
+        QVERIFY2(run.err.contains("nie do sprawdzenia") && run.err.contains(problem), run.err.constData());
+        QVERIFY(!run.err.contains("77779"));
+        QCOMPARE(pty.readWritten(200), QByteArray());
+    }
 }
 
 // A value that would end a command refuses the whole profile, before the device is opened.

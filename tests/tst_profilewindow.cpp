@@ -125,9 +125,18 @@ class ProfileWindowTest : public QObject {
 
 private slots:
     // A unit set up like the first: the preview shows what changes, the write confirms every
-    // field, the unit's own name and PIN stay, and the report is saved for the owner only.
+    // field, the unit's own name and PIN stay, and the report is saved for the owner only. The
+    // same at the quiet pace ("Czekaj na ciszę"), for a controller that answers nothing.
+    void profileIsWrittenAndEveryFieldConfirmed_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("at the answer pace") << false;
+        QTest::newRow("at the quiet pace") << true;
+    }
+
     void profileIsWrittenAndEveryFieldConfirmed()
     {
+        QFETCH(bool, quiet);
         QTemporaryDir dir;
         const QString profile = saveDocument(dir, QStringLiteral("pierwszy.json"), settingsWith({}));
         const QString second = saveDocument(dir, QStringLiteral("drugi.json"), secondController());
@@ -143,7 +152,13 @@ private slots:
         const QList<F> planned = w.rowsWith(Column::ActionColumn, QStringLiteral("zapisz"));
         QCOMPARE(planned.size(), 13); // nine fields and the four active levels, written as one group
 
+        auto *quietPace = w.widget<QCheckBox>("ProfileQuietPace");
+        if (quiet)
+            f.click(quietPace);
+        QCOMPARE(quietPace->isChecked(), quiet);
         QVERIFY(w.write());
+        QCOMPARE(w.dialog->result()->pace, quiet ? WritePace::Quiet : WritePace::Answer);
+        QVERIFY(!quietPace->isEnabled());
         QVERIFY(unitHoldsProfile(*w.dialog->result()));
         QCOMPARE(w.statusColor(), QColor(0, 110, 0));
         QCOMPARE(w.rowsWith(Column::ResultColumn, QStringLiteral("potwierdzone")), planned);
@@ -212,25 +227,6 @@ private slots:
         QVERIFY(w.write());
         QVERIFY(unitHoldsProfile(*w.dialog->result()));
         QCOMPARE(w.statusColor(), QColor(0, 110, 0));
-    }
-
-    // "Czekaj na ciszę" writes at the quiet pace, for a controller that answers nothing.
-    void quietPaceIsChosenInTheDialog()
-    {
-        QTemporaryDir dir;
-        const QString profile = saveDocument(dir, QStringLiteral("pierwszy.json"), settingsWith({}));
-        const QString second = saveDocument(dir, QStringLiteral("drugi.json"), secondController());
-        SimWindowFixture f({QStringLiteral("--settings"), second});
-        ProfileWindow w{f};
-        QVERIFY(w.open(profile));
-        QVERIFY(w.waitForPreview());
-        auto *quiet = w.widget<QCheckBox>("ProfileQuietPace");
-        f.click(quiet);
-        QVERIFY(quiet->isChecked());
-        QVERIFY(w.write());
-        QCOMPARE(w.dialog->result()->pace, WritePace::Quiet);
-        QVERIFY(unitHoldsProfile(*w.dialog->result()));
-        QVERIFY(!quiet->isEnabled());
     }
 
     // A profile holding a line end in a notification text is refused whole: the preview names the

@@ -377,6 +377,24 @@ private slots:
         QCOMPARE(result->message.contains(QStringLiteral("nie do sprawdzenia")), verdict == FieldVerdict::Uncheckable);
     }
 
+    // A read for the plan whose fields may have moved plans nothing: the read fails and says why.
+    void readForThePlanRefusesAnUncheckableDump()
+    {
+        Rig rig;
+        auto &[line, writer] = rig;
+        line.answerFilter = [&](const QByteArray &, const QByteArray &) {
+            return formatBlock(kSettingsDump, heldFields(line.controller) << "1");
+        };
+        QSignalSpy failed(&writer, &ProfileWriter::readFailed);
+        QSignalSpy read(&writer, &ProfileWriter::currentRead);
+        writer.readCurrent();
+        QVERIFY(failed.wait(2000));
+        QVERIFY(read.isEmpty());
+        QVERIFY2(failed.first().first().toString().contains(QStringLiteral("nie do sprawdzenia (odebrano pól: 43 zamiast 42)")),
+                 qPrintable(failed.first().first().toString()));
+        QCOMPARE(line.pauses, QList<bool>({true, false}));
+    }
+
     // However slow the controller, each command goes out only once the answer to the one before
     // has come, and the last one's before the read.
     void eachCommandWaitsForTheAnswerBefore()

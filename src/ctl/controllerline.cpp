@@ -208,9 +208,19 @@ std::optional<Failure> ControllerLine::logIn()
 std::optional<Failure> ControllerLine::readSettings(SettingsRecord &settings)
 {
     const int before = m_settingsReads;
-    if (auto failed = request(settingsReadCommand(), [&] { return m_settingsReads != before; },
-                              QStringLiteral("odczyt ustawień")))
+    SettingsDump dump;
+    const auto connection = connect(&m_router, &ReplyRouter::settingsDumped, this,
+                                    [&](const SettingsDump &came) { dump = came; });
+    auto failed = request(settingsReadCommand(), [&] { return m_settingsReads != before; },
+                          QStringLiteral("odczyt ustawień"));
+    disconnect(connection);
+    if (failed)
         return failed;
+    // Fields that moved or a value longer than its field: no value can be told for sure.
+    if (const auto problem = dump.problem())
+        return Failure{ExitStatus::NoAnswer,
+                       QStringLiteral("Sterownik na %1 przysłał odpowiedź nie do sprawdzenia (odczyt ustawień): %2.")
+                           .arg(m_path, *problem)};
     settings = m_router.settings();
     return std::nullopt;
 }
