@@ -266,6 +266,16 @@ void CtlProfileTest::refusedProfileWritesNothing()
     EXPECT_STATUS(runCtl({"apply", foreign.fileName(), "-d", pty.slavePath()}), 4);
     EXPECT_STATUS(runCtl({"bench", foreign.fileName(), "-d", pty.slavePath()}), 4);
     EXPECT_STATUS(runCtl({"bench", broken, "-d", pty.slavePath()}), 4);
+    // Nested past the JSON reader's limit: a refusal like the others, not an abort.
+    QFile deep(path(QStringLiteral("deep.json")));
+    QVERIFY(deep.open(QIODevice::WriteOnly));
+    deep.write(QByteArray(1001, '[') + QByteArray(1001, ']'));
+    deep.close();
+    for (const char *command : {"apply", "bench"}) {
+        const CtlRun refused = runCtl({command, deep.fileName(), "-d", pty.slavePath()});
+        EXPECT_STATUS(refused, 4);
+        QVERIFY2(refused.err.contains("Plik ustawień jest zagnieżdżony zbyt głęboko"), refused.err.constData());
+    }
     QCOMPARE(pty.readWritten(100), QByteArray());
 }
 

@@ -69,12 +69,13 @@ bool nestedTooDeep(QByteArrayView json)
         } else if (c == '[' || c == '{') {
             if (++depth > kMaxDepth)
                 return true;
-        } else if (c == ']' || c == '}') {
+        } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         }
     }
     return false;
 }
+
 // What jsoncpp's messages say, in the words of ours. A message not here is left out: the line and
 // the column still show where the file goes wrong.
 constexpr std::pair<std::string_view, const char *> kSyntaxMessages[] = {
@@ -189,10 +190,10 @@ ParsedSettings documentOf(const Json::Value &root)
             return refusedAsForeign(QStringLiteral("niepoprawna wartość pola %1").arg(key));
         // The controller never reports more than the field holds: a longer value was not read
         // from one.
-        if (value->size() > kSettingsFields[SettingsRecord::index(row.field)].width)
+        if (value->size() > row.width)
             return refusedAsForeign(QStringLiteral("wartość pola %1 jest dłuższa niż %2 bajtów")
                                         .arg(key)
-                                        .arg(kSettingsFields[SettingsRecord::index(row.field)].width));
+                                        .arg(row.width));
         snapshot.values.store(row.field, *value);
     }
     if (fields.size() != kSettingsFieldCount)
