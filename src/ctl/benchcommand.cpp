@@ -1,6 +1,7 @@
 // vardexctl bench: the production loop. Each controller that appears gets the profile, is verified
 // and reported on, and the bench waits for it to go before it takes the next one.
 #include "ctl/controllerline.h"
+#include "ctl/historyrecording.h"
 #include "ctl/interruption.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/profilerun.h"
@@ -46,6 +47,7 @@ struct UnitReport {
     QStringList failing;
     QString message;
     QString reportFile;
+    QString historyNote; // the history waits for its server, or was not kept
 };
 
 // The controllers there are now: the one given, or those discovery finds.
@@ -168,7 +170,7 @@ QString unwrittenOutcome(ExitStatus status)
 }
 
 UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profile, const ProfileSelection &selection,
-                       const QString &path, const QString &reports, Tally &tally)
+                       const QString &path, const QString &reports, Tally &tally, CtlHistory &history)
 {
     UnitReport unit;
     unit.number = ++tally.units;
@@ -196,8 +198,12 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     if (auto failure = line.readSettings(current))
         return failed(*failure);
     unit.name = displayText(current.value(SettingsField::NAME));
+    const QString readNote =
+        history.recordRead(path, {.values = current, .readAt = QDateTime::currentDateTime(), .program = {}});
     const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
     const ProfileResult result = writeProfile(line, plan, invocation);
+    const QString writeNote = history.recordWrite(path, profile, context, result);
+    unit.historyNote = writeNote.isEmpty() ? readNote : writeNote;
     unit.pass = unitHoldsProfile(result);
     unit.interrupted = result.outcome == WriteOutcome::Cancelled;
     unit.failing = failingTexts(failingFields(result));
@@ -227,6 +233,8 @@ void printUnit(const Invocation &invocation, const UnitReport &unit)
             object.insert(QStringLiteral("interrupted"), true);
         if (!unit.reportFile.isEmpty())
             object.insert(QStringLiteral("report"), unit.reportFile);
+        if (!unit.historyNote.isEmpty())
+            object.insert(QStringLiteral("history"), unit.historyNote);
         invocation.printJson(object, true);
         return;
     }
@@ -241,6 +249,8 @@ void printUnit(const Invocation &invocation, const UnitReport &unit)
         line += QStringLiteral(": PASS");
     else
         line += QStringLiteral(": FAIL: ") + (unit.failing.isEmpty() ? unit.message : unit.failing.join(QStringLiteral("; ")));
+    if (!unit.historyNote.isEmpty())
+        line += QStringLiteral(" [%1]").arg(unit.historyNote);
     invocation.print(line + u'\n');
     if (!unit.pass && !unit.failing.isEmpty())
         invocation.complain(QStringLiteral("Jednostka %1: %2").arg(unit.number).arg(unit.message));
@@ -276,6 +286,10 @@ int runBench(Invocation &invocation)
     LoadedProfile profile;
     if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), profile))
         return invocation.fail(*failed);
+    HistoryChoice historyChoiceMade;
+    if (auto failed = historyChoice(invocation, historyChoiceMade))
+        return invocation.fail(*failed);
+    CtlHistory history(invocation, historyChoiceMade);
     const QString reports = invocation.parser.value(QStringLiteral("reports"));
     if (!reports.isEmpty()) {
         if (const auto refused = prepareFolderForFiles(reports))
@@ -291,7 +305,7 @@ int runBench(Invocation &invocation)
         const std::optional<QString> path = waitForArrival(invocation, known);
         if (!path)
             break;
-        const UnitReport unit = applyToUnit(invocation, profile, selection, *path, reports, tally);
+        const UnitReport unit = applyToUnit(invocation, profile, selection, *path, reports, tally, history);
         ++(unit.pass ? tally.passed : tally.failed);
         printUnit(invocation, unit);
         if (unit.interrupted) {
