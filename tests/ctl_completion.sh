@@ -51,8 +51,10 @@ expect "NAME,CODE" vardexctl apply p.json --individual NAME,C
 expect "NAME CODE" vardexctl bench p.json --individual ""
 expect "INP4CON ACDPRINT" vardexctl bench p.json --opt-in ""
 expect "answer quiet" vardexctl apply p.json --pace ""
+expect "units list show diff export" vardexctl history ""
+expect "postgresql://" vardexctl bench p.json --database p
 
-for subcommand in ports read status send compare apply bench; do
+for subcommand in ports read status send compare apply bench history; do
     documented=$("$program" "$subcommand" --help | grep -oE '^  (-[a-z], )?--?[a-z-]+' |
                  sed 's/,//' | tr -s ' ' '\n' | grep . | sort | tr '\n' ' ')
     offered=$(complete_line vardexctl "$subcommand" - | tr ' ' '\n' | grep . | sort | tr '\n' ' ')

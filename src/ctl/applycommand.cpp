@@ -1,5 +1,6 @@
 // vardexctl apply: one profile written to one controller and verified, or only planned.
 #include "ctl/controllerline.h"
+#include "ctl/historyrecording.h"
 #include "ctl/profilerun.h"
 #include "ctl/subcommands.h"
 
@@ -51,11 +52,19 @@ int runApply(Invocation &invocation)
     LoadedProfile profile;
     if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), profile))
         return invocation.fail(*failed);
+    HistoryChoice historyChoiceMade;
+    if (auto failed = historyChoice(invocation, historyChoiceMade))
+        return invocation.fail(*failed);
 
     ControllerLine line;
     SettingsRecord current;
     if (auto failed = invocation.openAndRead(line, current))
         return invocation.fail(*failed);
+    CtlHistory history(invocation, historyChoiceMade);
+    if (const QString note = history.recordRead(line.devicePath(), {.values = current, .readAt = QDateTime::currentDateTime(),
+                                                                    .program = {}});
+        !note.isEmpty())
+        invocation.complain(note);
     const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
     const ProfileReportContext context = reportContext(profile, line.devicePath());
     if (dryRun) {
@@ -65,6 +74,8 @@ int runApply(Invocation &invocation)
 
     const ProfileResult result = writeProfile(line, plan, invocation);
     ExitStatus status = exitStatusOf(result);
+    if (const QString note = history.recordWrite(line.devicePath(), profile, context, result); !note.isEmpty())
+        invocation.complain(note);
     if (!reportFile.isEmpty()) {
         if (const auto error = saveProfileReport(reportFile, profileReport(result, context))) {
             invocation.complain(*error);

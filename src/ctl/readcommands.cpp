@@ -1,5 +1,6 @@
 // The subcommands that only read: ports, read, status, compare.
 #include "ctl/controllerline.h"
+#include "ctl/historyrecording.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/subcommands.h"
 
@@ -87,11 +88,16 @@ int runPorts(Invocation &invocation)
 
 int runRead(Invocation &invocation)
 {
+    HistoryChoice history;
+    if (auto failed = historyChoice(invocation, history))
+        return invocation.fail(*failed);
     ControllerLine line;
     SettingsSnapshot snapshot;
     if (auto failed = invocation.openAndRead(line, snapshot.values))
         return invocation.fail(*failed);
     snapshot.readAt = QDateTime::currentDateTime();
+    if (const QString note = CtlHistory(invocation, history).recordRead(line.devicePath(), snapshot); !note.isEmpty())
+        invocation.complain(note);
 
     const QString output = invocation.parser.value(QStringLiteral("output"));
     if (output.isEmpty() || output == QLatin1String("-")) {

@@ -1,5 +1,7 @@
 #include "ctl/subcommands.h"
 
+#include "ctl/historyrecording.h"
+
 namespace {
 
 const OptionDefinition kIndividualOption{
@@ -40,7 +42,8 @@ const QList<Subcommand> &subcommands()
                         "(JSON, wersja 1). Dokument zawiera kod, PIN i hasło GPRS: plik dostaje prawa 0600, "
                         "także standardowe wyjście przekierowane do pliku."),
          {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("PLIK"),
-           QStringLiteral("Zapisuje dokument do pliku zamiast na standardowe wyjście.")}},
+           QStringLiteral("Zapisuje dokument do pliku zamiast na standardowe wyjście.")},
+          kDatabaseOption, kNoHistoryOption},
          0, 0, true, runRead},
         {"status", {}, QStringLiteral("odczyty wejść, wyjść i czujników"),
          QStringLiteral("Wypisuje odczyty sterownika z etykietami siatki stanu. Z --watch: co SEKUNDY jeden "
@@ -71,7 +74,8 @@ const QList<Subcommand> &subcommands()
            QStringLiteral("Tylko plan: wypisuje pola i dokładne polecenia (tajne zakryte), niczego nie zapisuje.")},
           kIndividualOption, kOptInOption, kSkipOption, kPaceOption,
           {{QStringLiteral("report")}, QStringLiteral("PLIK"),
-           QStringLiteral("Zapisuje raport zapisu (JSON, prawa 0600) do pliku.")}},
+           QStringLiteral("Zapisuje raport zapisu (JSON, prawa 0600) do pliku.")},
+          kDatabaseOption, kNoHistoryOption},
          1, 1, true, runApply},
         {"bench", QStringLiteral("PROFIL"), QStringLiteral("stanowisko: profil na każdy kolejno podłączany sterownik"),
          QStringLiteral("Czeka na sterownik, którego nie było przy starcie (albo na port z -d), zapisuje i "
@@ -81,9 +85,25 @@ const QList<Subcommand> &subcommands()
                         "niedozwolone: jeden PIN na wszystkich jednostkach zablokowałby ich karty SIM. Kod "
                         "wyjścia 0, gdy każda jednostka przeszła, 1, gdy któraś nie."),
          {kIndividualOption, kOptInOption, kSkipOption, kPaceOption,
+          {{QStringLiteral("bell")}, {}, QStringLiteral("Dzwonek terminala przy każdym PASS i FAIL.")},
           {{QStringLiteral("reports")}, QStringLiteral("KATALOG"),
-           QStringLiteral("Zapisuje raport każdej jednostki (JSON, prawa 0600) w katalogu.")}},
+           QStringLiteral("Zapisuje raport każdej jednostki (JSON, prawa 0600) w katalogu.")},
+          kDatabaseOption, kNoHistoryOption},
          1, 1, true, runBench},
+        {"history", QStringLiteral("units | list JEDNOSTKA | show ID | diff ID ID | export ID"),
+         QStringLiteral("historia konfiguracji każdej jednostki"),
+         QStringLiteral("Przegląda historię konfiguracji, którą read, apply i bench zapisują: units wymienia "
+                        "jednostki (numer seryjny USB albo nazwa, ostatni odczyt i werdykt), list JEDNOSTKA jej "
+                        "wersje (v…) i zapisy (w…) w kolejności czasu, show ID jedną z nich, diff ID ID pola, "
+                        "którymi dwie wersje się różnią (kod wyjścia 1, gdy się różnią), export ID zapisuje "
+                        "wersję jako dokument ustawień bez kodu, PIN-u i hasła GPRS. Wartości tajnych historia "
+                        "nie przechowuje: tylko to, czy były ustawione i czy się zmieniły."),
+         {kDatabaseOption,
+          {{QStringLiteral("search")}, QStringLiteral("TEKST"),
+           QStringLiteral("Z units: tylko jednostki, których numer albo nazwa zawiera TEKST.")},
+          {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("PLIK"),
+           QStringLiteral("Z export: zapisuje dokument do pliku zamiast na standardowe wyjście.")}},
+         1, 3, false, runHistory},
     };
     return table;
 }

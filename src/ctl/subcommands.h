@@ -27,6 +27,7 @@ int runSend(Invocation &invocation);
 int runCompare(Invocation &invocation);
 int runApply(Invocation &invocation);
 int runBench(Invocation &invocation);
+int runHistory(Invocation &invocation);
 
 // Runs vardexctl with its command line (the program's name first); returns the exit code.
 int runVardexctl(const QStringList &arguments);

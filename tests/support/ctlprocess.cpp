@@ -1,6 +1,7 @@
 #include "ctlprocess.h"
 
 #include <QDeadlineTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -16,6 +17,9 @@ QProcessEnvironment ctlEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("VARDEX_CODE"));
+    // The configuration history of the test's own runs, never the user's.
+    static const QTemporaryDir history;
+    environment.insert(QStringLiteral("VARDEX_DATABASE"), history.filePath(QStringLiteral("history.sqlite")));
     return environment;
 }
 

@@ -27,4 +27,10 @@ CtlRun runCtl(const QStringList &arguments, const QProcessEnvironment &environme
 // Sends SIGINT, as Ctrl+C in a terminal does.
 void interruptCtl(QProcess &process);
 
-#define EXPECT_STATUS(run, expected) QVERIFY2((run).status == (expected), qPrintable((run).describe()))
+// The run is evaluated once: QVERIFY2 evaluates its message whether or not the check fails, so a
+// runCtl(...) given here twice would run the program twice.
+#define EXPECT_STATUS(run, expected)                                                                  \
+    do {                                                                                              \
+        const CtlRun &expectedRun_ = (run);                                                           \
+        QVERIFY2(expectedRun_.status == (expected), qPrintable(expectedRun_.describe()));             \
+    } while (false)

@@ -1,0 +1,192 @@
+// vardexctl's configuration history: what read, apply and bench keep, and the history
+// subcommand over it, as a script runs them against the simulator; on the default SQLite file and
+// on a PostgreSQL server of the test's own that goes away and comes back.
+#include "controller.h"
+#include "ctlprocess.h"
+#include "postgresserver.h"
+#include "settingsfile/settingsdocument.h"
+#include "simfixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using F = SettingsField;
+
+class CtlHistoryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void readsAndWritesMakeAUnitsHistory();
+    void refusedDatabaseTouchesNoDevice_data();
+    void refusedDatabaseTouchesNoDevice();
+    void sharedServerAwayAndBack();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    // The test's own history and data folder (the spool of a server lives there).
+    QProcessEnvironment environment(const QString &database) const;
+    CtlRun history(const QStringList &arguments, const QString &database = {}) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_profile;   // the simulator's factory settings
+    QString m_otherUnit; // a unit set up otherwise: its URL and hysteresis
+};
+
+void CtlHistoryTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_profile = path(QStringLiteral("profile.json"));
+    m_otherUnit = path(QStringLiteral("other.json"));
+    SettingsRecord other = Controller().settings();
+    other.store(F::HTTPURL, "http://old.example/");
+    other.store(F::VINHIS, "0.7");
+    other.store(F::NAME, "Inna");
+    QVERIFY(!saveSettingsDocument(m_profile, {Controller().settings(), QDateTime::currentDateTime(), {}}, "t"));
+    QVERIFY(!saveSettingsDocument(m_otherUnit, {other, QDateTime::currentDateTime(), {}}, "t"));
+}
+
+QProcessEnvironment CtlHistoryTest::environment(const QString &database) const
+{
+    QProcessEnvironment env = ctlEnvironment();
+    env.insert(QStringLiteral("VARDEX_DATABASE"), database.isEmpty() ? path(QStringLiteral("history.sqlite")) : database);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    return env;
+}
+
+CtlRun CtlHistoryTest::history(const QStringList &arguments, const QString &database) const
+{
+    return runCtl(QStringList{QStringLiteral("history")} + arguments, environment(database));
+}
+
+// A unit read twice keeps one version; a profile written to it keeps the write and the version
+// read after it; the two versions compare field by field, and the first comes back as a profile
+// without its secrets.
+void CtlHistoryTest::readsAndWritesMakeAUnitsHistory()
+{
+    SimProcess sim({"--settings", m_otherUnit});
+    const QStringList device{"-d", sim.devicePath()};
+    const QProcessEnvironment env = environment({});
+    EXPECT_STATUS(runCtl(QStringList{"read", "-o", path("a.json")} + device, env), 0);
+    EXPECT_STATUS(runCtl(QStringList{"read", "-o", path("b.json")} + device, env), 0);
+    EXPECT_STATUS(runCtl(QStringList{"apply", m_profile} + device, env), 0);
+
+    CtlRun run = history({"units", "--json"});
+    EXPECT_STATUS(run, 0);
+    const QJsonArray units = QJsonDocument::fromJson(run.out).array();
+    QCOMPARE(units.size(), 1);
+    QCOMPARE(units[0]["identity"].toString(), QStringLiteral("Inna")); // a pseudo-terminal has no USB serial
+    QCOMPARE(units[0]["identityKind"].toString(), QStringLiteral("name"));
+    QCOMPARE(units[0]["lastVerdict"].toString(), QStringLiteral("pass"));
+    QCOMPARE(units[0]["versions"].toInt(), 2);
+    QVERIFY2(units[0]["writes"].toInt() == 1, qPrintable(QString::fromUtf8(history({"list", "Inna"}).out)));
+    const QString lastSeen = units[0]["lastSeen"].toString();
+    QVERIFY2(lastSeen.contains(u'T') && (lastSeen.endsWith(u'Z') || lastSeen.contains(u'+') || lastSeen.count(u'-') > 2),
+             qPrintable(lastSeen));
+
+    run = history({"list", "Inna", "--json"});
+    EXPECT_STATUS(run, 0);
+    const QJsonArray entries = QJsonDocument::fromJson(run.out)["entries"].toArray();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[0]["id"].toString(), QStringLiteral("v1"));
+    QCOMPARE(entries[1]["id"].toString(), QStringLiteral("w1"));
+    QCOMPARE(entries[1]["versionAfter"].toString(), QStringLiteral("v2"));
+    QCOMPARE(entries[2]["id"].toString(), QStringLiteral("v2"));
+    QCOMPARE(entries[1]["program"].toString(), QStringLiteral("VardexTools " VARDEX_VERSION " (vardexctl)"));
+    QCOMPARE(entries[1]["port"].toString(), sim.devicePath());
+
+    run = history({"diff", "v1", "w1"});
+    EXPECT_STATUS(run, 1);
+    QCOMPARE(QString::fromUtf8(run.out),
+             QStringLiteral("VINHIS (Histereza napięcia zasilania): 0.7 → 0.3\n"
+                            "HTTPURL (Adres URL): http://old.example/ → http://example.com/vardex.php?id=01\n"));
+    EXPECT_STATUS(history({"diff", "v2", "v2"}), 0);
+
+    run = history({"show", "w1", "--json"});
+    EXPECT_STATUS(run, 0);
+    const QJsonObject write = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(write["verdict"].toString(), QStringLiteral("pass"));
+    QCOMPARE(write["profile"].toString(), m_profile);
+
+    EXPECT_STATUS(history({"export", "v1", "-o", path("restored.json")}), 0);
+    const ParsedSettings restored = loadSettingsDocument(path("restored.json"));
+    QFile file(path("restored.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject fields = QJsonDocument::fromJson(file.readAll())["fields"].toObject();
+    QCOMPARE(fields["HTTPURL"].toString(), QStringLiteral("http://old.example/"));
+    for (const char *secret : {"CODE", "PIN", "GPRSAPN"})
+        QVERIFY2(!fields.contains(QLatin1String(secret)), secret);
+
+    // --no-history keeps nothing: the unit is not seen again.
+    EXPECT_STATUS(runCtl(QStringList{"read", "--no-history", "-o", path("c.json")} + device, env), 0);
+    QCOMPARE(QJsonDocument::fromJson(history({"units", "--json"}).out)[0]["lastSeen"].toString(), lastSeen);
+
+    run = history({"list", "Nikt"});
+    EXPECT_STATUS(run, 2);
+    QVERIFY2(run.err.contains("Historia nie zna jednostki Nikt"), run.err.constData());
+    EXPECT_STATUS(history({"show", "v99"}), 2);
+    EXPECT_STATUS(history({"forget", "v1"}), 2);
+}
+
+void CtlHistoryTest::refusedDatabaseTouchesNoDevice_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addRow("password in the address") << QStringList{"read", "--database", "postgresql://jan:tajne@db/h"}
+                                             << QByteArray("Hasła bazy nie podaje się w adresie");
+    QTest::addRow("unknown kind") << QStringList{"apply", "PROFILE", "--database", "mysql://db/h"}
+                                  << QByteArray("Nieznany rodzaj bazy: mysql");
+}
+
+// A database named wrongly is bad usage, said before the controller is touched; the password
+// given in it is never repeated.
+void CtlHistoryTest::refusedDatabaseTouchesNoDevice()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    arguments.replaceInStrings(QStringLiteral("PROFILE"), m_profile);
+    SimProcess sim({"--verbose"});
+    const CtlRun run = runCtl(arguments + QStringList{"-d", sim.devicePath()}, environment({}));
+    EXPECT_STATUS(run, 2);
+    QVERIFY2(run.err.contains(message), run.err.constData());
+    QVERIFY(!run.err.contains("tajne"));
+    QVERIFY(sim.finish());
+    QVERIFY2(!sim.process().readAllStandardError().contains("setread"), "the controller was read");
+}
+
+// Writes to a shared server go on while it is away: the record waits on this machine, the
+// output says so, the write's verdict is untouched, and the record reaches the server once it
+// answers again.
+void CtlHistoryTest::sharedServerAwayAndBack()
+{
+    PostgresServer server;
+    QString error;
+    QVERIFY2(server.start(error), qPrintable(error));
+    QVERIFY2(server.createDatabase(QStringLiteral("shared"), error), qPrintable(error));
+    const QString url = server.url(QStringLiteral("shared"));
+    const QProcessEnvironment env = environment(url);
+
+    SimProcess sim({"--settings", m_otherUnit});
+    const QStringList device{"-d", sim.devicePath()};
+    EXPECT_STATUS(runCtl(QStringList{"read", "-o", path("a.json")} + device, env), 0);
+    QVERIFY2(server.stop(error), qPrintable(error));
+    CtlRun run = runCtl(QStringList{"apply", m_profile} + device, env);
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.err.contains("Zapisy historii czekają w kolejce na tym komputerze."), run.err.constData());
+    QVERIFY2(run.err.contains("historia w kolejce (2 czeka na serwer)"), run.err.constData());
+
+    QVERIFY2(server.start(error), qPrintable(error));
+    EXPECT_STATUS(runCtl(QStringList{"read", "-o", path("b.json")} + device, env), 0);
+    run = history({"list", "Inna", "--json"}, url);
+    EXPECT_STATUS(run, 0);
+    QStringList ids;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(run.out)["entries"].toArray())
+        ids.append(entry["id"].toString());
+    QCOMPARE(ids, (QStringList{"v1", "w1", "v2"}));
+}
+
+QTEST_GUILESS_MAIN(CtlHistoryTest)
+#include "tst_ctlhistory.moc"
