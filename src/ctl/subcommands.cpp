@@ -85,6 +85,7 @@ const QList<Subcommand> &subcommands()
                         "niedozwolone: jeden PIN na wszystkich jednostkach zablokowałby ich karty SIM. Kod "
                         "wyjścia 0, gdy każda jednostka przeszła, 1, gdy któraś nie."),
          {kIndividualOption, kOptInOption, kSkipOption, kPaceOption,
+          {{QStringLiteral("bell")}, {}, QStringLiteral("Dzwonek terminala przy każdym PASS i FAIL.")},
           {{QStringLiteral("reports")}, QStringLiteral("KATALOG"),
            QStringLiteral("Zapisuje raport każdej jednostki (JSON, prawa 0600) w katalogu.")},
           kDatabaseOption, kNoHistoryOption},
