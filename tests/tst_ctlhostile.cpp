@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -127,6 +128,7 @@ private slots:
     void codeFile();
     void controllerTextShownVisibly_data();
     void controllerTextShownVisibly();
+    void jsonEscapesWhatATerminalWouldObey();
     void watchRowsShowControlsVisibly();
     void relativeDeviceAndPolishReasons();
     void memoryFlatOverManyStatusBlocks();
@@ -390,6 +392,23 @@ void CtlHostileTest::controllerTextShownVisibly()
     QCOMPARE(shown, raw ? answer
                         : QByteArray("\\x1b]0;przejete\\x07\\x1b[31m\\x1b[2J\\u009b6n\\u202ecba\r\n"
                                      "Kotłownia\\x09ok\nnad\\x0dpisane\\x7f\\xff\r\n"));
+}
+
+// --json gives the answer whole, with every control escaped in the JSON text (the C0 ones by the
+// writer, C1 and bidirectional overrides as \u escapes too).
+void CtlHostileTest::jsonEscapesWhatATerminalWouldObey()
+{
+    const QByteArray answer = "\x1b[2J\xc2\x9b" "6n\xe2\x80\xae" "cba\xe2\x81\xa6\r\n";
+    Pty pty;
+    QProcess process;
+    QVERIFY(startCtl(process, {"send", "-d", pty.slavePath(), "--settle", "100", "--json", "version"}));
+    QCOMPARE(pty.waitForWritten(9), QByteArray("version\r\n"));
+    pty.write(answer);
+    const CtlRun run = finishCtl(process);
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.out.contains(R"("\u001b[2J\u009b6n\u202ecba\u2066\r\n")"), run.out.constData());
+    QCOMPARE(QJsonDocument::fromJson(run.out).array().at(0)[QStringLiteral("answer")].toString(),
+             QString::fromUtf8(answer));
 }
 
 // The same for the readings status prints: once, as the status grid draws controls, and watched,
