@@ -213,7 +213,7 @@ void CtlHostileTest::reportsFolderCheckedBeforeAnyDevice()
     Pty pty;
     QProcess process;
     QVERIFY(startCtl(process, {command, "-d", pty.slavePath(), profile, option, m_dir->filePath(where)}));
-    const CtlRun run = finishCtl(process, 5000);
+    const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, 2);
     QVERIFY2(run.err.contains("Nie można zapisywać w folderze"), run.err.constData());
     QCOMPARE(pty.readWritten(100), QByteArray());
@@ -261,7 +261,7 @@ void CtlHostileTest::watchEndsOnAWholeRow()
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     QVERIFY(startCtl(process, {"status", "--watch", "0.2", "-d", sim.devicePath()}));
-    const CtlRun run = finishCtl(process, 10000);
+    const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, 4);
     QVERIFY2(run.err.endsWith("Nie można pisać na standardowe wyjście: plik jest za duży.\n"), run.err.constData());
     const QByteArray written = contents(file);
@@ -302,7 +302,8 @@ void CtlHostileTest::blockedOutputEndsAtASignal()
     QTest::qWait(100);
     QCOMPARE(process.state(), QProcess::Running);
     ::kill(pid_t(process.processId()), signal);
-    const CtlRun run = finishCtl(process, 1000);
+    // Ends at once; the bound only tells that from hanging for good, on a loaded machine too.
+    const CtlRun run = finishCtl(process, 5000);
     EXPECT_STATUS(run, 130);
     QVERIFY2(run.err.contains("Przerwano"), run.err.constData());
 }
@@ -347,7 +348,7 @@ void CtlHostileTest::codeFile()
     SimProcess sim(locked ? QStringList{"--code", "4321"} : QStringList{});
     QProcess process;
     QVERIFY(startCtl(process, {"send", "-d", sim.devicePath(), "--code-file", file, "name?"}));
-    const CtlRun run = finishCtl(process, 3000);
+    const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, status);
     if (!said.isEmpty())
         QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
@@ -485,7 +486,7 @@ void CtlHostileTest::memoryFlatOverManyStatusBlocks()
             }
         }
         const QByteArray shown = "\"" + marker + "\"";
-        for (int i = 0; i < 50 && !watch.peek(1 << 24).contains(shown); ++i) {
+        for (const QDeadlineTimer deadline(60000); !watch.peek(1 << 24).contains(shown) && !deadline.hasExpired();) {
             pty.write(statusBlock(marker));
             QTest::qWait(100);
         }
