@@ -147,13 +147,19 @@ Fleet *fleet(const std::string &driver)
     return made.get();
 }
 
-void listUnit(benchmark::State &state, const std::string &driver)
+Fleet *fleetFor(benchmark::State &state, const std::string &driver)
 {
     Fleet *f = fleet(driver);
-    if (!f) {
+    if (!f)
         state.SkipWithError("no history");
+    return f;
+}
+
+void listUnit(benchmark::State &state, const std::string &driver)
+{
+    Fleet *f = fleetFor(state, driver);
+    if (!f)
         return;
-    }
     History &history = *f->recorder->history();
     for (auto _ : state) {
         const auto unit = history.findUnit(kMeasured);
@@ -167,11 +173,9 @@ void listUnit(benchmark::State &state, const std::string &driver)
 
 void compareTwo(benchmark::State &state, const std::string &driver)
 {
-    Fleet *f = fleet(driver);
-    if (!f) {
-        state.SkipWithError("no history");
+    Fleet *f = fleetFor(state, driver);
+    if (!f)
         return;
-    }
     History &history = *f->recorder->history();
     for (auto _ : state) {
         const auto first = history.version(f->versions.first());
@@ -187,11 +191,9 @@ void compareTwo(benchmark::State &state, const std::string &driver)
 // its plan of 42 fields and the read after it (another version).
 void recordBenchUnit(benchmark::State &state, const std::string &driver)
 {
-    Fleet *f = fleet(driver);
-    if (!f) {
-        state.SkipWithError("no history");
+    Fleet *f = fleetFor(state, driver);
+    if (!f)
         return;
-    }
     QJsonArray plan;
     for (const SettingsFieldInfo &row : kSettingsFields)
         plan.append(QJsonObject{{"field", QLatin1String(row.name)}, {"action", "unchanged"}, {"now", row.factory}});
