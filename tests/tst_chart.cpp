@@ -163,6 +163,7 @@ private slots:
     void focusedPaneTakesTheKeysAndShowsIt();
     void recordingShowsInTheMainWindowUntilItStops();
     void saveDialogsSuggestANameAndAddTheExtension();
+    void linesAreDrawnWhereTheAxesPlaceTheirValues();
 };
 
 void ChartTest::statusBlocksBecomeSamplesWithGaps()
@@ -644,6 +645,75 @@ void ChartTest::saveDialogsSuggestANameAndAddTheExtension()
     WindowDriver::click(f.chartWidget("RecordBtn")); // stops
     WindowDriver::click(f.chartWidget("RecordBtn"));
     QVERIFY(f.dialogs.take().value(0).prefill.startsWith(f.dir.path() + u'/'));
+}
+
+// A pane on its own, drawing an hour of Vin (a rise and a fall, then a day of samples with one
+// spike): the line's colour is where Qt Charts' own axes place each value, and not elsewhere.
+void ChartTest::linesAreDrawnWhereTheAxesPlaceTheirValues()
+{
+    constexpr qint64 kStart = 1'800'000'000'000;
+    ReadingHistory history;
+    const auto add = [&](qint64 second, const QByteArray &vin) {
+        QList<QByteArray> fields(kReadingCount, "0");
+        fields[kVin] = vin;
+        history.append(kStart + second * 1000, fields);
+    };
+    add(0, "12");
+    add(1800, "13");
+    add(3600, "12");
+    ReadingChartView pane(ReadingKind::Analog);
+    pane.setReadings({kVin});
+    pane.resize(700, 300);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    TimeWindow window;
+    window.setSpan(3600 * 1000);
+    window.sampleArrived(history.newest().msecsSinceEpoch);
+    pane.plot(history, window);
+    QTRY_VERIFY(pane.plotRect().width() > 400);
+    pane.plot(history, window); // laid out: as many columns as the plot is wide
+
+    const QColor line(0x1f, 0x77, 0xb4); // the first of a pane's colours
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 90;
+    };
+    // Whether the line passes through the point of the value at the time (within a pixel: the line
+    // is a pixel and a half wide, and smoothed).
+    const auto drawnAt = [&](qint64 second, double value) {
+        const QImage picture = pane.grab().toImage();
+        const QPointF inChart = pane.chart()->mapToPosition(QPointF(double(kStart + second * 1000), value),
+                                                            pane.chart()->series().first());
+        const QPoint at = pane.viewport()->mapTo(&pane, pane.mapFromScene(pane.chart()->mapToScene(inChart)));
+        for (int dx : {-1, 0, 1}) {
+            for (int dy : {-1, 0, 1}) {
+                if (near(picture.pixelColor((at + QPoint(dx, dy)) * pane.devicePixelRatio()), line))
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(drawnAt(900, 12.5));  // halfway up the rise
+    QVERIFY(drawnAt(2700, 12.5)); // and down the fall
+    QVERIFY(!drawnAt(900, 12.9));
+    QVERIFY(!drawnAt(1800, 12.2));
+
+    // A day at one a second, 12 V but one second of 14 V: thinned to the plot's columns, the spike
+    // stays, and a day costs no more points than twice the columns.
+    ReadingHistory day;
+    for (qint64 second = 0; second < ReadingHistory::kCapacity; ++second) {
+        QList<QByteArray> fields(kReadingCount, "0");
+        fields[kVin] = second == 50'000 ? "14" : "12";
+        day.append(kStart + second * 1000, fields);
+    }
+    window.setSpan(24 * 3600 * 1000);
+    window.sampleArrived(day.newest().msecsSinceEpoch);
+    pane.plot(day, window);
+    qsizetype points = 0;
+    for (const QList<QPointF> &piece : pane.drawnPieces(kVin))
+        points += piece.size();
+    QVERIFY2(points <= 2 * (qsizetype(pane.plotRect().width()) + 2), qPrintable(QString::number(points)));
+    QVERIFY(drawnAt(50'000, 13.9));
+    QVERIFY(!drawnAt(40'000, 13.9));
 }
 
 QTEST_MAIN(ChartTest)

@@ -313,8 +313,8 @@ void CtlProfileTest::interruptedWriteSaysWhatWasWritten_data()
                            << "Przerwano po bieżącym poleceniu. Zapis przerwano. Wysłane, niepotwierdzone: VINHIS. "
                               "Nie wysłano: HTTPURL.";
     QTest::addRow("bench") << "bench"
-                           << "„Inna”: FAIL: przerwano; VINHIS (wysłano, niepotwierdzone); HTTPURL (nie wysłano)\n"
-                              "Jednostek: 1, PASS: 0, FAIL: 1.\n"
+                           << "„Inna”: FAIL: przerwano (1 z 2 poleceń)\n"
+                              "Jednostek: 1, PASS: 0, FAIL: 1 (u01).\n"
                            << "Zapis przerwano. Wysłane, niepotwierdzone: VINHIS. Nie wysłano: HTTPURL.";
 }
 
@@ -353,7 +353,11 @@ void CtlProfileTest::benchOverUnitsThatComeAndGo()
     // The bench has looked at the ports there are once it waits.
     QByteArray err;
     QTRY_VERIFY_WITH_TIMEOUT((err += bench.readAllStandardError()).contains("Czekam na sterownik"), 5000);
-#define WAIT_FOR_UNIT(n) QTRY_VERIFY_WITH_TIMEOUT(bench.peek(1 << 16).contains("Jednostka " #n ":"), 10000)
+    // The unit already there is left alone, and the operator told how to take it.
+    QVERIFY2(err.contains("Pomijam porty podłączone przed startem: " + QFile::encodeName(path(QStringLiteral("unit0"))) +
+                          ". Jednostkę już podłączoną odłącz i podłącz ponownie albo wskaż jej port: -d PORT."),
+             err.constData());
+#define WAIT_FOR_UNIT(n) QTRY_VERIFY_WITH_TIMEOUT(bench.peek(1 << 16).contains(" u0" #n " "), 10000)
 
     {
         SimProcess unit({"--link", path(QStringLiteral("unit1")), "--settings", m_otherUnit});
@@ -378,16 +382,22 @@ void CtlProfileTest::benchOverUnitsThatComeAndGo()
     const QString out = QString::fromUtf8(run.out);
     const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 5);
-    for (int unit = 1; unit <= 3; ++unit)
-        QCOMPARE(lines[unit - 1], QStringLiteral("Jednostka %1: %2 „Inna”: %3")
-                                      .arg(unit)
-                                      .arg(path(QStringLiteral("unit%1").arg(unit)),
-                                           unit == 2 ? QStringLiteral("FAIL: HTTPURL (różni się)")
-                                                     : QStringLiteral("PASS")));
-    QCOMPARE(lines[3], QStringLiteral("Jednostka 4: %1 „Inna”: FAIL: urządzenie zniknęło; VINHIS (wysłano, "
-                                      "niepotwierdzone); HTTPURL (wysłano, niepotwierdzone)")
-                           .arg(path(QStringLiteral("unit4"))));
-    QCOMPARE(lines[4], QStringLiteral("Jednostek: 4, PASS: 2, FAIL: 2."));
+    // Each line: the time, the unit, its port and name, and the verdict with what to do.
+    const QString verdicts[] = {
+        QStringLiteral("PASS"),
+        QStringLiteral("FAIL: niezgodna z profilem: HTTPURL (różni się) — sprawdź raport"),
+        QStringLiteral("PASS"),
+        QStringLiteral("FAIL: zniknęła w trakcie zapisu (2 z 2 poleceń) — podłącz ponownie"),
+    };
+    const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d "));
+    for (int unit = 1; unit <= 4; ++unit) {
+        const QString line = lines[unit - 1];
+        QVERIFY2(time.match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(line.mid(9), QStringLiteral("u0%1 %2 „Inna”: %3")
+                                  .arg(unit)
+                                  .arg(path(QStringLiteral("unit%1").arg(unit)), verdicts[unit - 1]));
+    }
+    QCOMPARE(lines[4], QStringLiteral("Jednostek: 4, PASS: 2, FAIL: 2 (u02, u04)."));
 
     const QFileInfoList files = QDir(reports).entryInfoList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), 4);
@@ -431,7 +441,10 @@ void CtlProfileTest::benchWaitsForAHeldPort()
     QCOMPARE(unitResult[QStringLiteral("result")].toString(), QStringLiteral("PASS"));
     QCOMPARE(unitResult[QStringLiteral("name")].toString(), QStringLiteral("Inna"));
     QCOMPARE(QJsonDocument::fromJson(lines[1])[QStringLiteral("summary")].toObject(),
-             (QJsonObject{{QStringLiteral("units"), 1}, {QStringLiteral("passed"), 1}, {QStringLiteral("failed"), 0}}));
+             (QJsonObject{{QStringLiteral("units"), 1},
+                          {QStringLiteral("passed"), 1},
+                          {QStringLiteral("failed"), 0},
+                          {QStringLiteral("failedUnits"), QJsonArray()}}));
 }
 
 // Every unit the bench takes leaves a report named after its time, number, verdict and port, also
@@ -443,7 +456,8 @@ void CtlProfileTest::benchReportsEveryUnit()
     environment.insert(QStringLiteral("VARDEX_CODE"), QStringLiteral("1111"));
     QProcess bench;
     bench.setProcessEnvironment(environment);
-    QVERIFY(startCtl(bench, {"bench", m_profile, "--port-pattern", path(QStringLiteral("unit*")), "--reports", reports}));
+    QVERIFY(startCtl(bench,
+                     {"bench", m_profile, "--port-pattern", path(QStringLiteral("unit*")), "--reports", reports, "--bell"}));
     QByteArray err;
     QTRY_VERIFY_WITH_TIMEOUT((err += bench.readAllStandardError()).contains("Czekam na sterownik"), 5000);
     const QStringList units[] = {
@@ -456,7 +470,10 @@ void CtlProfileTest::benchReportsEveryUnit()
         QTRY_VERIFY_WITH_TIMEOUT(QDir(reports).entryList(QDir::Files).size() == n, 20000);
     }
     interruptCtl(bench);
-    EXPECT_STATUS(finishCtl(bench), 1);
+    const CtlRun run = finishCtl(bench);
+    EXPECT_STATUS(run, 1);
+    QCOMPARE((err + run.err).count('\a'), 3); // a bell for each verdict
+    QVERIFY2(run.out.endsWith("Jednostek: 3, PASS: 1, FAIL: 2 (u01, u02).\n"), run.out.constData());
 
     const QFileInfoList files = QDir(reports).entryInfoList(QDir::Files, QDir::Name);
     const QRegularExpression name(QStringLiteral("^\\d{8}-\\d{6}-u0(\\d)-(PASS|FAIL)-unit(\\d)\\.json$"));

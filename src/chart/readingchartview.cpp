@@ -6,7 +6,6 @@
 #include <QAccessibleWidget>
 #include <QCategoryAxis>
 #include <QDateTime>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,13 +46,15 @@ constexpr double kPixelsPerValueLabel = 24;
 // The 0/1 pane grows with its lanes, so that each lane's 0 and 1 keep that room.
 constexpr int kStatesPaneFrame = 70;
 
-QColor lineColour(int reading)
+QPen linePen(int reading)
 {
     const ReadingKind axis = kReadings[reading].kind;
     const auto place = std::count_if(kReadings.begin(), kReadings.begin() + reading,
                                      [axis](const Reading &r) { return r.kind == axis; });
-    return kLineColours[std::size_t(place) % kLineColours.size()];
+    // Square corners, as the steps of the 0/1 lanes are.
+    return QPen(kLineColours[std::size_t(place) % kLineColours.size()], 1.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
 }
+constexpr double kLonePointRadius = 3;
 
 // 1, 2 or 5 times a power of ten, the smallest at least as large as the step asked for.
 double roundStep(double step)
@@ -142,36 +143,25 @@ void ReadingChartView::setReadings(const QList<int> &readings)
     if (readings == m_readings)
         return;
     m_readings = readings;
-    for (const QList<QLineSeries *> &pieces : std::as_const(m_pieces)) {
-        for (QLineSeries *series : pieces) {
-            chart()->removeSeries(series);
-            delete series;
-        }
+    for (QLineSeries *series : std::as_const(m_legend)) {
+        chart()->removeSeries(series);
+        delete series;
     }
-    m_pieces.clear();
-    if (isStates())
-        buildStateLanes();
-}
-
-void ReadingChartView::addPieces(int reading, qsizetype count)
-{
-    QList<QLineSeries *> &pieces = m_pieces[reading];
-    while (pieces.size() < count) {
+    m_legend.clear();
+    m_lines.clear();
+    // Each reading's entry of the legend: a series with the line's pen, and no points. The lines
+    // themselves are drawn over the scene (drawForeground).
+    for (int reading : readings) {
         auto *series = new QLineSeries;
         series->setName(readingLabel(reading));
-        QPen pen(lineColour(reading));
-        pen.setWidthF(1.5);
-        series->setPen(pen);
+        series->setPen(linePen(reading));
         chart()->addSeries(series);
         series->attachAxis(m_timeAxis);
         series->attachAxis(m_valueAxis);
-        // One legend entry a reading, however many pieces its line is in.
-        if (!pieces.isEmpty()) {
-            for (QLegendMarker *marker : chart()->legend()->markers(series))
-                marker->setVisible(false);
-        }
-        pieces.append(series);
+        m_legend.append(series);
     }
+    if (isStates())
+        buildStateLanes();
 }
 
 void ReadingChartView::plot(const ReadingHistory &history, const TimeWindow &window)
@@ -184,50 +174,29 @@ void ReadingChartView::plot(const ReadingHistory &history, const TimeWindow &win
     const int columns = width > 0 ? int(std::ceil(width)) : kUnlaidColumns;
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    QList<QList<QList<QPointF>>> lines;
+    m_lines.clear();
     for (qsizetype lane = 0; lane < m_readings.size(); ++lane) {
-        QList<QList<QPointF>> &segments = lines.emplace_back(
-            plotSegments(history, m_readings[lane], window.from(), window.to(), columns, isStates()));
+        QList<QList<QPointF>> &pieces = m_lines[m_readings[lane]];
+        pieces = plotSegments(history, m_readings[lane], window.from(), window.to(), columns, isStates());
         const double offset = isStates() ? double(lane) * kLaneHeight : 0;
-        for (QList<QPointF> &points : segments) {
+        for (QList<QPointF> &points : pieces) {
             for (QPointF &point : points) {
                 point.ry() += offset;
                 low = std::min(low, point.y());
                 high = std::max(high, point.y());
             }
         }
-        // Every piece there before the axes are set: one attached resets their ranges.
-        addPieces(m_readings[lane], segments.size());
-    }
-    // Qt Charts lays out (and strokes) every line again when an axis' range changes: the lines are
-    // emptied first and filled once the axes are set, so that each is laid out once.
-    for (const QList<QLineSeries *> &pieces : std::as_const(m_pieces)) {
-        for (QLineSeries *series : pieces) {
-            if (series->count() > 0)
-                series->clear();
-        }
     }
     placeTimeTicks(window.from(), window.to());
     if (!isStates())
         fitValueAxis(low, high);
-    for (qsizetype lane = 0; lane < m_readings.size(); ++lane) {
-        for (qsizetype i = 0; i < lines[lane].size(); ++i) {
-            QLineSeries *series = m_pieces[m_readings[lane]][i];
-            // A lone number between gaps would draw nothing as a line.
-            series->setPointsVisible(lines[lane][i].size() == 1);
-            series->replace(lines[lane][i]);
-        }
-    }
-    QList<qint64> disconnects;
+    m_disconnects.clear();
     for (qint64 at : history.disconnects()) {
         if (at >= window.from() && at <= window.to())
-            disconnects.append(at);
+            m_disconnects.append(at);
     }
-    // The marks are drawn over the scene, which knows nothing of them: they move with the lines.
-    if (disconnects != m_disconnects || !m_disconnects.isEmpty()) {
-        m_disconnects = std::move(disconnects);
-        viewport()->update();
-    }
+    // The lines and the marks are drawn over the scene, which knows nothing of them.
+    viewport()->update();
     describe(history);
 }
 
@@ -345,12 +314,7 @@ void ReadingChartView::describe(const ReadingHistory &history)
 
 QList<QList<QPointF>> ReadingChartView::drawnPieces(int reading) const
 {
-    QList<QList<QPointF>> pieces;
-    for (const QLineSeries *series : m_pieces.value(reading)) {
-        if (series->count() > 0)
-            pieces.append(series->points());
-    }
-    return pieces;
+    return m_lines.value(reading);
 }
 
 QRectF ReadingChartView::plotRect() const
@@ -381,13 +345,15 @@ double ReadingChartView::xOf(qint64 msecs) const
     return area.left() + double(msecs - m_from) / double(m_span) * area.width();
 }
 
-// The disconnects as dashed lines across the plot, each with a mark on the time axis; and the
+// The lines, each piece one polyline (far cheaper to stroke than a series' segments one by one);
+// the disconnects as dashed lines across the plot, each with a mark on the time axis; and the
 // keyboard focus as a frame, so that it is plain where the keys go.
 void ReadingChartView::drawForeground(QPainter *painter, const QRectF &rect)
 {
     QChartView::drawForeground(painter, rect);
     painter->save();
     const QRectF area = chart()->mapRectToScene(chart()->plotArea());
+    drawLines(painter, area);
     for (qint64 at : std::as_const(m_disconnects)) {
         const double x = chart()->mapToScene(QPointF(xOf(at), 0)).x();
         QPen dashed(kDisconnectColour, 1.5, Qt::DashLine);
@@ -402,6 +368,44 @@ void ReadingChartView::drawForeground(QPainter *painter, const QRectF &rect)
         painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter->drawRect(mapToScene(viewport()->rect()).boundingRect().adjusted(1, 1, -1, -1));
+    }
+    painter->restore();
+}
+
+void ReadingChartView::drawLines(QPainter *painter, const QRectF &area) const
+{
+    const auto *values = static_cast<const QValueAxis *>(m_valueAxis); // the lanes' axis is one too
+    const double valueSpan = values->max() - values->min();
+    if (area.isEmpty() || valueSpan <= 0)
+        return;
+    const double xScale = area.width() / double(m_span);
+    const double yScale = area.height() / valueSpan;
+    painter->save();
+    painter->setClipRect(area, Qt::IntersectClip);
+    QList<QPointF> shown;
+    QList<QLineF> segments;
+    for (int reading : std::as_const(m_readings)) {
+        const QPen pen = linePen(reading);
+        painter->setPen(pen);
+        painter->setBrush(pen.color());
+        for (const QList<QPointF> &piece : m_lines.value(reading)) {
+            shown.resize(piece.size());
+            std::transform(piece.begin(), piece.end(), shown.begin(), [&](const QPointF &point) {
+                return QPointF(area.left() + (point.x() - double(m_from)) * xScale,
+                               area.bottom() - (point.y() - values->min()) * yScale);
+            });
+            // A lone number between gaps would draw nothing as a line. The segments are drawn
+            // one by one: a polyline of thousands of points, each pixel column's lowest and
+            // highest, is one outline crossing itself at every column, many times slower to fill.
+            if (shown.size() == 1) {
+                painter->drawEllipse(shown.first(), kLonePointRadius, kLonePointRadius);
+                continue;
+            }
+            segments.resize(shown.size() - 1);
+            for (qsizetype i = 1; i < shown.size(); ++i)
+                segments[i - 1] = QLineF(shown[i - 1], shown[i]);
+            painter->drawLines(segments.constData(), int(segments.size()));
+        }
     }
     painter->restore();
 }

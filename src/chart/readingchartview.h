@@ -35,7 +35,7 @@ public:
     const QList<int> &readings() const { return m_readings; }
     // Draws the readings' samples that fall in the window, and the disconnects in it.
     void plot(const ReadingHistory &history, const TimeWindow &window);
-    // The pieces of line drawn for a reading, as the series hold them.
+    // The pieces of line drawn for a reading.
     QList<QList<QPointF>> drawnPieces(int reading) const;
     // The disconnects marked, in ms since the epoch.
     const QList<qint64> &markedDisconnects() const { return m_disconnects; }
@@ -70,8 +70,7 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
-    // Makes the reading's line count pieces at least, each a series.
-    void addPieces(int reading, qsizetype count);
+    void drawLines(QPainter *painter, const QRectF &area) const;
     void fitValueAxis(double low, double high);
     void buildStateLanes();
     void placeTimeTicks(qint64 from, qint64 to);
@@ -84,7 +83,8 @@ private:
     QCategoryAxis *m_timeAxis = nullptr;
     QAbstractAxis *m_valueAxis = nullptr;
     QList<int> m_readings;
-    QHash<int, QList<QLineSeries *>> m_pieces; // per reading; the first one carries the legend
+    QList<QLineSeries *> m_legend;              // a series a reading, without points: its legend entry
+    QHash<int, QList<QList<QPointF>>> m_lines; // per reading: the pieces drawn
     QList<qint64> m_disconnects;
     QList<qint64> m_timeTicks;
     double m_low = std::numeric_limits<double>::infinity(); // the values drawn, before margins

@@ -4,8 +4,10 @@
 #include "ctl/profilerun.h"
 #include "ctl/subcommands.h"
 
-#include "files/privatefile.h"
+#include "files/newfile.h"
 #include "profile/profiletexts.h"
+
+#include <QFileInfo>
 
 #include <QJsonArray>
 
@@ -46,8 +48,8 @@ int runApply(Invocation &invocation)
                                QStringLiteral("--dry-run niczego nie zapisuje, więc nie ma z czego zdać raportu "
                                               "(--report)."));
     if (!reportFile.isEmpty()) {
-        if (const auto why = notARegularFile(reportFile))
-            return invocation.fail(ExitStatus::Usage, QStringLiteral("--report: %1").arg(*why));
+        if (const auto refused = prepareFolderForFiles(QFileInfo(reportFile).absolutePath()))
+            return invocation.fail(ExitStatus::Usage, QStringLiteral("--report: %1").arg(*refused));
     }
     LoadedProfile profile;
     if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), profile))
@@ -77,10 +79,13 @@ int runApply(Invocation &invocation)
     if (const QString note = history.recordWrite(line.devicePath(), profile, context, result); !note.isEmpty())
         invocation.complain(note);
     if (!reportFile.isEmpty()) {
-        if (const auto error = saveProfileReport(reportFile, profileReport(result, context))) {
-            invocation.complain(*error);
+        const CreatedFile report = createNewPrivateFile(reportFile, profileReport(result, context));
+        if (report.error) {
+            invocation.complain(*report.error);
             if (status == ExitStatus::Success)
                 status = ExitStatus::Refused;
+        } else if (report.fileName != reportFile) {
+            invocation.complain(QStringLiteral("Plik %1 już był; raport zapisano jako %2.").arg(reportFile, report.fileName));
         }
     }
     if (invocation.common.json) {

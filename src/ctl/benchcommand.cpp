@@ -8,6 +8,7 @@
 #include "ctl/subcommands.h"
 
 #include "core/settingstext.h"
+#include "files/newfile.h"
 #include "profile/profiletexts.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -31,7 +34,7 @@ constexpr auto kHeldLimit = 30s;
 struct Tally {
     int units = 0;
     int passed = 0;
-    int failed = 0;
+    QList<int> failed; // the numbers of the units that failed
     QHash<QString, int> unitOfSerial; // USB serial number: the unit it first was in this run
 };
 
@@ -43,8 +46,10 @@ struct UnitReport {
     QString name;
     bool pass = false;
     bool interrupted = false;
+    QDateTime time; // when the bench took it
     QStringList failing;
     QString message;
+    QString failText; // the reason and what to do, in a few words
     QString reportFile;
     QString historyNote; // the history waits for its server, or was not kept
 };
@@ -137,13 +142,16 @@ void saveUnitReport(const Invocation &invocation, UnitReport &unit, const QStrin
 {
     if (reports.isEmpty())
         return;
-    const QString file = reportFileName(reports, unit, time);
-    if (const auto error = saveProfileReport(file, QJsonDocument(report).toJson(QJsonDocument::Indented))) {
-        invocation.complain(*error);
+    // A new file whatever is in the folder: a name taken (planted) gives way to the next.
+    const CreatedFile created = createNewPrivateFile(reportFileName(reports, unit, time),
+                                                     QJsonDocument(report).toJson(QJsonDocument::Indented));
+    if (created.error) {
+        invocation.complain(*created.error);
         unit.pass = false;
         unit.failing.append(QStringLiteral("raportu nie zapisano"));
+        unit.failText = QStringLiteral("raportu nie zapisano — sprawdź katalog raportów");
     } else {
-        unit.reportFile = file;
+        unit.reportFile = created.fileName;
     }
 }
 
@@ -180,8 +188,10 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     invocation.progress.now(QStringLiteral("Jednostka %1 na %2…").arg(unit.number).arg(path));
     // Described now: a unit that fails at once may be gone before its report is made.
     const ProfileReportContext context = reportContext(profile, path);
+    unit.time = context.time;
     const auto failed = [&](const Failure &failure) {
         unit.message = failure.message;
+        unit.failText = failure.message;
         unit.interrupted = failure.status == ExitStatus::Interrupted;
         saveUnitReport(invocation, unit, reports, context.time,
                        unwrittenReportObject(context, unwrittenOutcome(failure.status), failure.message));
@@ -207,6 +217,7 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     if (const QString why = stopText(result.outcome); !why.isEmpty())
         unit.failing.prepend(why);
     unit.message = result.message;
+    unit.failText = unitFailText(result);
     if (const auto &name = result.field(SettingsField::NAME).reported)
         unit.name = displayText(*name);
     saveUnitReport(invocation, unit, reports, context.time, profileReportObject(result, context));
@@ -215,8 +226,13 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
 
 void printUnit(const Invocation &invocation, const UnitReport &unit)
 {
+    if (invocation.parser.isSet(QStringLiteral("bell"))) {
+        std::fputc('\a', stderr); // the terminal's bell: the operator need not watch the screen
+        std::fflush(stderr);
+    }
     if (invocation.common.json) {
         QJsonObject object{{QStringLiteral("unit"), unit.number},
+                           {QStringLiteral("time"), unit.time.toString(Qt::ISODateWithMs)},
                            {QStringLiteral("device"), unit.port.path},
                            {QStringLiteral("name"), unit.name},
                            {QStringLiteral("result"), unit.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")},
@@ -235,37 +251,55 @@ void printUnit(const Invocation &invocation, const UnitReport &unit)
         invocation.printJson(object, true);
         return;
     }
-    QString line = QStringLiteral("Jednostka %1: %2").arg(unit.number).arg(unit.port.path);
+    // One short line a unit: the fields that failed are in its report and in --json.
+    QString line = QStringLiteral("%1 %2 %3").arg(unit.time.toString(QStringLiteral("HH:mm:ss")), unitTag(unit.number),
+                                                 unit.port.path);
     if (const QString identity = usbIdentityText(unit.port); !identity.isEmpty())
         line += u' ' + identity;
     if (!unit.name.isEmpty())
         line += QStringLiteral(" „%1”").arg(unit.name);
     if (unit.earlierUnit)
-        line += QStringLiteral(" (ponownie: ten sam numer seryjny co jednostka %1)").arg(unit.earlierUnit);
-    if (unit.pass)
-        line += QStringLiteral(": PASS");
-    else
-        line += QStringLiteral(": FAIL: ") + (unit.failing.isEmpty() ? unit.message : unit.failing.join(QStringLiteral("; ")));
+        line += QStringLiteral(" (ponownie: ten sam numer seryjny co %1)").arg(unitTag(unit.earlierUnit));
+    line += unit.pass ? QStringLiteral(": PASS") : QStringLiteral(": FAIL: ") + unit.failText;
     if (!unit.historyNote.isEmpty())
         line += QStringLiteral(" [%1]").arg(unit.historyNote);
     invocation.print(line + u'\n');
-    if (!unit.pass && !unit.failing.isEmpty())
-        invocation.complain(QStringLiteral("Jednostka %1: %2").arg(unit.number).arg(unit.message));
+    // Stopped by Ctrl+C: what went out is said, as for any command interrupted.
+    if (unit.interrupted)
+        invocation.complain(QStringLiteral("%1: %2").arg(unitTag(unit.number), unit.message));
 }
 
 void printSummary(const Invocation &invocation, const Tally &tally)
 {
-    if (invocation.common.json)
+    if (invocation.common.json) {
         invocation.printJson(QJsonObject{{QStringLiteral("summary"),
                                           QJsonObject{{QStringLiteral("units"), tally.units},
                                                       {QStringLiteral("passed"), tally.passed},
-                                                      {QStringLiteral("failed"), tally.failed}}}},
+                                                      {QStringLiteral("failed"), int(tally.failed.size())},
+                                                      {QStringLiteral("failedUnits"), QJsonArray::fromVariantList(
+                                                           QVariantList(tally.failed.begin(), tally.failed.end()))}}}},
                              true);
-    else
-        invocation.print(QStringLiteral("Jednostek: %1, PASS: %2, FAIL: %3.\n")
-                             .arg(tally.units)
-                             .arg(tally.passed)
-                             .arg(tally.failed));
+        return;
+    }
+    QString line = QStringLiteral("Jednostek: %1, PASS: %2, FAIL: %3").arg(tally.units).arg(tally.passed).arg(tally.failed.size());
+    if (!tally.failed.isEmpty()) {
+        QStringList tags;
+        for (const int number : tally.failed)
+            tags.append(unitTag(number));
+        line += QStringLiteral(" (%1)").arg(tags.join(QStringLiteral(", ")));
+    }
+    invocation.print(line + QStringLiteral(".\n"));
+}
+
+// The controllers already there are left alone: the operator is told, so that nobody waits for a
+// unit the bench will never take.
+void tellPortsLeftAlone(const Invocation &invocation, const QStringList &ports)
+{
+    if (ports.isEmpty())
+        return;
+    invocation.complain(QStringLiteral("Pomijam porty podłączone przed startem: %1. Jednostkę już podłączoną "
+                                       "odłącz i podłącz ponownie albo wskaż jej port: -d PORT.")
+                            .arg(ports.join(QStringLiteral(", "))));
 }
 
 } // namespace
@@ -288,11 +322,14 @@ int runBench(Invocation &invocation)
         return invocation.fail(*failed);
     CtlHistory history(invocation, historyChoiceMade);
     const QString reports = invocation.parser.value(QStringLiteral("reports"));
-    if (!reports.isEmpty() && !QDir().mkpath(reports))
-        return invocation.fail(ExitStatus::Usage, QStringLiteral("--reports: nie można utworzyć katalogu %1.").arg(reports));
+    if (!reports.isEmpty()) {
+        if (const auto refused = prepareFolderForFiles(reports))
+            return invocation.fail(ExitStatus::Usage, QStringLiteral("--reports: %1").arg(*refused));
+    }
 
     // Controllers already there when the bench starts are not taken, unless given with -d.
     QStringList known = invocation.common.device.isEmpty() ? presentPorts(invocation) : QStringList{};
+    tellPortsLeftAlone(invocation, known);
     Tally tally;
     bool interrupted = false;
     for (;;) {
@@ -301,18 +338,23 @@ int runBench(Invocation &invocation)
         if (!path)
             break;
         const UnitReport unit = applyToUnit(invocation, profile, selection, *path, reports, tally, history);
-        ++(unit.pass ? tally.passed : tally.failed);
+        if (unit.pass)
+            ++tally.passed;
+        else
+            tally.failed.append(unit.number);
         printUnit(invocation, unit);
         if (unit.interrupted) {
             interrupted = true;
             break;
         }
-        invocation.progress.now(QStringLiteral("Odłącz jednostkę %1 (%2).").arg(unit.number).arg(*path));
+        // A unit that went during its write is not asked to go.
+        if (QFileInfo::exists(*path))
+            invocation.progress.now(QStringLiteral("Odłącz jednostkę %1 (%2).").arg(unitTag(unit.number), *path));
         if (!waitForDeparture(*path))
             break;
     }
     printSummary(invocation, tally);
     if (interrupted)
         return exitCode(ExitStatus::Interrupted);
-    return exitCode(tally.failed ? ExitStatus::Difference : ExitStatus::Success);
+    return exitCode(tally.failed.isEmpty() ? ExitStatus::Success : ExitStatus::Difference);
 }

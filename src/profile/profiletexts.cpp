@@ -261,3 +261,37 @@ QStringList failingTexts(const QList<FailingField> &failing)
         texts.append(QStringLiteral("%1 (%2)").arg(key(f.field), verdictName(f.result)));
     return texts;
 }
+
+QString unitFailText(const ProfileResult &result)
+{
+    const int total = result.plan.commandCount();
+    const QString progress = QStringLiteral("%1 z %2").arg(result.commandsSent).arg(total) +
+                             (total == 1 ? QStringLiteral(" polecenia") : QStringLiteral(" poleceń"));
+    switch (result.outcome) {
+    case WriteOutcome::DeviceLost:
+        return QStringLiteral("zniknęła w trakcie zapisu (%1) — podłącz ponownie").arg(progress);
+    case WriteOutcome::NoAnswer:
+        return QStringLiteral("nie przysłała ustawień po zapisie (%1) — podłącz ponownie").arg(progress);
+    case WriteOutcome::LoginPrompted:
+        return QStringLiteral("zażądała kodu w trakcie zapisu (%1) — podaj kod (--code-file) i podłącz ponownie")
+            .arg(progress);
+    case WriteOutcome::SendFailed:
+        return QStringLiteral("polecenie nie dotarło do portu (%1) — podłącz ponownie").arg(progress);
+    case WriteOutcome::Uncheckable:
+        return QStringLiteral("odpowiedź po zapisie nie do sprawdzenia — sprawdź raport");
+    case WriteOutcome::Cancelled:
+        return QStringLiteral("przerwano (%1)").arg(progress);
+    case WriteOutcome::Refused:
+        return result.message;
+    case WriteOutcome::Confirmed:
+    case WriteOutcome::Differences:
+        break;
+    }
+    // The first few fields; the report and --json have them all.
+    constexpr int kNamed = 3;
+    const QStringList failing = failingTexts(failingFields(result));
+    QString text = QStringLiteral("niezgodna z profilem: ") + failing.mid(0, kNamed).join(QStringLiteral(", "));
+    if (failing.size() > kNamed)
+        text += QStringLiteral(" i %1").arg(polishCount(failing.size() - kNamed, "inne", "inne", "innych"));
+    return text + QStringLiteral(" — sprawdź raport");
+}

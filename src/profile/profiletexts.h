@@ -38,3 +38,7 @@ QString resultText(const ProfileResult &result);
 QString stopText(WriteOutcome outcome);
 // Each failing field with what was found: "HTTPURL (różni się)".
 QStringList failingTexts(const QList<FailingField> &failing);
+
+// Why a unit failed, in one short line for the bench's operator, with what to do:
+// "zniknęła w trakcie zapisu (12 z 24 poleceń) — podłącz ponownie".
+QString unitFailText(const ProfileResult &result);
