@@ -8,6 +8,7 @@
 #include "profile/profiletexts.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -22,7 +23,11 @@ void printPlan(const Invocation &invocation, const ProfilePlan &plan, const Prof
         object.insert(QStringLiteral("outcome"), QStringLiteral("dry-run"));
         object.insert(QStringLiteral("message"), QStringLiteral("Próba: niczego nie zapisano."));
         object.insert(QStringLiteral("commands"), QJsonArray::fromStringList(commands));
+        object.insert(QStringLiteral("exitStatus"), exitCode(ExitStatus::Success));
         object.remove(QStringLiteral("elapsedMs"));
+        // Nothing was written, so there is no verdict yet: only the fields that would fail it.
+        object.remove(QStringLiteral("verdict"));
+        object.insert(QStringLiteral("unportable"), object.take(QStringLiteral("failing")));
         invocation.printJson(object);
         return;
     }
@@ -77,7 +82,9 @@ int runApply(Invocation &invocation)
     if (const QString note = history.recordWrite(line.devicePath(), profile, context, result); !note.isEmpty())
         invocation.complain(note);
     if (!reportFile.isEmpty()) {
-        if (const auto error = saveProfileReport(reportFile, profileReport(result, context))) {
+        QJsonObject report = profileReportObject(result, context);
+        report.insert(QStringLiteral("exitStatus"), exitCode(status));
+        if (const auto error = saveProfileReport(reportFile, QJsonDocument(report).toJson(QJsonDocument::Indented))) {
             invocation.complain(*error);
             if (status == ExitStatus::Success)
                 status = ExitStatus::Refused;
