@@ -65,8 +65,15 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         QStringLiteral("answer-delay"),
         QStringLiteral("Answer each command MS milliseconds after it came, as a slow controller."),
         QStringLiteral("MS"));
-    parser.addOptions(
-        {link, code, chunks, vanishBytes, vanishSeconds, seed, verbose, settings, ignore, alter, answerDelay});
+    const QCommandLineOption floodAfter(
+        QStringLiteral("flood-after-command"),
+        QStringLiteral("Once a command holding WORD arrives, flood the line with --flood-bytes of noise."),
+        QStringLiteral("WORD"));
+    const QCommandLineOption floodBytes(QStringLiteral("flood-bytes"),
+                                        QStringLiteral("How much noise a flood sends (default 100000000)."),
+                                        QStringLiteral("N"), QStringLiteral("100000000"));
+    parser.addOptions({link, code, chunks, vanishBytes, vanishSeconds, seed, verbose, settings, ignore, alter,
+                       answerDelay, floodAfter, floodBytes});
     parser.process(app);
 
     Options options;
@@ -84,7 +91,8 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         return true;
     };
     if (!number(vanishBytes, options.simulator.vanishAfterBytes) ||
-        !number(vanishSeconds, options.simulator.vanishAfterSeconds) || !number(seed, options.simulator.seed))
+        !number(vanishSeconds, options.simulator.vanishAfterSeconds) || !number(seed, options.simulator.seed) ||
+        !number(floodBytes, options.simulator.floodBytes))
         return std::nullopt;
     qint64 delay = 0;
     if (!number(answerDelay, delay))
@@ -109,6 +117,7 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
         options.simulator.tamperedWord = parser.value(parser.isSet(ignore) ? ignore : alter).toUtf8();
         options.simulator.tamper = parser.isSet(ignore) ? Controller::Tamper::Ignore : Controller::Tamper::Alter;
     }
+    options.simulator.floodWord = parser.value(floodAfter).toUtf8();
     options.simulator.chunks = parser.isSet(chunks);
     options.simulator.verbose = parser.isSet(verbose);
     options.link = parser.value(link);

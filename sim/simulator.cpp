@@ -83,11 +83,19 @@ void Simulator::readCommands()
     if (m_options.verbose)
         std::fprintf(stderr, "<< %s\n", bytes.toByteArray().toPercentEncoding(" =?,:\"*#").constData());
     const QByteArray answer = m_controller.feed(bytes);
+    if (!m_flooded && !m_options.floodWord.isEmpty() && bytes.contains(m_options.floodWord)) {
+        m_flooded = true;
+        m_floodLeft = m_options.floodBytes;
+    }
     if (m_options.answerDelay.count() <= 0) {
         send(answer);
+        if (m_floodLeft > 0)
+            flush();
         return;
     }
     // A slow controller: the answer goes out later, still after every answer before it.
+    if (m_floodLeft > 0)
+        flush();
     if (answer.isEmpty())
         return;
     m_delayed.append({m_uptime.elapsed() + m_options.answerDelay.count(), answer});
@@ -125,7 +133,15 @@ void Simulator::send(const QByteArray &bytes)
 void Simulator::flush()
 {
     m_writeNotifier->setEnabled(false);
-    while (!m_outgoing.isEmpty()) {
+    while (!m_outgoing.isEmpty() || m_floodLeft > 0) {
+        if (m_outgoing.isEmpty()) {
+            // The flood a piece at a time, so that answers queued meanwhile go out between.
+            static const QByteArray kNoise =
+                QByteArray("szum na linii 0123456789 abcdefghijklmnopqrstuvwxyz ").repeated(2) + "\r\n";
+            const qint64 piece = std::min<qint64>(m_floodLeft, 64 * 1024);
+            m_outgoing = kNoise.repeated(int(piece / kNoise.size()) + 1).left(piece);
+            m_floodLeft -= piece;
+        }
         qint64 size = m_outgoing.size();
         if (m_options.chunks)
             size = std::min<qint64>(size, 1 + m_random.bounded(kLargestChunk));

@@ -23,6 +23,8 @@ struct SimulatorOptions {
     std::optional<SettingsRecord> settings; // start from these instead of the factory settings
     QByteArray tamperedWord;               // a command word to ignore or alter (Controller::tamperWith)
     Controller::Tamper tamper = Controller::Tamper::Ignore;
+    QByteArray floodWord;  // once a command holding this word arrives, send floodBytes of noise
+    qint64 floodBytes = 100000000; // as fast as the line takes it, answers still interleaved
     std::chrono::milliseconds answerDelay{0}; // each answer to a command goes out this much later
 };
 
@@ -60,6 +62,8 @@ private:
     QString m_error;
     QByteArray m_outgoing;
     qint64 m_written = 0;
+    qint64 m_floodLeft = 0;
+    bool m_flooded = false;
     bool m_silent = false; // past the byte limit: nothing more goes out
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;

@@ -19,7 +19,7 @@ struct RuleCase {
     const char *name;
     CommandValue value;
     QByteArray text;
-    std::optional<char> refused; // the character reported, if the value is refused
+    std::optional<char32_t> refused; // the character reported, if the value is refused
     RefusedValue::Reason reason = RefusedValue::Reason::LineBreak;
     qsizetype count = 1;
 };
@@ -80,6 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
                     RuleCase{"tab_in_notification", V::NotificationText, "Drzwi\totwarte", '\t', R::Control},
                     RuleCase{"bell_in_pin", V::Pin, "12\x07", '\x07', R::Control},
                     RuleCase{"unit_separator_in_apn", V::Apn, "a\x1f", '\x1f', R::Control},
+                    // C1 controls and bidirectional overrides, whole UTF-8 sequences; never a stray byte.
+                    RuleCase{"c1_csi_in_name", V::DeviceName, "Dom\xc2\x9b" "2J", 0x9b, R::Control},
+                    RuleCase{"c1_in_operator_code", V::OperatorCode, "*100#\xc2\x85", 0x85, R::Control},
+                    RuleCase{"right_to_left_override_in_url", V::Url, "http://a/\xe2\x80\xae" "fdp.exe", 0x202e,
+                             R::Control},
+                    RuleCase{"embedding_in_notification", V::NotificationText, "\xe2\x80\xaa" "alarm", 0x202a,
+                             R::Control},
+                    RuleCase{"isolate_in_password", V::GprsPassword, "pw\xe2\x81\xa9", 0x2069, R::Control},
+                    RuleCase{"other_punctuation_is_fine", V::NotificationText, "a\xe2\x80\xa6" "b\xe2\x81\xb0", {}},
+                    RuleCase{"lone_csi_byte_is_stray", V::DeviceName, "a\x9b" "b", {}},
                     // What would cut the reply that brings a kept value back.
                     RuleCase{"rs_in_kept_name", V::DeviceName,
                              "a\x1e"

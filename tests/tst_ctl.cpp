@@ -328,7 +328,7 @@ void CtlTest::silentOrMissingDevice()
 
     run = runCtl({"read", "-d", m_dir->filePath(QStringLiteral("ttyACM7")), "--json"});
     EXPECT_STATUS(run, 3);
-    QVERIFY2(run.err.contains("Could not open device"), run.err.constData());
+    QVERIFY2(run.err.contains("Nie można otworzyć urządzenia"), run.err.constData());
     QCOMPARE(QJsonDocument::fromJson(run.out)[QStringLiteral("exitStatus")].toInt(), 3);
 
     // Unplugged while it answers.

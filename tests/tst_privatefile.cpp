@@ -1,6 +1,7 @@
 // Files that may hold a secret, written for their owner only: new or replacing a file others could
 // read, and never into or over what is not a regular file; a failed write says what the system said
 // and leaves the old file as it was.
+#include "files/newfile.h"
 #include "files/privatefile.h"
 #include "files/systemreason.h"
 
@@ -32,6 +33,21 @@ mode_t modeOf(const QString &path, bool follow = true)
     if ((follow ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
         return 0;
     return status.st_mode;
+}
+
+// Runs write with files limited to 4 KB, as a full disk would stop it: the first write is short
+// and says nothing, the next one fails with the system's reason (EFBIG, SIGXFSZ ignored).
+void underFileSizeLimit(const std::function<void()> &write)
+{
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    write();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
 }
 
 QByteArray contents(const QString &path)
@@ -126,17 +142,8 @@ TEST(WriteError, SaysWhatTheSystemSaidAndKeepsTheOldFile)
     const QString path = dir.filePath(QStringLiteral("ustawienia.json"));
     writeOld(path, 0600);
 
-    // A file size limit stops the write partway, as a full disk does: the first write is short
-    // and says nothing, the next one fails with the system's reason.
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const std::optional<QString> failure = writePrivateFile(path, QByteArray(64 * 1024, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    std::optional<QString> failure;
+    underFileSizeLimit([&] { failure = writePrivateFile(path, QByteArray(64 * 1024, 'x')); });
 
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
@@ -148,6 +155,101 @@ TEST(WriteError, SaysWhatTheSystemSaidAndKeepsTheOldFile)
     ASSERT_TRUE(missing);
     EXPECT_TRUE(missing->startsWith(QStringLiteral("Nie można zapisać pliku ") + nowhere + QStringLiteral(": ")));
     EXPECT_FALSE(missing->contains(QStringLiteral("Unknown error"))) << missing->toStdString();
+}
+
+// A new report in a folder others write into: whatever already holds the name (a file, a planted
+// link to the user's own file, a dangling link, a pipe) is left alone and the next free name taken.
+struct Planted {
+    const char *name;
+    std::function<void(const QString &path, const QString &victim)> plant;
+};
+
+void PrintTo(const Planted &p, std::ostream *out)
+{
+    *out << p.name;
+}
+
+class NewFile : public testing::TestWithParam<Planted> {};
+
+TEST_P(NewFile, TakesTheNextFreeNameAndNeverWritesThrough)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("authorized_keys"));
+    writeOld(victim, 0644);
+    const QString path = dir.filePath(QStringLiteral("raport-20270104-050000-1-ttyACM0.json"));
+    GetParam().plant(path, victim);
+    const mode_t planted = modeOf(path, false);
+
+    const CreatedFile created = createNewPrivateFile(path, kSecret);
+    ASSERT_FALSE(created.error) << created.error->toStdString();
+    const bool taken = planted != 0;
+    EXPECT_EQ(created.fileName, taken ? dir.filePath(QStringLiteral("raport-20270104-050000-1-ttyACM0-2.json")) : path);
+    EXPECT_EQ(contents(created.fileName), kSecret);
+    EXPECT_EQ(modeOf(created.fileName, false) & 07777, mode_t(0600));
+    EXPECT_TRUE(S_ISREG(modeOf(created.fileName, false)));
+    EXPECT_EQ(contents(victim), QByteArray("old"));
+    EXPECT_EQ(modeOf(victim) & 07777, mode_t(0644));
+    EXPECT_EQ(modeOf(path, false), taken ? planted : modeOf(created.fileName, false));
+
+    // The one after: the third name.
+    const CreatedFile next = createNewPrivateFile(path, "x");
+    EXPECT_EQ(next.fileName, dir.filePath(taken ? QStringLiteral("raport-20270104-050000-1-ttyACM0-3.json")
+                                                : QStringLiteral("raport-20270104-050000-1-ttyACM0-2.json")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, NewFile,
+    testing::Values(Planted{"free", [](const QString &, const QString &) {}},
+                    Planted{"link_to_the_users_file",
+                            [](const QString &path, const QString &victim) {
+                                ASSERT_TRUE(QFile::link(victim, path));
+                            }},
+                    Planted{"dangling_link",
+                            [](const QString &path, const QString &victim) {
+                                ASSERT_TRUE(QFile::link(victim + QStringLiteral(".none"), path));
+                            }},
+                    Planted{"file", [](const QString &path, const QString &) { writeOld(path, 0666); }},
+                    Planted{"named_pipe",
+                            [](const QString &path, const QString &) {
+                                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+                            }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(NewFileError, FailsWithTheSystemsReasonInPolishAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("raport.json"));
+    CreatedFile created;
+    underFileSizeLimit([&] { created = createNewPrivateFile(path, QByteArray(64 * 1024, 'x')); });
+    ASSERT_TRUE(created.error);
+    EXPECT_EQ(*created.error, QStringLiteral("Nie można zapisać pliku %1: plik jest za duży.").arg(path));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    const CreatedFile nowhere = createNewPrivateFile(dir.filePath(QStringLiteral("brak/raport.json")), "x");
+    ASSERT_TRUE(nowhere.error);
+    EXPECT_TRUE(nowhere.error->endsWith(QStringLiteral(": nie ma takiego pliku ani folderu."))) << nowhere.error->toStdString();
+}
+
+// The reports folder, checked before any device is touched.
+TEST(ReportsFolder, IsMadeForTheOwnerOrRefusedWithWhy)
+{
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("raporty/dzisiaj"));
+    EXPECT_FALSE(prepareFolderForFiles(made));
+    EXPECT_TRUE(S_ISDIR(modeOf(made)));
+    EXPECT_EQ(modeOf(made) & 07777, mode_t(0700));
+    EXPECT_FALSE(prepareFolderForFiles(made)); // there already
+
+    const QString file = dir.filePath(QStringLiteral("plik"));
+    writeOld(file, 0600);
+    EXPECT_EQ(prepareFolderForFiles(file), QStringLiteral("Nie można zapisywać w folderze %1: to nie jest folder.").arg(file));
+    const QString below = file + QStringLiteral("/raporty");
+    EXPECT_TRUE(prepareFolderForFiles(below));
+
+    // A link of the user's own to a folder is the user's choice.
+    const QString link = dir.filePath(QStringLiteral("skrot"));
+    ASSERT_TRUE(QFile::link(made, link));
+    EXPECT_FALSE(prepareFolderForFiles(link));
 }
 
 } // namespace

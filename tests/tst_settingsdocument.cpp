@@ -110,6 +110,8 @@ TEST(SettingsFields, CellsShowControlCharactersAndForeignBytesVisibly)
 {
     EXPECT_EQ(displayText("a\r\nb\x7f\x01"), QStringLiteral("a␍␊b␡␁"));
     EXPECT_EQ(displayText("Kot\xb3ownia"), QStringLiteral("Kot\uFFFDownia"));
+    // A C1 control (CSI) and the bidirectional controls have no picture and are never acted on.
+    EXPECT_EQ(displayText("a\xc2\x9b" "2J\xe2\x80\xae" "cba\xe2\x81\xa6x"), QStringLiteral("a\uFFFD2J\uFFFDcba\uFFFDx"));
     EXPECT_TRUE(isExactUtf8("Kotłownia"));
     EXPECT_FALSE(isExactUtf8("Kot\xb3ownia"));
 }

@@ -78,8 +78,26 @@ char16_t startOf(KeptIn kept)
     return kept == KeptIn::Settings ? kSettingsDump.start : kNumberList.start;
 }
 
-// Every refused character is ASCII, so in UTF-8 it can only stand for itself, never be part of
-// another character: bytes and UTF-16 are checked alike.
+// Every refused character but the C1 controls and the bidirectional ones is ASCII, so in UTF-8 it
+// can only stand for itself, never be part of another character: bytes and UTF-16 are checked
+// alike. Those others are found by their whole UTF-8 sequence; a stray byte is never one of them.
+// The character at i that is not ASCII, when it is one of the hidden controls.
+char32_t hiddenControlAt(QStringView text, qsizetype i)
+{
+    return isHiddenControl(text[i].unicode()) ? text[i].unicode() : 0;
+}
+
+char32_t hiddenControlAt(QByteArrayView text, qsizetype i)
+{
+    const auto byte = [&](qsizetype k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+    char32_t c = 0;
+    if (byte(0) == 0xc2 && byte(1) >= 0x80 && byte(1) <= 0x9f)
+        c = byte(1);
+    else if (byte(0) == 0xe2 && (byte(1) == 0x80 || byte(1) == 0x81) && byte(2) >= 0x80 && byte(2) <= 0xbf)
+        c = 0x2000 + char32_t((byte(1) & 0x3f) << 6) + (byte(2) & 0x3f);
+    return isHiddenControl(c) ? c : 0;
+}
+
 template <typename Text> std::optional<RefusedValue> firstRefused(CommandValue value, Text text)
 {
     using Reason = RefusedValue::Reason;
@@ -92,26 +110,29 @@ template <typename Text> std::optional<RefusedValue> firstRefused(CommandValue v
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = at(i);
-        if (c > 0x7f)
+        if (c > 0x7f) {
+            if (const char32_t hidden = hiddenControlAt(text, i))
+                return RefusedValue{value, hidden, 1, Reason::Control};
             continue;
+        }
         const char ascii = char(c);
         if (c == '\r' || c == '\n' || c == '\0')
-            return RefusedValue{value, ascii, 1, Reason::LineBreak};
+            return RefusedValue{value, char32_t(c), 1, Reason::LineBreak};
         if (rule.separators.contains(ascii))
-            return RefusedValue{value, ascii, 1, Reason::Separator};
+            return RefusedValue{value, char32_t(c), 1, Reason::Separator};
         if (rule.kept != KeptIn::Nothing) {
             if (c == char16_t(kRecordSeparator) || c == startOf(rule.kept))
-                return RefusedValue{value, ascii, 1, Reason::CutsReply};
+                return RefusedValue{value, char32_t(c), 1, Reason::CutsReply};
             if (isRunCharacter(c) && i + kRunLength <= text.size()) {
                 qsizetype run = 1;
                 while (run < kRunLength && at(i + run) == c)
                     ++run;
                 if (run == kRunLength)
-                    return RefusedValue{value, ascii, kRunLength, Reason::CutsReply};
+                    return RefusedValue{value, char32_t(c), kRunLength, Reason::CutsReply};
             }
         }
         if (c < 0x20 || c == 0x7f)
-            return RefusedValue{value, ascii, 1, Reason::Control};
+            return RefusedValue{value, char32_t(c), 1, Reason::Control};
     }
     return std::nullopt;
 }
@@ -122,9 +143,14 @@ constexpr std::array<const char *, 32> kControlNames{"NUL", "SOH", "STX", "ETX",
                                                      "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
                                                      "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
 
-QString characterName(char c)
+QString characterName(char32_t c)
 {
-    switch (c) {
+    const QString codePoint = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    if (c >= 0x80 && c <= 0x9f)
+        return QStringLiteral("znak sterujący C1 (%1)").arg(codePoint);
+    if (c > 0x7f)
+        return QStringLiteral("znak zmiany kierunku tekstu (%1)").arg(codePoint);
+    switch (char(c)) {
     case '\r':
         return QStringLiteral("powrót karetki (CR)");
     case '\n':
@@ -157,10 +183,15 @@ QString characterName(char c)
             code >= 1 && code <= 26 ? QStringLiteral(", Ctrl+%1").arg(QChar(u'A' + code - 1)) : QString();
         return QStringLiteral("znak sterujący %1 (%2%3)").arg(QLatin1String(kControlNames[code]), hex, key);
     }
-    return QStringLiteral("„%1”").arg(QLatin1Char(c));
+    return QStringLiteral("„%1”").arg(QLatin1Char(char(c)));
 }
 
 } // namespace
+
+bool isHiddenControl(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
 
 QString RefusedValue::field() const
 {
@@ -170,7 +201,7 @@ QString RefusedValue::field() const
 QString RefusedValue::what() const
 {
     if (count > 1)
-        return QStringLiteral("„%1”").arg(QString(count, QLatin1Char(character)));
+        return QStringLiteral("„%1”").arg(QString(count, QLatin1Char(char(character))));
     return characterName(character);
 }
 

@@ -16,7 +16,9 @@
 // for the number list) or four of a block's end character in a row ("####", "@@@@", "&&&&").
 // Values never kept (the login code, an operator code such as *100#) keep those characters.
 // Every value the user types, pastes or leaves pre-filled from the controller's settings is
-// checked here before anything is written. The console's free-text line is not a value: it goes
+// checked here before anything is written. C1 controls (U+0080 to U+009F, which a terminal may
+// take for ESC sequences) and the bidirectional embeddings, overrides and isolates (U+202A to
+// U+202E, U+2066 to U+2069, which turn the text shown after them around) are refused in any value. The console's free-text line is not a value: it goes
 // out as typed.
 enum class CommandValue {
     LoginCode,
@@ -44,12 +46,12 @@ struct RefusedValue {
     enum class Reason {
         LineBreak, // CR, LF or NUL
         Separator, // one of the command's own separators
-        Control,   // another control character or DEL
+        Control,   // another control character, DEL, a C1 control or a bidirectional override
         CutsReply, // would cut the reply that carries the value back
     };
 
     CommandValue value;
-    char character;      // the first character that may not go in
+    char32_t character;  // the first character that may not go in
     qsizetype count = 1; // how many of it in a row were refused: four for a block's end marker
     Reason reason = Reason::LineBreak;
 
@@ -64,6 +66,10 @@ struct RefusedValue {
 // The field's name as the window shows it.
 QString commandValueLabel(CommandValue value);
 KeptIn keptIn(CommandValue value);
+
+// A C1 control or a bidirectional embedding, override or isolate: refused in every value, and never
+// shown as it is (a terminal may act on it, a text view turns the text after it around).
+bool isHiddenControl(char32_t c);
 
 // Nothing when text may go into a command as this value; otherwise the first thing refused in it.
 // Needs no widgets: the window, the profile engine and vardexctl all check here.

@@ -147,6 +147,17 @@ QList<Reply> ReplyInterpreter::read(QByteArrayView console)
     return replies;
 }
 
+void ReplyInterpreter::forget(qsizetype count)
+{
+    // Every position moves by the same amount, so every comparison between them stays as it was;
+    // a start that falls before the kept text is as far from any later end as it was.
+    m_readUpTo -= count;
+    m_scanned -= count;
+    m_lastBlockEnd -= count;
+    for (KindState &kind : m_kinds)
+        kind.lastStart -= count;
+}
+
 void ReplyInterpreter::restart()
 {
     m_readUpTo = 0;

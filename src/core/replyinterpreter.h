@@ -49,6 +49,11 @@ public:
     // kind has arrived, so a device repeating a broken reply does not bury the user in messages.
     QList<Reply> read(QByteArrayView console);
 
+    // The caller dropped the first count bytes of the console it reads (a program that keeps only
+    // the tail: at least kMaxBlockBytes and everything since the previous read). Reading goes on
+    // where it was, in the shorter text; no reply is yielded again or lost.
+    void forget(qsizetype count);
+
 private:
     struct KindState {
         qsizetype lastStart = -1; // where the kind's start character was last seen

@@ -1,5 +1,7 @@
 #include "core/settingstext.h"
 
+#include "core/commandvalues.h"
+
 #include <optional>
 
 QString displayText(QByteArrayView value)
@@ -10,6 +12,8 @@ QString displayText(QByteArrayView value)
             c = QChar(0x2400 + c.unicode()); // ␀ to ␟
         else if (c.unicode() == 0x7f)
             c = QChar(0x2421); // ␡
+        else if (isHiddenControl(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter); // no picture, and never acted on
     }
     return text;
 }

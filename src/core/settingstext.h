@@ -10,7 +10,7 @@ inline constexpr char16_t kMask[] = u"●●●●●●";
 
 // A value as a table cell shows it: decoded as UTF-8 (a byte that is not UTF-8 shows as U+FFFD)
 // and control characters, line ends included, drawn as their Unicode pictures so that a row
-// stays one line.
+// stays one line; a C1 control or a bidirectional override, which has no picture, shows as U+FFFD.
 QString displayText(QByteArrayView value);
 
 // The same, with the secret part (the field's secrecy) replaced by the mask unless revealed. A

@@ -4,8 +4,10 @@
 #include "ctl/profilerun.h"
 #include "ctl/subcommands.h"
 
-#include "files/privatefile.h"
+#include "files/newfile.h"
 #include "profile/profiletexts.h"
+
+#include <QFileInfo>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,8 +53,8 @@ int runApply(Invocation &invocation)
                                QStringLiteral("--dry-run niczego nie zapisuje, więc nie ma z czego zdać raportu "
                                               "(--report)."));
     if (!reportFile.isEmpty()) {
-        if (const auto why = notARegularFile(reportFile))
-            return invocation.fail(ExitStatus::Usage, QStringLiteral("--report: %1").arg(*why));
+        if (const auto refused = prepareFolderForFiles(QFileInfo(reportFile).absolutePath()))
+            return invocation.fail(ExitStatus::Usage, QStringLiteral("--report: %1").arg(*refused));
     }
     LoadedProfile profile;
     if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), profile))
@@ -82,12 +84,16 @@ int runApply(Invocation &invocation)
     if (const QString note = history.recordWrite(line.devicePath(), profile, context, result); !note.isEmpty())
         invocation.complain(note);
     if (!reportFile.isEmpty()) {
-        QJsonObject report = profileReportObject(result, context);
-        report.insert(QStringLiteral("exitStatus"), exitCode(status));
-        if (const auto error = saveProfileReport(reportFile, QJsonDocument(report).toJson(QJsonDocument::Indented))) {
-            invocation.complain(*error);
+        QJsonObject document = profileReportObject(result, context);
+        document.insert(QStringLiteral("exitStatus"), exitCode(status));
+        const CreatedFile report =
+            createNewPrivateFile(reportFile, QJsonDocument(document).toJson(QJsonDocument::Indented));
+        if (report.error) {
+            invocation.complain(*report.error);
             if (status == ExitStatus::Success)
                 status = ExitStatus::Refused;
+        } else if (report.fileName != reportFile) {
+            invocation.complain(QStringLiteral("Plik %1 już był; raport zapisano jako %2.").arg(reportFile, report.fileName));
         }
     }
     if (invocation.common.json) {

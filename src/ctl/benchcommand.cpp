@@ -8,6 +8,7 @@
 #include "ctl/subcommands.h"
 
 #include "core/settingstext.h"
+#include "files/newfile.h"
 #include "profile/profiletexts.h"
 
 #include <QDir>
@@ -144,18 +145,20 @@ void saveUnitReport(const Invocation &invocation, UnitReport &unit, const QStrin
 {
     if (reports.isEmpty())
         return;
-    const QString file = reportFileName(reports, unit, time);
     QJsonObject document = report;
     document.insert(QStringLiteral("exitStatus"), exitCode(unit.status));
-    if (const auto error = saveProfileReport(file, QJsonDocument(document).toJson(QJsonDocument::Indented))) {
-        invocation.complain(*error);
+    // A new file whatever is in the folder: a name taken (planted) gives way to the next.
+    const CreatedFile created = createNewPrivateFile(reportFileName(reports, unit, time),
+                                                     QJsonDocument(document).toJson(QJsonDocument::Indented));
+    if (created.error) {
+        invocation.complain(*created.error);
         unit.pass = false;
-        unit.reportError = *error;
+        unit.reportError = *created.error;
         if (unit.status == ExitStatus::Success)
             unit.status = ExitStatus::Refused;
         unit.failText = QStringLiteral("raportu nie zapisano — sprawdź katalog raportów");
     } else {
-        unit.reportFile = file;
+        unit.reportFile = created.fileName;
     }
 }
 
@@ -335,8 +338,10 @@ int runBench(Invocation &invocation)
         return invocation.fail(*failed);
     CtlHistory history(invocation, historyChoiceMade);
     const QString reports = invocation.parser.value(QStringLiteral("reports"));
-    if (!reports.isEmpty() && !QDir().mkpath(reports))
-        return invocation.fail(ExitStatus::Usage, QStringLiteral("--reports: nie można utworzyć katalogu %1.").arg(reports));
+    if (!reports.isEmpty()) {
+        if (const auto refused = prepareFolderForFiles(reports))
+            return invocation.fail(ExitStatus::Usage, QStringLiteral("--reports: %1").arg(*refused));
+    }
 
     // Controllers already there when the bench starts are not taken, unless given with -d.
     QStringList known = invocation.common.device.isEmpty() ? presentPorts(invocation) : QStringList{};

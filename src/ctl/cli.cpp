@@ -1,10 +1,8 @@
 #include "ctl/subcommands.h"
 
-#include "core/commandvalues.h"
+#include "ctl/standardoutput.h"
 
 #include <QCommandLineParser>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -106,10 +104,16 @@ QString subcommandHelp(const Subcommand &subcommand)
     return text + u'\n' + kExitStatuses;
 }
 
-void printOut(const QString &text)
+int printOut(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    const StandardOutput::Written written = StandardOutput::write(text.toUtf8());
+    if (written == StandardOutput::Written::Done)
+        return 0;
+    if (written == StandardOutput::Written::Interrupted)
+        return exitCode(ExitStatus::Interrupted);
+    const QByteArray message = "vardexctl: " + StandardOutput::failure().toUtf8() + '\n';
+    std::fwrite(message.constData(), 1, size_t(message.size()), stderr);
+    return exitCode(ExitStatus::OutputFailed);
 }
 
 int usageError(const QString &message, const char *subcommand = nullptr)
@@ -122,35 +126,6 @@ int usageError(const QString &message, const char *subcommand = nullptr)
     return exitCode(ExitStatus::Usage);
 }
 
-// The login code: from the file named, or from VARDEX_CODE. Only its first line counts.
-std::optional<Failure> loginCode(const QCommandLineParser &parser, std::optional<QByteArray> &code)
-{
-    QByteArray text;
-    if (parser.isSet(QStringLiteral("code-file"))) {
-        const QString fileName = parser.value(QStringLiteral("code-file"));
-        QFile file(fileName);
-        if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
-            return Failure{ExitStatus::Login,
-                           QStringLiteral("Nie można odczytać pliku z kodem %1: %2").arg(fileName, file.errorString())};
-        text = file.read(4096);
-    } else if (qEnvironmentVariableIsSet("VARDEX_CODE")) {
-        text = qgetenv("VARDEX_CODE");
-    } else {
-        return std::nullopt;
-    }
-    const qsizetype lineEnd = text.indexOf('\n');
-    if (lineEnd >= 0)
-        text.truncate(lineEnd);
-    if (text.endsWith('\r'))
-        text.chop(1);
-    if (text.isEmpty())
-        return Failure{ExitStatus::Login, QStringLiteral("Kod autoryzacji jest pusty.")};
-    if (const auto refused = refusedValue(CommandValue::LoginCode, QByteArrayView(text)))
-        return Failure{ExitStatus::Refused, refused->message()};
-    code = text;
-    return std::nullopt;
-}
-
 } // namespace
 
 int runVardexctl(const QStringList &arguments)
@@ -160,12 +135,10 @@ int runVardexctl(const QStringList &arguments)
         return usageError(QStringLiteral("Brak polecenia."));
     const QString first = rest.first();
     if (first == QLatin1String("-h") || first == QLatin1String("--help") || first == QLatin1String("help")) {
-        printOut(mainHelp());
-        return 0;
+        return printOut(mainHelp());
     }
     if (first == QLatin1String("-v") || first == QLatin1String("--version")) {
-        printOut(QStringLiteral("vardexctl " VARDEX_VERSION "\n"));
-        return 0;
+        return printOut(QStringLiteral("vardexctl " VARDEX_VERSION "\n"));
     }
     if (first.startsWith(u'-'))
         return usageError(QStringLiteral("Najpierw polecenie, potem opcje: vardexctl POLECENIE [OPCJE]."));
@@ -195,8 +168,7 @@ int runVardexctl(const QStringList &arguments)
                           subcommand.name);
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        printOut(subcommandHelp(subcommand));
-        return 0;
+        return printOut(subcommandHelp(subcommand));
     }
     const qsizetype given = parser.positionalArguments().size();
     if (given < subcommand.minArguments || (subcommand.maxArguments >= 0 && given > subcommand.maxArguments))
@@ -218,13 +190,17 @@ int runVardexctl(const QStringList &arguments)
                 return usageError(QStringLiteral("--timeout: podaj liczbę sekund, co najmniej 0.1."), subcommand.name);
             common.timeout = *timeout;
         }
-        std::optional<QByteArray> code;
-        if (const auto failed = loginCode(parser, code)) {
+        // Only where it comes from: it is read when the controller asks for it.
+        if (parser.isSet(QStringLiteral("code-file")))
+            common.code = LoginCode::fromFile(parser.value(QStringLiteral("code-file")));
+        else if (qEnvironmentVariableIsSet("VARDEX_CODE"))
+            common.code = LoginCode::fromEnvironment(qgetenv("VARDEX_CODE"));
+        if (const auto failed = common.code.check()) {
             Invocation invocation(parser, common);
             return invocation.fail(*failed);
         }
-        common.code = code;
     }
     Invocation invocation(parser, common);
-    return subcommand.run(invocation);
+    const int status = subcommand.run(invocation);
+    return invocation.outputFailed() ? invocation.failOutput() : status;
 }

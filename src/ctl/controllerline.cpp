@@ -4,6 +4,8 @@
 #include "ctl/interruption.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 ControllerLine::ControllerLine(QObject *parent)
@@ -29,11 +31,18 @@ ControllerLine::ControllerLine(QObject *parent)
     });
 }
 
-std::optional<Failure> ControllerLine::open(const QString &path)
+std::optional<Failure> ControllerLine::open(const QString &given)
 {
     close();
-    if (const auto error = m_link.open(path))
-        return Failure{ExitStatus::Device, *error};
+    // The serial port library looks for a relative name under /dev; a file of that name in the
+    // current folder (a simulator's link) is what the user meant.
+    const QFileInfo info(given);
+    const QString path = info.isRelative() && info.exists() ? info.absoluteFilePath() : given;
+    if (const auto error = m_link.open(path)) {
+        // The link's first line is the window's; the reasons after it are in the user's words.
+        const QString reason = error->section(u'\n', 1);
+        return Failure{ExitStatus::Device, QStringLiteral("Nie można otworzyć urządzenia %1.\n%2").arg(path, reason)};
+    }
     m_path = path;
     m_lost = false;
     m_codeSent = false;
@@ -47,9 +56,23 @@ void ControllerLine::close()
 
 void ControllerLine::take(const QByteArray &bytes)
 {
+    m_received += bytes.size();
+    if (bytes.contains('\n'))
+        ++m_lineEnds;
+    if (m_answer)
+        m_answer->append(bytes);
     m_console.append(bytes);
     m_router.MemoChange();
-    emit received(bytes.size());
+    // The router has read all of it: only a block still open can reach back, and no further than
+    // the interpreter's bound.
+    if (m_console.size() > 2 * kKeptBytes) {
+        const qsizetype cut = m_console.size() - kKeptBytes;
+        const QByteArray tail = m_console.bytes().sliced(cut);
+        m_console.clear();
+        m_console.append(tail);
+        m_router.consoleCut(cut);
+    }
+    emit received(bytes);
 }
 
 bool ControllerLine::write(const QByteArray &bytes)
@@ -158,20 +181,23 @@ std::optional<Failure> ControllerLine::request(const QByteArray &command, const 
 
 std::optional<Failure> ControllerLine::logIn()
 {
-    if (!m_code)
+    if (!m_code.isGiven())
         return Failure{ExitStatus::Login,
                        QStringLiteral("Sterownik prosi o kod autoryzacji: podaj go w pliku (--code-file PLIK) "
                                       "albo w zmiennej środowiska VARDEX_CODE.")};
     if (m_codeSent)
         return Failure{ExitStatus::Login, QStringLiteral("Sterownik nie przyjął kodu autoryzacji.")};
     m_codeSent = true;
+    QByteArray code;
+    if (auto failed = m_code.read(code, m_warn ? m_warn : [](const QString &) {}))
+        return failed;
     const int prompts = m_loginPrompts;
-    const qsizetype before = m_console.size();
-    if (!write(loginCommand(*m_code).line()))
+    const qint64 lineEnds = m_lineEnds;
+    if (!write(loginCommand(code).line()))
         return failureOf(Waited::Lost, QStringLiteral("logowanie"));
     // Logged in once the controller has said anything but the prompt and then gone quiet.
-    const Waited waited = waitUntil(
-        [&] { return m_loginPrompts != prompts || m_console.bytes().indexOf('\n', before) >= 0; }, m_timeout);
+    const Waited waited =
+        waitUntil([&] { return m_loginPrompts != prompts || m_lineEnds != lineEnds; }, m_timeout);
     if (waited != Waited::Done)
         return failureOf(waited, QStringLiteral("logowanie"));
     if (m_loginPrompts != prompts)
@@ -217,20 +243,22 @@ std::optional<Failure> ControllerLine::exchange(const QByteArray &command, Clock
 {
     const QString what = QString::fromUtf8(command);
     for (;;) {
-        const qsizetype from = m_console.size();
+        QByteArray collected;
+        m_answer = &collected;
+        const auto stopCollecting = qScopeGuard([this] { m_answer = nullptr; });
         const int prompts = m_loginPrompts;
         if (!write(deviceCommand(command)))
             return failureOf(Waited::Lost, what);
-        Waited waited = waitUntil([&] { return m_console.size() > from; }, m_timeout);
+        Waited waited = waitUntil([&] { return !collected.isEmpty(); }, m_timeout);
         // The command is out: its whole answer is awaited even after Ctrl+C.
         if (waited == Waited::Done)
             waited = waitForQuiet(quiet, m_timeout, false);
-        if (waited == Waited::TimedOut && m_console.size() > from)
+        if (waited == Waited::TimedOut && !collected.isEmpty())
             waited = Waited::Done; // a controller that keeps talking: what came is the answer
         if (waited != Waited::Done)
             return failureOf(waited, what);
         if (m_loginPrompts == prompts) {
-            answer = m_console.bytes().mid(from);
+            answer = std::move(collected);
             return std::nullopt;
         }
         if (auto failed = logIn())

@@ -2,6 +2,7 @@
 
 #include "console/consolebuffer.h"
 #include "ctl/exitstatus.h"
+#include "ctl/logincode.h"
 #include "link/seriallink.h"
 #include "replies/replyrouter.h"
 
@@ -15,7 +16,9 @@
 
 // The controller on a serial line, for a program without a window: the bytes from the link go
 // into a console buffer, the reply router reads them and announces what it recognised, and a
-// caller waits, with the event loop running, until the answer it asked for has come. A login
+// caller waits, with the event loop running, until the answer it asked for has come. Nobody reads
+// the console afterwards, so it keeps only its tail, what the reply interpreter may still need:
+// memory stays flat over a day of status reads or a controller flooding the line. A login
 // prompt is answered with the code given (once); the command that met it is then sent again.
 class ControllerLine : public QObject {
     Q_OBJECT
@@ -27,8 +30,13 @@ public:
     // The answer a request waits for; a login prompt or a quiet line also ends the wait.
     void setTimeout(Clock timeout) { m_timeout = timeout; }
     Clock timeout() const { return m_timeout; }
-    // The authorization code to answer a login prompt with; none: a prompt fails the request.
-    void setLoginCode(std::optional<QByteArray> code) { m_code = std::move(code); }
+    // Where the authorization code to answer a login prompt comes from, read at the first prompt;
+    // none given: a prompt fails the request. A warning in reading it goes to warn.
+    void setLoginCode(LoginCode code, std::function<void(const QString &)> warn)
+    {
+        m_code = std::move(code);
+        m_warn = std::move(warn);
+    }
 
     // On failure the message says why (status Device).
     std::optional<Failure> open(const QString &path);
@@ -54,8 +62,12 @@ public:
     // Runs the event loop until nothing has come for quiet, at most timeout in all.
     Waited waitForQuiet(Clock quiet, Clock timeout, bool interruptible = true);
 
-    const ConsoleBuffer &console() const { return m_console; }
     ReplyRouter &router() { return m_router; }
+    // Bytes received since the line was made, and those the console holds now (at most a little
+    // more than kKeptBytes).
+    qint64 bytesReceived() const { return m_received; }
+    qsizetype bytesHeld() const { return m_console.size(); }
+    static constexpr qsizetype kKeptBytes = 4 * ReplyInterpreter::kMaxBlockBytes;
     // Replies of each kind announced since the line was made: a caller notes the count before
     // writing and waits for it to move.
     int settingsReads() const { return m_settingsReads; }
@@ -68,8 +80,8 @@ public:
     Failure failureOf(Waited waited, const QString &request) const;
 
 signals:
-    // count bytes arrived (already in the console and read by the router).
-    void received(qsizetype count);
+    // bytes arrived (already in the console and read by the router).
+    void received(const QByteArray &bytes);
     void lost();
     // Something other than the line may have ended a wait: check again.
     void woken();
@@ -83,16 +95,20 @@ private:
     std::optional<Failure> logIn();
 
     SerialLink m_link;
-    ConsoleBuffer m_console{qsizetype(1) << 20};
+    ConsoleBuffer m_console{4 * kKeptBytes};
     ReplyRouter m_router{m_console};
     QString m_path;
     Clock m_timeout{5000};
-    std::optional<QByteArray> m_code;
+    LoginCode m_code;
+    std::function<void(const QString &)> m_warn;
     bool m_codeSent = false;
     bool m_lost = false;
     int m_settingsReads = 0;
     int m_statusReads = 0;
     int m_loginPrompts = 0;
     int m_rejected = 0;
+    qint64 m_received = 0;
+    qint64 m_lineEnds = 0;          // chunks received holding a line end
+    QByteArray *m_answer = nullptr; // while an exchange collects what comes
     QString m_rejection; // the router's message for the last broken block
 };

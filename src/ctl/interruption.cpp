@@ -76,6 +76,17 @@ void Interruption::take()
     emit requestedNow();
 }
 
+int Interruption::signalDescriptor()
+{
+    return g_instance ? g_instance->m_fd : -1;
+}
+
+void Interruption::takeSignals()
+{
+    if (g_instance)
+        g_instance->take();
+}
+
 bool Interruption::pause(std::chrono::milliseconds duration)
 {
     if (g_requested)

@@ -23,6 +23,10 @@ public:
     static Interruption *instance();
     // Lets the event loop run for duration; false when Ctrl+C came meanwhile (or before).
     static bool pause(std::chrono::milliseconds duration);
+    // For a wait outside the event loop (a blocked write): the descriptor that becomes readable
+    // when a signal comes (-1 when there is none), and taking what came, as the event loop would.
+    static int signalDescriptor();
+    static void takeSignals();
 
 signals:
     void requestedNow();

@@ -3,6 +3,7 @@
 #include "core/settingstext.h"
 #include "ctl/controllerline.h"
 #include "ctl/portdiscovery.h"
+#include "ctl/standardoutput.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,24 +17,45 @@ Invocation::Invocation(const QCommandLineParser &parser, CommonOptions common)
     , progress(!this->common.quiet)
 {}
 
-void Invocation::print(const QString &text) const
+bool Invocation::print(const QString &text) const
 {
-    write(text.toUtf8());
+    return write(text.toUtf8());
 }
 
-void Invocation::write(const QByteArray &bytes) const
+bool Invocation::write(const QByteArray &bytes) const
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    if (m_outputFailed)
+        return false;
+    switch (StandardOutput::write(bytes)) {
+    case StandardOutput::Written::Done:
+        return true;
+    case StandardOutput::Written::Interrupted:
+        m_outputInterrupted = true;
+        break;
+    case StandardOutput::Written::Failed:
+        break;
+    }
+    m_outputFailed = true;
+    return false;
 }
 
-void Invocation::printJson(const QJsonValue &value, bool compact) const
+int Invocation::failOutput() const
+{
+    if (m_outputInterrupted) {
+        complain(QStringLiteral("Przerwano w czasie zapisu na standardowe wyjście."));
+        return exitCode(ExitStatus::Interrupted);
+    }
+    complain(StandardOutput::failure());
+    return exitCode(ExitStatus::OutputFailed);
+}
+
+bool Invocation::printJson(const QJsonValue &value, bool compact) const
 {
     const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     QByteArray bytes = document.toJson(compact ? QJsonDocument::Compact : QJsonDocument::Indented);
     if (!bytes.endsWith('\n'))
         bytes += '\n';
-    write(bytes);
+    return write(bytes);
 }
 
 void Invocation::complain(const QString &message) const
@@ -47,7 +69,7 @@ void Invocation::complain(const QString &message) const
 int Invocation::fail(const Failure &failure) const
 {
     complain(failure.message);
-    if (common.json)
+    if (common.json && !m_outputFailed)
         printJson(QJsonObject{{QStringLiteral("error"), failure.message},
                               {QStringLiteral("exitStatus"), exitCode(failure.status)}});
     return exitCode(failure.status);
@@ -74,7 +96,7 @@ std::optional<Failure> Invocation::open(ControllerLine &line) const
 std::optional<Failure> Invocation::openAt(ControllerLine &line, const QString &device) const
 {
     line.setTimeout(common.timeout);
-    line.setLoginCode(common.code);
+    line.setLoginCode(common.code, [this](const QString &warning) { complain(warning); });
     return line.open(device);
 }
 

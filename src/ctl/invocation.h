@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ctl/exitstatus.h"
+#include "ctl/logincode.h"
 #include "ctl/progress.h"
 
 #include <QByteArray>
@@ -26,7 +27,7 @@ struct OptionDefinition {
 struct CommonOptions {
     QString device;
     QString portPattern;
-    std::optional<QByteArray> code;
+    LoginCode code;
     std::chrono::milliseconds timeout{5000};
     bool json = false;
     bool quiet = false;
@@ -41,10 +42,14 @@ public:
     const CommonOptions common;
     mutable Progress progress;
 
-    // Standard output, as UTF-8 or bytes as they are.
-    void print(const QString &text) const;
-    void write(const QByteArray &bytes) const;
-    void printJson(const QJsonValue &value, bool compact = false) const;
+    // Standard output, as UTF-8 or bytes as they are; false once standard output has failed (or a
+    // signal ended a write that had to wait), when the command should stop with failOutput().
+    bool print(const QString &text) const;
+    bool write(const QByteArray &bytes) const;
+    bool printJson(const QJsonValue &value, bool compact = false) const;
+    // Whether a write to standard output failed or was interrupted, and the exit code saying so.
+    bool outputFailed() const { return m_outputFailed; }
+    int failOutput() const;
     // The message on standard error (and, with --json, an error object on standard output);
     // returns the exit code.
     int fail(const Failure &failure) const;
@@ -59,6 +64,10 @@ public:
     QString chooseDevice(std::optional<Failure> &failure) const;
     // Opens the line as open() does and reads the controller's settings afresh.
     std::optional<Failure> openAndRead(ControllerLine &line, SettingsRecord &settings) const;
+
+private:
+    mutable bool m_outputFailed = false;
+    mutable bool m_outputInterrupted = false;
 };
 
 // A value of an option as a number of seconds (a decimal point allowed), at least minimum.

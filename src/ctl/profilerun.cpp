@@ -17,8 +17,7 @@ public:
     explicit ControllerProfileLine(ControllerLine &line)
         : m_line(line)
     {
-        connect(&line, &ControllerLine::received, this,
-                [this](qsizetype count) { emit bytesArrived(m_line.console().bytes().right(count)); });
+        connect(&line, &ControllerLine::received, this, &ProfileLine::bytesArrived);
         connect(&line, &ControllerLine::lost, this, &ProfileLine::deviceLost);
         connect(&line.router(), &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
         connect(&line.router(), &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);

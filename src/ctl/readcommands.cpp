@@ -3,11 +3,13 @@
 #include "ctl/historyrecording.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/subcommands.h"
+#include "ctl/terminaltext.h"
 
 #include "chart/csvrecorder.h"
 #include "chart/readingssession.h"
 #include "core/settingstext.h"
 #include "core/statusfields.h"
+#include "files/systemreason.h"
 #include "settingsfile/settingsdocument.h"
 
 #include <QDateTime>
@@ -38,7 +40,7 @@ std::optional<Failure> protectStandardOutput()
     return Failure{ExitStatus::Refused,
                    QStringLiteral("Standardowe wyjście to plik, którego prawa nie dają się zawęzić do 0600 (%1); "
                                   "dokument zawiera kod, PIN i hasło GPRS, więc nie został zapisany.")
-                       .arg(QString::fromLocal8Bit(strerror(errno)))};
+                       .arg(systemReason(errno))};
 }
 
 } // namespace
@@ -126,6 +128,21 @@ QJsonObject statusObject(const QString &device, const QDateTime &time, const QLi
             {QStringLiteral("readings"), readings}};
 }
 
+// The controller's texts for a terminal: nothing in them acts on it.
+QList<QByteArray> shownFields(QList<QByteArray> fields)
+{
+    for (QByteArray &field : fields)
+        field = terminalText(field);
+    return fields;
+}
+
+ReadingSource shownSource(ReadingSource source)
+{
+    source.name = terminalText(source.name);
+    source.version = terminalText(source.version);
+    return source;
+}
+
 int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milliseconds interval)
 {
     // The rows name the port and the controller as the window's recording does, from the same
@@ -137,7 +154,9 @@ int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milli
         SettingsRecord settings;
         if (auto failed = line.readSettings(settings))
             return invocation.fail(*failed);
-        invocation.write(CsvRecorder::header());
+        // A row that cannot be written ends the watch: the caller says why.
+        if (!invocation.write(CsvRecorder::header()))
+            return exitCode(ExitStatus::OutputFailed);
     }
     QElapsedTimer clock;
     clock.start();
@@ -146,10 +165,12 @@ int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milli
         if (auto failed = line.readStatus(fields))
             return failed->status == ExitStatus::Interrupted ? 0 : invocation.fail(*failed);
         const QDateTime arrival = QDateTime::currentDateTime();
-        if (invocation.common.json)
-            invocation.printJson(statusObject(line.devicePath(), arrival, fields), true);
-        else
-            invocation.write(CsvRecorder::row(arrival, fields, readings.source()));
+        const bool written =
+            invocation.common.json
+                ? invocation.printJson(statusObject(line.devicePath(), arrival, fields), true)
+                : invocation.write(CsvRecorder::row(arrival, shownFields(fields), shownSource(readings.source())));
+        if (!written)
+            return exitCode(ExitStatus::OutputFailed);
         const qint64 wait = std::max<qint64>(0, tick * interval.count() - clock.elapsed());
         switch (line.waitUntil([] { return false; }, std::chrono::milliseconds(wait))) {
         case ControllerLine::Waited::Interrupted:

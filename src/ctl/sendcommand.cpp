@@ -2,6 +2,7 @@
 #include "ctl/controllerline.h"
 #include "ctl/interruption.h"
 #include "ctl/subcommands.h"
+#include "ctl/terminaltext.h"
 
 #include "core/settingstext.h"
 
@@ -48,6 +49,7 @@ int runSend(Invocation &invocation)
         settle = std::chrono::milliseconds(ms);
     }
 
+    const bool raw = invocation.parser.isSet(QStringLiteral("raw"));
     ControllerLine line;
     if (auto failed = invocation.open(line))
         return invocation.fail(*failed);
@@ -66,8 +68,8 @@ int runSend(Invocation &invocation)
         if (invocation.common.json)
             results.append(QJsonObject{{QStringLiteral("command"), QString::fromUtf8(commands[i])},
                                        {QStringLiteral("answer"), jsonBytes(answer)}});
-        else
-            invocation.write(answer);
+        else if (!invocation.write(raw ? answer : terminalText(answer)))
+            return exitCode(ExitStatus::OutputFailed);
     }
     if (invocation.common.json)
         invocation.printJson(results);

@@ -52,11 +52,15 @@ const QList<Subcommand> &subcommands()
            QStringLiteral("Odczytuje co SEKUNDY (co najmniej 0.2) i wypisuje wiersz CSV.")}},
          0, 0, true, runStatus},
         {"send", QStringLiteral("POLECENIE…"), QStringLiteral("wysyła polecenia i wypisuje odpowiedzi"),
-         QStringLiteral("Wysyła każde polecenie (z CR LF) i wypisuje, co sterownik odpowiada, aż ucichnie. "
+         QStringLiteral("Wysyła każde polecenie (z CR LF) i wypisuje, co sterownik odpowiada, aż ucichnie (znaki "
+                        "sterujące jako widoczne sekwencje, chyba że podano --raw). "
                         "Polecenie ze znakiem sterującym (koniec wiersza, NUL, tabulator…) jest odrzucane, "
                         "zanim cokolwiek zostanie wysłane; * i # przechodzą (kody operatora)."),
          {{{QStringLiteral("settle")}, QStringLiteral("MS"),
-           QStringLiteral("Po ilu milisekundach ciszy odpowiedź jest pełna (domyślnie 300).")}},
+           QStringLiteral("Po ilu milisekundach ciszy odpowiedź jest pełna (domyślnie 300).")},
+          {{QStringLiteral("raw")}, {},
+           QStringLiteral("Odpowiedzi bajt w bajt, dla programu czytającego potok. Bez tej opcji znaki sterujące "
+                          "(ESC, BEL, C1…) są wypisywane jako widoczne sekwencje, np. \\x1b.")}},
          1, -1, true, runSend},
         {"compare", QStringLiteral("PLIK"), QStringLiteral("pola różniące sterownik od zapisanego pliku"),
          QStringLiteral("Odczytuje ustawienia sterownika i porównuje je z dokumentem PLIK. Wypisuje pola, "

@@ -12,28 +12,27 @@ QString failure(const QString &fileName, const QString &why)
     return QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, why);
 }
 
-// What stands in the way, in the words of the message.
-QString notAFile(mode_t mode)
+} // namespace
+
+QString notARegularFileReason(unsigned mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("to folder, a nie zwykły plik.");
+        return QStringLiteral("to folder, a nie zwykły plik");
     if (S_ISFIFO(mode))
-        return QStringLiteral("to potok nazwany (FIFO), a nie zwykły plik.");
+        return QStringLiteral("to potok nazwany (FIFO), a nie zwykły plik");
     if (S_ISSOCK(mode))
-        return QStringLiteral("to gniazdo, a nie zwykły plik.");
+        return QStringLiteral("to gniazdo, a nie zwykły plik");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("to plik urządzenia, a nie zwykły plik.");
-    return QStringLiteral("to nie jest zwykły plik.");
+        return QStringLiteral("to plik urządzenia, a nie zwykły plik");
+    return QStringLiteral("to nie jest zwykły plik");
 }
-
-} // namespace
 
 std::optional<QString> notARegularFile(const QString &fileName)
 {
     struct stat status {};
     if (::stat(QFile::encodeName(fileName).constData(), &status) != 0 || S_ISREG(status.st_mode))
         return std::nullopt; // not there yet, or a file: writing will tell
-    return failure(fileName, notAFile(status.st_mode));
+    return failure(fileName, notARegularFileReason(status.st_mode) + u'.');
 }
 
 std::optional<QString> writePrivateFile(const QString &fileName, QByteArrayView bytes)

@@ -14,6 +14,9 @@
 // (a device node, a named pipe, a socket, a folder), which writing would block on, write into, or
 // replace. Nothing when it may be written. A symbolic link counts as what it points to.
 std::optional<QString> notARegularFile(const QString &fileName);
+// What a file of this mode (st_mode) is instead of a regular file, for a message: "to folder, a nie
+// zwykły plik", "to potok nazwany (FIFO), a nie zwykły plik"...
+QString notARegularFileReason(unsigned mode);
 
 // Writes bytes as the whole of fileName, 0600, atomically: into a new file beside it, renamed over
 // it only once everything is written, so that a failed write leaves the old file as it was. Returns

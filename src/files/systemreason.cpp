@@ -30,6 +30,11 @@ constexpr std::pair<int, const char *> kReasons[] = {
     {EAGAIN, "zasób chwilowo niedostępny"},
     {EINTR, "przerwane sygnałem"},
     {EINVAL, "niepoprawny argument"},
+    // Standard output and the serial line.
+    {EPIPE, "odbiorca zamknął potok"},
+    {ENOTTY, "to nie jest terminal ani port szeregowy"},
+    {ESPIPE, "nie można przesunąć pozycji w pliku"},
+    {ETIMEDOUT, "przekroczony czas oczekiwania"},
 };
 } // namespace
 

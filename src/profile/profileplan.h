@@ -75,7 +75,7 @@ struct PlannedCommand {
 // The whole profile refused before anything is written: a value that may not go into a command.
 struct ProfileRefusal {
     SettingsField field;
-    char character;
+    char32_t character;
     QString message; // names the field and the character; says that nothing was written
 };
 

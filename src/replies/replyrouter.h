@@ -20,6 +20,9 @@ public:
 
     // The console changed: announces, in order, every reply that ends in what was appended.
     void MemoChange();
+    // The console was cut to its tail, count bytes gone from its front (a program without a
+    // window keeps no more than the interpreter needs): reading goes on where it was.
+    void consoleCut(qsizetype count) { m_interpreter.forget(count); }
 
     const SettingsRecord &settings() const { return SETTINGS; }
 

@@ -1,0 +1,106 @@
+#include "ctl/logincode.h"
+
+#include "core/commandvalues.h"
+#include "files/privatefile.h"
+#include "files/systemreason.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kMaxRead = 4096; // the code is the first line: nothing longer is a code file
+
+Failure unreadable(const QString &fileName, const QString &why)
+{
+    return {ExitStatus::Login, QStringLiteral("Nie można odczytać pliku z kodem %1: %2.").arg(fileName, why)};
+}
+
+std::optional<Failure> firstLine(QByteArray text, QByteArray &code)
+{
+    const qsizetype lineEnd = text.indexOf('\n');
+    if (lineEnd >= 0)
+        text.truncate(lineEnd);
+    if (text.endsWith('\r'))
+        text.chop(1);
+    if (text.isEmpty())
+        return Failure{ExitStatus::Login, QStringLiteral("Kod autoryzacji jest pusty.")};
+    if (const auto refused = refusedValue(CommandValue::LoginCode, QByteArrayView(text)))
+        return Failure{ExitStatus::Refused, refused->message()};
+    code = text;
+    return std::nullopt;
+}
+
+} // namespace
+
+LoginCode LoginCode::fromFile(const QString &fileName)
+{
+    LoginCode code;
+    code.m_given = true;
+    code.m_fileName = fileName;
+    return code;
+}
+
+LoginCode LoginCode::fromEnvironment(const QByteArray &text)
+{
+    LoginCode code;
+    code.m_given = true;
+    code.m_text = text;
+    return code;
+}
+
+std::optional<Failure> LoginCode::check() const
+{
+    if (!m_given)
+        return std::nullopt;
+    if (m_fileName.isEmpty()) {
+        QByteArray code;
+        return firstLine(m_text, code);
+    }
+    struct stat status {};
+    if (::stat(QFile::encodeName(m_fileName).constData(), &status) != 0)
+        return unreadable(m_fileName, systemReason(errno));
+    if (!S_ISREG(status.st_mode))
+        return unreadable(m_fileName, notARegularFileReason(status.st_mode));
+    return std::nullopt;
+}
+
+std::optional<Failure> LoginCode::read(QByteArray &code, const std::function<void(const QString &)> &warn) const
+{
+    if (m_fileName.isEmpty())
+        return firstLine(m_text, code);
+    // Non-blocking, so that a pipe put in the file's place since the check cannot hold the program.
+    const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return unreadable(m_fileName, systemReason(errno));
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return unreadable(m_fileName, systemReason(errno));
+    if (!S_ISREG(status.st_mode))
+        return unreadable(m_fileName, notARegularFileReason(status.st_mode));
+    if (status.st_mode & (S_IRWXG | S_IRWXO))
+        warn(QStringLiteral("Ostrzeżenie: plik z kodem %1 mogą czytać inni użytkownicy (prawa %2); "
+                            "zawęź je: chmod 600 %1")
+                 .arg(m_fileName)
+                 .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0')));
+    QByteArray text(kMaxRead, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < kMaxRead) {
+        const ssize_t n = ::read(fd, text.data() + got, size_t(kMaxRead - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return unreadable(m_fileName, systemReason(errno));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    text.truncate(got);
+    return firstLine(text, code);
+}
