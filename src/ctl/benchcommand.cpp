@@ -6,6 +6,7 @@
 #include "ctl/portdiscovery.h"
 #include "ctl/profilerun.h"
 #include "ctl/subcommands.h"
+#include "ctl/terminaltext.h"
 
 #include "core/settingstext.h"
 #include "files/newfile.h"
@@ -278,7 +279,8 @@ void printUnit(const Invocation &invocation, const UnitReport &unit)
     line += unit.pass ? QStringLiteral(": PASS") : QStringLiteral(": FAIL: ") + unit.failText;
     if (!unit.historyNote.isEmpty())
         line += QStringLiteral(" [%1]").arg(unit.historyNote);
-    invocation.print(line + u'\n');
+    // The port's USB strings and the name are the device's: nothing in them acts on the terminal.
+    invocation.write(terminalText((line + u'\n').toUtf8()));
     // Stopped by Ctrl+C: what went out is said, as for any command interrupted.
     if (unit.interrupted)
         invocation.complain(QStringLiteral("%1: %2").arg(unitTag(unit.number), unit.message));
