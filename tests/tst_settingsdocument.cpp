@@ -6,6 +6,9 @@
 #include "settingsfile/settingsdocument.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -154,6 +157,21 @@ TEST(SettingsDocument, SaveAndLoadKeepEveryByte)
     EXPECT_TRUE(json.contains(R"("hex": "4b6f74b36f776e6961")"));
     EXPECT_TRUE(json.contains(R"("readAt": "2026-12-16T10:16:40.123+01:00")"));
     EXPECT_TRUE(json.contains(R"("format": "VardexTools-settings")"));
+}
+
+// A read of this run is in local time: the document still says the offset, so that the moment is
+// the same wherever the file is read.
+TEST(SettingsDocument, LocalTimeIsWrittenWithItsOffset)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QJsonObject json =
+        QJsonDocument::fromJson(settingsDocument({Controller().settings(), now, {}}, QStringLiteral("x"))).object();
+    const QString readAt = json.value(u"readAt").toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("T\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"))
+                    .match(readAt)
+                    .hasMatch())
+        << readAt.toStdString();
+    EXPECT_EQ(QDateTime::fromString(readAt, Qt::ISODateWithMs).toMSecsSinceEpoch(), now.toMSecsSinceEpoch());
 }
 
 TEST(SettingsDocument, FileIsForTheOwnerOnlyEvenWhenItReplacesAnother)
