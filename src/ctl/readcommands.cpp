@@ -97,6 +97,11 @@ int runRead(Invocation &invocation)
     SettingsSnapshot snapshot;
     if (auto failed = invocation.openAndRead(line, snapshot.values))
         return invocation.fail(*failed);
+    invocation.progress.step(QStringLiteral("Odczyt listy numerów z %1…").arg(line.devicePath()));
+    QByteArrayList numbers;
+    if (auto failed = line.readNumbers(numbers))
+        return invocation.fail(*failed);
+    snapshot.numbers = numbers;
     snapshot.readAt = QDateTime::currentDateTime();
     if (const QString note = CtlHistory(invocation, history).recordRead(line.devicePath(), snapshot); !note.isEmpty())
         invocation.complain(note);
