@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -127,6 +128,7 @@ private slots:
     void codeFile();
     void controllerTextShownVisibly_data();
     void controllerTextShownVisibly();
+    void jsonEscapesWhatATerminalWouldObey();
     void watchRowsShowControlsVisibly();
     void relativeDeviceAndPolishReasons();
     void memoryFlatOverManyStatusBlocks();
@@ -211,7 +213,7 @@ void CtlHostileTest::reportsFolderCheckedBeforeAnyDevice()
     Pty pty;
     QProcess process;
     QVERIFY(startCtl(process, {command, "-d", pty.slavePath(), profile, option, m_dir->filePath(where)}));
-    const CtlRun run = finishCtl(process, 5000);
+    const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, 2);
     QVERIFY2(run.err.contains("Nie można zapisywać w folderze"), run.err.constData());
     QCOMPARE(pty.readWritten(100), QByteArray());
@@ -259,7 +261,7 @@ void CtlHostileTest::watchEndsOnAWholeRow()
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     QVERIFY(startCtl(process, {"status", "--watch", "0.2", "-d", sim.devicePath()}));
-    const CtlRun run = finishCtl(process, 10000);
+    const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, 4);
     QVERIFY2(run.err.endsWith("Nie można pisać na standardowe wyjście: plik jest za duży.\n"), run.err.constData());
     const QByteArray written = contents(file);
@@ -300,7 +302,8 @@ void CtlHostileTest::blockedOutputEndsAtASignal()
     QTest::qWait(100);
     QCOMPARE(process.state(), QProcess::Running);
     ::kill(pid_t(process.processId()), signal);
-    const CtlRun run = finishCtl(process, 1000);
+    // Ends at once; the bound only tells that from hanging for good, on a loaded machine too.
+    const CtlRun run = finishCtl(process, 5000);
     EXPECT_STATUS(run, 130);
     QVERIFY2(run.err.contains("Przerwano"), run.err.constData());
 }
@@ -345,7 +348,7 @@ void CtlHostileTest::codeFile()
     SimProcess sim(locked ? QStringList{"--code", "4321"} : QStringList{});
     QProcess process;
     QVERIFY(startCtl(process, {"send", "-d", sim.devicePath(), "--code-file", file, "name?"}));
-    const CtlRun run = finishCtl(process, 3000);
+    const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, status);
     if (!said.isEmpty())
         QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
@@ -390,6 +393,23 @@ void CtlHostileTest::controllerTextShownVisibly()
     QCOMPARE(shown, raw ? answer
                         : QByteArray("\\x1b]0;przejete\\x07\\x1b[31m\\x1b[2J\\u009b6n\\u202ecba\r\n"
                                      "Kotłownia\\x09ok\nnad\\x0dpisane\\x7f\\xff\r\n"));
+}
+
+// --json gives the answer whole, with every control escaped in the JSON text (the C0 ones by the
+// writer, C1 and bidirectional overrides as \u escapes too).
+void CtlHostileTest::jsonEscapesWhatATerminalWouldObey()
+{
+    const QByteArray answer = "\x1b[2J\xc2\x9b" "6n\xe2\x80\xae" "cba\xe2\x81\xa6\r\n";
+    Pty pty;
+    QProcess process;
+    QVERIFY(startCtl(process, {"send", "-d", pty.slavePath(), "--settle", "100", "--json", "version"}));
+    QCOMPARE(pty.waitForWritten(9), QByteArray("version\r\n"));
+    pty.write(answer);
+    const CtlRun run = finishCtl(process);
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.out.contains(R"("\u001b[2J\u009b6n\u202ecba\u2066\r\n")"), run.out.constData());
+    QCOMPARE(QJsonDocument::fromJson(run.out).array().at(0)[QStringLiteral("answer")].toString(),
+             QString::fromUtf8(answer));
 }
 
 // The same for the readings status prints: once, as the status grid draws controls, and watched,
@@ -466,7 +486,7 @@ void CtlHostileTest::memoryFlatOverManyStatusBlocks()
             }
         }
         const QByteArray shown = "\"" + marker + "\"";
-        for (int i = 0; i < 50 && !watch.peek(1 << 24).contains(shown); ++i) {
+        for (const QDeadlineTimer deadline(60000); !watch.peek(1 << 24).contains(shown) && !deadline.hasExpired();) {
             pty.write(statusBlock(marker));
             QTest::qWait(100);
         }

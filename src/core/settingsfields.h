@@ -6,17 +6,6 @@
 #include <optional>
 #include <string_view>
 
-// The controller's settings as the "setread" dump lists them. The dump carries no keys: a value's
-// meaning is its position, so the enum order is the dump order.
-enum class SettingsField {
-    VERSION, CODE, PIN, TIME, REMOUNTS, ACNUMBER, NAME, CALL_FUNCTION, MONITOR_ONOFF, CONFIRM,
-    ACDPRINT, INP4CON, INPD1D_UPDOWN, INPD2D_UPDOWN, INPD3D_UPDOWN, INPD4D_UPDOWN, VIN_MONITOR,
-    VIN_COMPARE, VINHIS, GPRSAPN, HTTPAUTOSEND, HTTPVER, DEBUGMODEM, INPD1DES_H, INPD1DES_L,
-    INPD2DES_H, INPD2DES_L, INPD3DES_H, INPD3DES_L, INPD4DES_H, INPD4DES_L, VIN_UP, VIN_DOWN,
-    PT100DES_UP, PT100DES_DOWN, INP1ADES_UP, INP1ADES_DOWN, INP2ADES_UP, INP2ADES_DOWN,
-    INP3ADES_UP, INP3ADES_DOWN, HTTPURL,
-};
-
 // How much of a value nobody may see unless they ask to.
 enum class Secrecy {
     None,
@@ -37,6 +26,64 @@ enum class SetBy {
     Gprs,
 };
 
+// One row per settings field, in the order of the "setread" dump: the dump carries no keys, a
+// value's meaning is its position. Each row: the field (its name is also its key in a saved
+// settings document; files outlive the program, so never rename one), how many bytes of the
+// received text the record keeps, the Polish label, how much of it is secret, the form of the
+// command that sets it again with that command's value check, and what a controller fresh from
+// the factory reports (the simulator starts from it). A new field is one row here.
+// clang-format off
+#define VARDEX_SETTINGS_FIELDS(X) \
+    X(VERSION, 100, "Wersja urządzenia i oprogramowania", Secrecy::None, SetBy::None, std::nullopt, "Vardex3 HW 3.1 FW 2.07 (symulator)") \
+    X(CODE, 4, "Kod autoryzacji", Secrecy::Whole, SetBy::Text, CommandValue::NewCode, "1234") \
+    X(PIN, 4, "PIN karty SIM", Secrecy::Whole, SetBy::Text, CommandValue::Pin, "1111") \
+    X(TIME, 10, "Domyślny czas restartu wyjścia [s]", Secrecy::None, SetBy::None, std::nullopt, "3") \
+    X(REMOUNTS, 1, "Pamięć stanu wyjść po restarcie", Secrecy::None, SetBy::None, std::nullopt, "1") \
+    X(ACNUMBER, 1, "Liczba numerów otrzymujących powiadomienia SMS", Secrecy::None, SetBy::Text, CommandValue::NumberCount, "2") \
+    X(NAME, 32, "Nazwa urządzenia", Secrecy::None, SetBy::Text, CommandValue::DeviceName, "Kotłownia") \
+    X(CALL_FUNCTION, 100, "Reakcja na połączenie przychodzące", Secrecy::None, SetBy::CallFunction, CommandValue::Delay, "reboot=0,t3") \
+    X(MONITOR_ONOFF, 10, "Monitorowane wejścia cyfrowe", Secrecy::None, SetBy::InputList, std::nullopt, "0,1") \
+    X(CONFIRM, 100, "SMS potwierdzenia poleceń reboot, on, off", Secrecy::None, SetBy::Switch, std::nullopt, "1") \
+    X(ACDPRINT, 100, "Automatyczne wypisywanie wartości analogowych", Secrecy::None, SetBy::PrintMode, std::nullopt, "0") \
+    X(INP4CON, 100, "Zliczanie impulsów na wejściu INP4D", Secrecy::None, SetBy::Switch, std::nullopt, "0") \
+    X(INPD1D_UPDOWN, 100, "Poziom aktywny wejścia INP1D", Secrecy::None, SetBy::InputLevel, std::nullopt, "1") \
+    X(INPD2D_UPDOWN, 100, "Poziom aktywny wejścia INP2D", Secrecy::None, SetBy::InputLevel, std::nullopt, "1") \
+    X(INPD3D_UPDOWN, 100, "Poziom aktywny wejścia INP3D", Secrecy::None, SetBy::InputLevel, std::nullopt, "0") \
+    X(INPD4D_UPDOWN, 100, "Poziom aktywny wejścia INP4D", Secrecy::None, SetBy::InputLevel, std::nullopt, "1") \
+    X(VIN_MONITOR, 100, "Monitorowanie napięcia zasilania", Secrecy::None, SetBy::Switch, std::nullopt, "1") \
+    X(VIN_COMPARE, 100, "Próg napięcia zasilania", Secrecy::None, SetBy::Text, CommandValue::VinThreshold, "11.5") \
+    X(VINHIS, 3, "Histereza napięcia zasilania", Secrecy::None, SetBy::Text, CommandValue::VinHysteresis, "0.3") \
+    X(GPRSAPN, 30, "GPRS: APN, użytkownik, hasło", Secrecy::AfterSecondComma, SetBy::Gprs, std::nullopt, R"("internet","","")") \
+    X(HTTPAUTOSEND, 100, "Okres automatycznej wysyłki HTTP", Secrecy::None, SetBy::Text, CommandValue::SendPeriod, "60") \
+    X(HTTPVER, 100, "Wersja protokołu HTTP", Secrecy::None, SetBy::HttpVersion, std::nullopt, "1") \
+    X(DEBUGMODEM, 100, "Debugowanie modemu", Secrecy::None, SetBy::None, std::nullopt, "0") \
+    X(INPD1DES_H, 100, "Tekst powiadomienia: INP1D stan wysoki", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Drzwi otwarte") \
+    X(INPD1DES_L, 100, "Tekst powiadomienia: INP1D stan niski", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Drzwi zamknięte") \
+    X(INPD2DES_H, 100, "Tekst powiadomienia: INP2D stan wysoki", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Alarm pompy") \
+    X(INPD2DES_L, 100, "Tekst powiadomienia: INP2D stan niski", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Pompa w normie") \
+    X(INPD3DES_H, 100, "Tekst powiadomienia: INP3D stan wysoki", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Zalanie") \
+    X(INPD3DES_L, 100, "Tekst powiadomienia: INP3D stan niski", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Brak zalania") \
+    X(INPD4DES_H, 100, "Tekst powiadomienia: INP4D stan wysoki", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Licznik aktywny") \
+    X(INPD4DES_L, 100, "Tekst powiadomienia: INP4D stan niski", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Licznik nieaktywny") \
+    X(VIN_UP, 100, "Tekst powiadomienia: VIN powyżej progu", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Zasilanie przywrócone") \
+    X(VIN_DOWN, 100, "Tekst powiadomienia: VIN poniżej progu", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Niskie napięcie zasilania") \
+    X(PT100DES_UP, 100, "Tekst powiadomienia: PT1000 powyżej progu", Secrecy::None, SetBy::None, std::nullopt, "Temperatura PT1000 za wysoka") \
+    X(PT100DES_DOWN, 100, "Tekst powiadomienia: PT1000 poniżej progu", Secrecy::None, SetBy::None, std::nullopt, "Temperatura PT1000 za niska") \
+    X(INP1ADES_UP, 100, "Tekst powiadomienia: INP1A powyżej progu", Secrecy::None, SetBy::None, std::nullopt, "INP1A powyżej progu") \
+    X(INP1ADES_DOWN, 100, "Tekst powiadomienia: INP1A poniżej progu", Secrecy::None, SetBy::None, std::nullopt, "INP1A poniżej progu") \
+    X(INP2ADES_UP, 100, "Tekst powiadomienia: INP2A powyżej progu", Secrecy::None, SetBy::None, std::nullopt, "INP2A powyżej progu") \
+    X(INP2ADES_DOWN, 100, "Tekst powiadomienia: INP2A poniżej progu", Secrecy::None, SetBy::None, std::nullopt, "INP2A poniżej progu") \
+    X(INP3ADES_UP, 100, "Tekst powiadomienia: INP3A powyżej progu", Secrecy::None, SetBy::None, std::nullopt, "INP3A powyżej progu") \
+    X(INP3ADES_DOWN, 100, "Tekst powiadomienia: INP3A poniżej progu", Secrecy::None, SetBy::None, std::nullopt, "INP3A poniżej progu") \
+    X(HTTPURL, 200, "Adres URL", Secrecy::None, SetBy::Text, CommandValue::Url, "http://example.com/vardex.php?id=01")
+// clang-format on
+
+enum class SettingsField {
+#define VARDEX_FIELD_NAME(name, ...) name,
+    VARDEX_SETTINGS_FIELDS(VARDEX_FIELD_NAME)
+#undef VARDEX_FIELD_NAME
+};
+
 // Everything known of one settings field.
 struct SettingsFieldInfo {
     SettingsField field;
@@ -53,68 +100,30 @@ struct SettingsFieldInfo {
     const char *factory;
 };
 
-inline constexpr int kSettingsFieldCount = 42;
+inline constexpr int kSettingsFieldCount = 0
+#define VARDEX_FIELD_ONE(...) +1
+    VARDEX_SETTINGS_FIELDS(VARDEX_FIELD_ONE)
+#undef VARDEX_FIELD_ONE
+    ;
 
-// One row per field, in dump order. A new field is one row here (and its place in the enum).
+// The rows as data, in dump order.
 inline constexpr std::array<SettingsFieldInfo, kSettingsFieldCount> kSettingsFields{{
-    // clang-format off
-    {SettingsField::VERSION, "VERSION", 100, "Wersja urządzenia i oprogramowania", Secrecy::None, SetBy::None, {}, "Vardex3 HW 3.1 FW 2.07 (symulator)"},
-    {SettingsField::CODE, "CODE", 4, "Kod autoryzacji", Secrecy::Whole, SetBy::Text, CommandValue::NewCode, "1234"},
-    {SettingsField::PIN, "PIN", 4, "PIN karty SIM", Secrecy::Whole, SetBy::Text, CommandValue::Pin, "1111"},
-    {SettingsField::TIME, "TIME", 10, "Domyślny czas restartu wyjścia [s]", Secrecy::None, SetBy::None, {}, "3"},
-    {SettingsField::REMOUNTS, "REMOUNTS", 1, "Pamięć stanu wyjść po restarcie", Secrecy::None, SetBy::None, {}, "1"},
-    {SettingsField::ACNUMBER, "ACNUMBER", 1, "Liczba numerów otrzymujących powiadomienia SMS", Secrecy::None, SetBy::Text, CommandValue::NumberCount, "2"},
-    {SettingsField::NAME, "NAME", 32, "Nazwa urządzenia", Secrecy::None, SetBy::Text, CommandValue::DeviceName, "Kotłownia"},
-    {SettingsField::CALL_FUNCTION, "CALL_FUNCTION", 100, "Reakcja na połączenie przychodzące", Secrecy::None, SetBy::CallFunction, CommandValue::Delay, "reboot=0,t3"},
-    {SettingsField::MONITOR_ONOFF, "MONITOR_ONOFF", 10, "Monitorowane wejścia cyfrowe", Secrecy::None, SetBy::InputList, {}, "0,1"},
-    {SettingsField::CONFIRM, "CONFIRM", 100, "SMS potwierdzenia poleceń reboot, on, off", Secrecy::None, SetBy::Switch, {}, "1"},
-    {SettingsField::ACDPRINT, "ACDPRINT", 100, "Automatyczne wypisywanie wartości analogowych", Secrecy::None, SetBy::PrintMode, {}, "0"},
-    {SettingsField::INP4CON, "INP4CON", 100, "Zliczanie impulsów na wejściu INP4D", Secrecy::None, SetBy::Switch, {}, "0"},
-    {SettingsField::INPD1D_UPDOWN, "INPD1D_UPDOWN", 100, "Poziom aktywny wejścia INP1D", Secrecy::None, SetBy::InputLevel, {}, "1"},
-    {SettingsField::INPD2D_UPDOWN, "INPD2D_UPDOWN", 100, "Poziom aktywny wejścia INP2D", Secrecy::None, SetBy::InputLevel, {}, "1"},
-    {SettingsField::INPD3D_UPDOWN, "INPD3D_UPDOWN", 100, "Poziom aktywny wejścia INP3D", Secrecy::None, SetBy::InputLevel, {}, "0"},
-    {SettingsField::INPD4D_UPDOWN, "INPD4D_UPDOWN", 100, "Poziom aktywny wejścia INP4D", Secrecy::None, SetBy::InputLevel, {}, "1"},
-    {SettingsField::VIN_MONITOR, "VIN_MONITOR", 100, "Monitorowanie napięcia zasilania", Secrecy::None, SetBy::Switch, {}, "1"},
-    {SettingsField::VIN_COMPARE, "VIN_COMPARE", 100, "Próg napięcia zasilania", Secrecy::None, SetBy::Text, CommandValue::VinThreshold, "11.5"},
-    {SettingsField::VINHIS, "VINHIS", 3, "Histereza napięcia zasilania", Secrecy::None, SetBy::Text, CommandValue::VinHysteresis, "0.3"},
-    {SettingsField::GPRSAPN, "GPRSAPN", 30, "GPRS: APN, użytkownik, hasło", Secrecy::AfterSecondComma, SetBy::Gprs, {}, R"("internet","","")"},
-    {SettingsField::HTTPAUTOSEND, "HTTPAUTOSEND", 100, "Okres automatycznej wysyłki HTTP", Secrecy::None, SetBy::Text, CommandValue::SendPeriod, "60"},
-    {SettingsField::HTTPVER, "HTTPVER", 100, "Wersja protokołu HTTP", Secrecy::None, SetBy::HttpVersion, {}, "1"},
-    {SettingsField::DEBUGMODEM, "DEBUGMODEM", 100, "Debugowanie modemu", Secrecy::None, SetBy::None, {}, "0"},
-    {SettingsField::INPD1DES_H, "INPD1DES_H", 100, "Tekst powiadomienia: INP1D stan wysoki", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Drzwi otwarte"},
-    {SettingsField::INPD1DES_L, "INPD1DES_L", 100, "Tekst powiadomienia: INP1D stan niski", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Drzwi zamknięte"},
-    {SettingsField::INPD2DES_H, "INPD2DES_H", 100, "Tekst powiadomienia: INP2D stan wysoki", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Alarm pompy"},
-    {SettingsField::INPD2DES_L, "INPD2DES_L", 100, "Tekst powiadomienia: INP2D stan niski", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Pompa w normie"},
-    {SettingsField::INPD3DES_H, "INPD3DES_H", 100, "Tekst powiadomienia: INP3D stan wysoki", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Zalanie"},
-    {SettingsField::INPD3DES_L, "INPD3DES_L", 100, "Tekst powiadomienia: INP3D stan niski", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Brak zalania"},
-    {SettingsField::INPD4DES_H, "INPD4DES_H", 100, "Tekst powiadomienia: INP4D stan wysoki", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Licznik aktywny"},
-    {SettingsField::INPD4DES_L, "INPD4DES_L", 100, "Tekst powiadomienia: INP4D stan niski", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Licznik nieaktywny"},
-    {SettingsField::VIN_UP, "VIN_UP", 100, "Tekst powiadomienia: VIN powyżej progu", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Zasilanie przywrócone"},
-    {SettingsField::VIN_DOWN, "VIN_DOWN", 100, "Tekst powiadomienia: VIN poniżej progu", Secrecy::None, SetBy::Text, CommandValue::NotificationText, "Niskie napięcie zasilania"},
-    {SettingsField::PT100DES_UP, "PT100DES_UP", 100, "Tekst powiadomienia: PT1000 powyżej progu", Secrecy::None, SetBy::None, {}, "Temperatura PT1000 za wysoka"},
-    {SettingsField::PT100DES_DOWN, "PT100DES_DOWN", 100, "Tekst powiadomienia: PT1000 poniżej progu", Secrecy::None, SetBy::None, {}, "Temperatura PT1000 za niska"},
-    {SettingsField::INP1ADES_UP, "INP1ADES_UP", 100, "Tekst powiadomienia: INP1A powyżej progu", Secrecy::None, SetBy::None, {}, "INP1A powyżej progu"},
-    {SettingsField::INP1ADES_DOWN, "INP1ADES_DOWN", 100, "Tekst powiadomienia: INP1A poniżej progu", Secrecy::None, SetBy::None, {}, "INP1A poniżej progu"},
-    {SettingsField::INP2ADES_UP, "INP2ADES_UP", 100, "Tekst powiadomienia: INP2A powyżej progu", Secrecy::None, SetBy::None, {}, "INP2A powyżej progu"},
-    {SettingsField::INP2ADES_DOWN, "INP2ADES_DOWN", 100, "Tekst powiadomienia: INP2A poniżej progu", Secrecy::None, SetBy::None, {}, "INP2A poniżej progu"},
-    {SettingsField::INP3ADES_UP, "INP3ADES_UP", 100, "Tekst powiadomienia: INP3A powyżej progu", Secrecy::None, SetBy::None, {}, "INP3A powyżej progu"},
-    {SettingsField::INP3ADES_DOWN, "INP3ADES_DOWN", 100, "Tekst powiadomienia: INP3A poniżej progu", Secrecy::None, SetBy::None, {}, "INP3A poniżej progu"},
-    {SettingsField::HTTPURL, "HTTPURL", 200, "Adres URL", Secrecy::None, SetBy::Text, CommandValue::Url, "http://example.com/vardex.php?id=01"},
-    // clang-format on
+#define VARDEX_FIELD_ROW(name, width, label, secrecy, setBy, value, factory) \
+    {SettingsField::name, #name, width, label, secrecy, setBy, value, factory},
+    VARDEX_SETTINGS_FIELDS(VARDEX_FIELD_ROW)
+#undef VARDEX_FIELD_ROW
 }};
 
 namespace settingsfields_detail {
-// Each row sits at its field's place in the dump, named after it, and a factory value fits its width.
-constexpr bool rowsMatchTheEnum()
+constexpr bool factoryValuesFit()
 {
-    for (int i = 0; i < kSettingsFieldCount; ++i) {
-        const SettingsFieldInfo &row = kSettingsFields[std::size_t(i)];
-        if (static_cast<int>(row.field) != i || std::string_view(row.factory).size() > std::size_t(row.width))
+    for (const SettingsFieldInfo &row : kSettingsFields) {
+        if (std::string_view(row.factory).size() > std::size_t(row.width))
             return false;
     }
-    return static_cast<int>(SettingsField::HTTPURL) == kSettingsFieldCount - 1;
+    return true;
 }
-static_assert(rowsMatchTheEnum(), "one row per settings field, in dump order");
+static_assert(factoryValuesFit(), "a factory value fits its field's width");
 } // namespace settingsfields_detail
 
 constexpr const SettingsFieldInfo &settingsField(SettingsField field)

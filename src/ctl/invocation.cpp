@@ -4,6 +4,7 @@
 #include "ctl/controllerline.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/standardoutput.h"
+#include "ctl/terminaltext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,7 +56,7 @@ bool Invocation::printJson(const QJsonValue &value, bool compact) const
     QByteArray bytes = document.toJson(compact ? QJsonDocument::Compact : QJsonDocument::Indented);
     if (!bytes.endsWith('\n'))
         bytes += '\n';
-    return write(bytes);
+    return write(terminalJson(bytes));
 }
 
 void Invocation::complain(const QString &message) const
