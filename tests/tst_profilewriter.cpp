@@ -405,6 +405,10 @@ private slots:
         const auto p = plan(writer, line, otherProfile());
         QVERIFY(p);
         line.answerDelay = 60ms; // three times the quiet time
+        // No limit a loaded machine could reach: only a writer that goes ahead sends early.
+        ProfileWriter::Timing timing = fastTiming();
+        timing.commandLimit = 30s;
+        writer.setTiming(timing);
         const auto result = run(writer, *p);
         QVERIFY(result);
         QCOMPARE(result->outcome, WriteOutcome::Confirmed);
