@@ -10,8 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
-
 Invocation::Invocation(const QCommandLineParser &parser, CommonOptions common)
     : parser(parser)
     , common(std::move(common))
@@ -62,9 +60,9 @@ bool Invocation::printJson(const QJsonValue &value, bool compact) const
 void Invocation::complain(const QString &message) const
 {
     progress.clear();
-    const QByteArray bytes = "vardexctl: " + message.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    // A message may name what others made (a device's path, a file's name): nothing in it acts on
+    // the terminal.
+    StandardOutput::writeError(terminalText("vardexctl: " + message.toUtf8() + '\n'));
 }
 
 int Invocation::fail(const Failure &failure) const
