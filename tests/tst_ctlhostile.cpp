@@ -21,15 +21,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -503,37 +499,44 @@ void CtlHostileTest::memoryFlatOverManyStatusBlocks()
     QVERIFY2(late - early < 2048, qPrintable(QStringLiteral("grew by %1 kB").arg(late - early)));
 }
 
+// Runs vardexctl to its end and follows its peak resident size (kB), which only grows: the last
+// reading before it ends is its peak over the run, give or take the last few milliseconds.
+long peakOfRun(const QStringList &arguments, CtlRun &run)
+{
+    QProcess process;
+    if (!startCtl(process, arguments))
+        return -1;
+    long peak = -1;
+    for (const QDeadlineTimer deadline(60000); process.state() != QProcess::NotRunning && !deadline.hasExpired();) {
+        peak = std::max<long>(peak, long(statusKb(process.processId(), "VmHWM")));
+        QTest::qWait(5);
+    }
+    run = finishCtl(process);
+    return peak;
+}
+
 // A controller flooding the line (100 MB of noise) while apply writes and verifies: the peak
-// resident size stays under 64 MB, and the write is still confirmed.
+// resident size stays under 64 MB, and the write is still confirmed. While send waits for the end
+// of an answer, the flood is told for what it is, and memory stays as small.
 void CtlHostileTest::floodDuringApplyStaysSmall()
 {
     SimProcess sim({"--flood-after-command", "httpurl", "--flood-bytes", "100000000"});
     const QString profile = profileOf(sim);
     QVERIFY(!profile.isEmpty());
-    const QByteArray program = VARDEX_CTL_PATH;
-    const QByteArray device = sim.devicePath().toLocal8Bit();
-    const QByteArray profileName = QFile::encodeName(profile);
-    const QByteArray out = QFile::encodeName(path("out.txt"));
-    const QByteArray err = QFile::encodeName(path("err.txt"));
-    char *const argv[] = {const_cast<char *>(program.constData()), const_cast<char *>("apply"),
-                          const_cast<char *>("-d"), const_cast<char *>(device.constData()),
-                          const_cast<char *>(profileName.constData()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    QCOMPARE(::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Measured by the system over the whole run of this one child.
-    int status = 0;
-    rusage usage{};
-    QCOMPARE(::wait4(pid, &status, 0, &usage), pid);
-    qInfo("peak resident size of apply under a 100 MB flood: %ld kB", usage.ru_maxrss);
-    QVERIFY(WIFEXITED(status));
-    QVERIFY2(WEXITSTATUS(status) == 0, contents(path("err.txt")).constData());
-    QVERIFY2(contents(path("out.txt")).contains("potwierdzone"), contents(path("out.txt")).constData());
-    QVERIFY2(usage.ru_maxrss < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(usage.ru_maxrss)));
+    CtlRun run;
+    long peak = peakOfRun({"apply", "-d", sim.devicePath(), profile}, run);
+    qInfo("peak resident size of apply under a 100 MB flood: %ld kB", peak);
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.out.contains("potwierdzone"), run.out.constData());
+    QVERIFY2(peak > 0 && peak < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(peak)));
+
+    SimProcess talker({"--flood-after-command", "version", "--flood-bytes", "100000000"});
+    peak = peakOfRun({"send", "-d", talker.devicePath(), "version"}, run);
+    qInfo("peak resident size of send under a 100 MB flood: %ld kB", peak);
+    EXPECT_STATUS(run, 5);
+    QVERIFY2(run.err.contains("nadaje bez przerwy"), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(peak > 0 && peak < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(peak)));
 }
 
 QTEST_GUILESS_MAIN(CtlHostileTest)

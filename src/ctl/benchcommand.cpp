@@ -5,6 +5,7 @@
 #include "ctl/interruption.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/profilerun.h"
+#include "ctl/standardoutput.h"
 #include "ctl/subcommands.h"
 #include "ctl/terminaltext.h"
 
@@ -18,8 +19,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <cstdio>
 
 #include <unistd.h>
 
@@ -237,8 +236,7 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
 void printUnit(const Invocation &invocation, const UnitReport &unit)
 {
     if (invocation.parser.isSet(QStringLiteral("bell"))) {
-        std::fputc('\a', stderr); // the terminal's bell: the operator need not watch the screen
-        std::fflush(stderr);
+        StandardOutput::writeError("\a"); // the terminal's bell: the operator need not watch the screen
     }
     if (invocation.common.json) {
         QJsonObject object{{QStringLiteral("unit"), unit.number},

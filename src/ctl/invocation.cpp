@@ -10,8 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
-
 Invocation::Invocation(const QCommandLineParser &parser, CommonOptions common)
     : parser(parser)
     , common(std::move(common))
@@ -63,8 +61,7 @@ void Invocation::complain(const QString &message) const
 {
     progress.clear();
     const QByteArray bytes = "vardexctl: " + message.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    StandardOutput::writeError(bytes);
 }
 
 int Invocation::fail(const Failure &failure) const
