@@ -40,21 +40,6 @@ QString outcomeName(WriteOutcome outcome)
     return {};
 }
 
-QString actionIdOf(FieldAction action)
-{
-    switch (action) {
-    case FieldAction::Write:
-        return QStringLiteral("write");
-    case FieldAction::Unchanged:
-        return QStringLiteral("unchanged");
-    case FieldAction::Skipped:
-        return QStringLiteral("skipped");
-    case FieldAction::NotWritable:
-        return QStringLiteral("not-writable");
-    }
-    return {};
-}
-
 // The controller's own name and version: as read after the write when that read came.
 QString controllerValue(const ProfileResult &result, SettingsField field)
 {
@@ -87,34 +72,6 @@ QJsonObject contextObject(const ProfileReportContext &context)
     };
 }
 } // namespace
-
-QString verdictId(FieldVerdict verdict)
-{
-    switch (verdict) {
-    case FieldVerdict::None:
-        return {};
-    case FieldVerdict::Confirmed:
-        return QStringLiteral("confirmed");
-    case FieldVerdict::Differs:
-        return QStringLiteral("differs");
-    case FieldVerdict::NoAnswer:
-        return QStringLiteral("no-answer");
-    case FieldVerdict::Uncheckable:
-        return QStringLiteral("uncheckable");
-    case FieldVerdict::Unverified:
-        return QStringLiteral("unverified");
-    case FieldVerdict::NotSent:
-        return QStringLiteral("not-sent");
-    case FieldVerdict::NotPortable:
-        return QStringLiteral("not-portable");
-    }
-    return {};
-}
-
-QString actionId(FieldAction action)
-{
-    return actionIdOf(action);
-}
 
 QString outcomeId(WriteOutcome outcome)
 {
@@ -163,7 +120,7 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
         const FieldResult r = fieldOutcome(result, fp.field);
         QJsonObject row{
             {QStringLiteral("field"), QString::fromLatin1(settingsField(fp.field).name)},
-            {QStringLiteral("action"), actionIdOf(fp.action)},
+            {QStringLiteral("action"), actionId(fp.action)},
             {QStringLiteral("actionText"), actionName(fp.action)},
             {QStringLiteral("now"), shownValue(fp.field, fp.current)},
             {QStringLiteral("profile"), shownValue(fp.field, fp.wanted)},

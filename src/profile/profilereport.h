@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profile/profileverdict.h"
+#include "profile/profiletexts.h"
 #include "profile/profilewriter.h"
 
 #include <QByteArray>
@@ -43,8 +43,7 @@ QJsonObject unwrittenReportObject(const ProfileReportContext &context, const QSt
 // What programs read: every enumerated value as a stable ASCII identifier ("write",
 // "confirmed", "not-portable", "device-lost"); the Polish text a person reads goes beside it under
 // a key of its own ("actionText", "resultText", "message").
-QString actionId(FieldAction action);
-QString verdictId(FieldVerdict verdict);
+// (actionId and verdictId are in profiletexts.h, beside the words they stand for.)
 QString outcomeId(WriteOutcome outcome);
 // The fields that failed, each as {"field", "result", "resultText"}.
 QJsonArray failingJson(const QList<FailingField> &failing);
