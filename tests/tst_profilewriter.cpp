@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -404,6 +405,10 @@ private slots:
         const auto p = plan(writer, line, otherProfile());
         QVERIFY(p);
         line.answerDelay = 60ms; // three times the quiet time
+        // No limit a loaded machine could reach: only a writer that goes ahead sends early.
+        ProfileWriter::Timing timing = fastTiming();
+        timing.commandLimit = 30s;
+        writer.setTiming(timing);
         const auto result = run(writer, *p);
         QVERIFY(result);
         QCOMPARE(result->outcome, WriteOutcome::Confirmed);
@@ -521,8 +526,19 @@ private slots:
         QCOMPARE(json.value(u"port").toObject().value(u"usb").toObject().value(u"serialNumber").toString(),
                  QStringLiteral("A1"));
         const QJsonObject url = json.value(u"fields").toArray().at(SettingsRecord::index(F::HTTPURL)).toObject();
-        QCOMPARE(url.value(u"action").toString(), QStringLiteral("zapisz"));
-        QCOMPARE(url.value(u"result").toString(), QStringLiteral("potwierdzone"));
+        // Identifiers for programs, the Polish words beside them for people.
+        QCOMPARE(url.value(u"action").toString(), QStringLiteral("write"));
+        QCOMPARE(url.value(u"actionText").toString(), QStringLiteral("zapisz"));
+        QCOMPARE(url.value(u"result").toString(), QStringLiteral("confirmed"));
+        QCOMPARE(url.value(u"resultText").toString(), QStringLiteral("potwierdzone"));
+        QCOMPARE(json.value(u"verdict").toString(), QStringLiteral("pass"));
+        QCOMPARE(json.value(u"failing").toArray(), QJsonArray());
+        // The time with its offset from UTC, so that a report read elsewhere tells the moment.
+        const QString time = json.value(u"time").toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"))
+                     .match(time)
+                     .hasMatch(),
+                 qPrintable(time));
     }
 };
 

@@ -293,6 +293,16 @@ TEST(SettingsDocument, ForeignMalformedAndOtherVersionFilesAreRefused)
     EXPECT_TRUE(parseSettingsDocument(good).snapshot);
 }
 
+// The JSON reader looks one byte past a text ending in CR to place its error: what lies there
+// in memory may not change the verdict.
+TEST(SettingsDocument, ReasonDependsOnlyOnTheTextGiven)
+{
+    const QByteArray crThenLf = "{\"format\": 1,\r\n";
+    const QString alone = parseSettingsDocument(QByteArray("{\"format\": 1,\r")).error;
+    EXPECT_EQ(parseSettingsDocument(QByteArrayView(crThenLf).chopped(1)).error.toStdString(), alone.toStdString());
+    EXPECT_TRUE(alone.contains(QStringLiteral("w wierszu 2, kolumnie 1"))) << qPrintable(alone);
+}
+
 // Hostile files through the one loader that the overview, vardexctl and the simulator read
 // with: each is refused with its reason, or read when it is a document after all.
 TEST(SettingsDocument, HostileFilesAreRefusedWithAReason)

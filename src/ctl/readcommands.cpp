@@ -83,7 +83,9 @@ int runPorts(Invocation &invocation)
             if (!port.manufacturer.isEmpty() || !port.description.isEmpty())
                 line += QStringLiteral("  ") + QStringList{port.manufacturer, port.description}.join(u' ').trimmed();
         }
-        invocation.print(line + u'\n');
+        // The USB strings (and the path) come from the device: nothing in them acts on the terminal.
+        if (!invocation.write(terminalText((line + u'\n').toUtf8())))
+            break;
     }
     return 0;
 }

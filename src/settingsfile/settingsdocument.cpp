@@ -242,8 +242,11 @@ ParsedSettings parseSettingsDocument(QByteArrayView json)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
+    // jsoncpp looks one byte past the end when it places an error after a CR at the very end:
+    // give it text that ends in the NUL a QByteArray always keeps there.
+    const QByteArray text = json.toByteArray();
     try {
-        if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors))
+        if (!reader->parse(text.constData(), text.constData() + text.size(), &root, &errors))
             return syntaxError(errors);
         return documentOf(root);
     } catch (const Json::Exception &) {
