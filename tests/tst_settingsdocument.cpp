@@ -154,6 +154,35 @@ TEST(SettingsDocument, SaveAndLoadKeepEveryByte)
     EXPECT_TRUE(json.contains(R"("hex": "4b6f74b36f776e6961")"));
     EXPECT_TRUE(json.contains(R"("readAt": "2026-12-16T10:16:40.123+01:00")"));
     EXPECT_TRUE(json.contains(R"("format": "VardexTools-settings")"));
+    // No number list was read: the document says nothing of one.
+    EXPECT_TRUE(json.contains(R"("version": 1)"));
+    EXPECT_FALSE(json.contains("numbers"));
+    EXPECT_FALSE(loaded.snapshot->numbers);
+}
+
+// The number list goes into the document slot by slot, blank slots and bytes outside UTF-8 kept,
+// and comes back as it was; a list of another length is another list.
+TEST(SettingsDocument, NumberListRoundTripsInTheSecondVersion)
+{
+    const QList<QByteArrayList> lists = {
+        {"+48600100200", "", " ", "\xb3\xf3" "d\xbc", "+48 600 300 400"},
+        {},
+        QByteArrayList(8),
+    };
+    for (const QByteArrayList &numbers : lists) {
+        SettingsSnapshot snapshot = snapshotOf(simulatorSettings());
+        snapshot.numbers = numbers;
+        const QByteArray json = settingsDocument(snapshot, QStringLiteral("VardexTools 2.0"));
+        EXPECT_TRUE(json.contains(R"("version": 2)"));
+        const ParsedSettings parsed = parseSettingsDocument(json);
+        ASSERT_TRUE(parsed.snapshot) << qPrintable(parsed.error);
+        EXPECT_EQ(parsed.snapshot->numbers, numbers);
+        expectSameValues(parsed.snapshot->values, snapshot.values);
+    }
+    EXPECT_EQ(differingSlots({"1", "2", ""}, {"1", "3", ""}), QList<int>{2});
+    EXPECT_EQ(differingSlots({"1", "2"}, {"1", "2", ""}), QList<int>{3});
+    EXPECT_EQ(differingSlots({"1", "2", "3"}, {"1"}), (QList<int>{2, 3}));
+    EXPECT_EQ(differingSlots({"", " "}, {"", " "}), QList<int>{});
 }
 
 TEST(SettingsDocument, FileIsForTheOwnerOnlyEvenWhenItReplacesAnother)
@@ -248,8 +277,21 @@ TEST(SettingsDocument, ForeignMalformedAndOtherVersionFilesAreRefused)
         {"console log", "name=Kotłownia\r\nOK\r\n", foreign + "błąd składni JSON"},
         {"array", "[1, 2]", foreign + "brak oznaczenia formatu"},
         {"other program's JSON", R"({"name": "x"})", foreign + "brak oznaczenia formatu"},
-        {"newer version", edited(R"("version": 1)", R"("version": 2)"),
-         "Plik zapisano w formacie ustawień w wersji 2, a ten program zna tylko wersję 1."},
+        {"newer version", edited(R"("version": 1)", R"("version": 3)"),
+         "Plik zapisano w formacie ustawień w wersji 3, a ten program zna tylko wersje od 1 do 2."},
+        {"version 0", edited(R"("version": 1)", R"("version": 0)"), "w wersji 0, a ten program"},
+        {"numbers in version 1", edited(R"("fields")", R"("numbers": [], "fields")"),
+         foreign + "lista numerów „numbers” w pliku wersji 1"},
+        {"version 2 without numbers", edited(R"("version": 1)", R"("version": 2)"),
+         foreign + "brak listy numerów „numbers”"},
+        {"numbers not a list", edited(R"("version": 1)", R"("version": 2, "numbers": {"1": "x"})"),
+         foreign + "brak listy numerów „numbers”"},
+        {"a number not text", edited(R"("version": 1)", R"("version": 2, "numbers": ["1", 2])"),
+         foreign + "niepoprawna wartość numeru 2"},
+        {"a number too long", edited(R"("version": 1)", "\"version\": 2, \"numbers\": [\"" + QByteArray(65, '1') + "\"]"),
+         foreign + "numer 1 jest dłuższy niż 64 bajtów"},
+        {"too many slots", edited(R"("version": 1)", "\"version\": 2, \"numbers\": [" + QByteArray("\"\",").repeated(64) + "\"\"]"),
+         foreign + "lista numerów ma więcej niż 64 pozycji"},
         {"no version", edited(R"("version": 1)", R"("versionX": 1)"), "w wersji nieznanej"},
         {"no time of reading", edited(R"("readAt")", R"("readAtX")"),
          foreign + "brak poprawnego czasu odczytu"},

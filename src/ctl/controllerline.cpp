@@ -229,6 +229,21 @@ std::optional<Failure> ControllerLine::readSettings(SettingsRecord &settings)
     return std::nullopt;
 }
 
+std::optional<Failure> ControllerLine::readNumbers(QByteArrayList &numbers)
+{
+    bool came = false;
+    QByteArrayList last;
+    const auto connection = connect(&m_router, &ReplyRouter::numbersRead, this, [&](const QList<QByteArray> &list) {
+        last = list;
+        came = true;
+    });
+    auto failed = request(numberListReadCommand(), [&] { return came; }, QStringLiteral("odczyt listy numerów"));
+    disconnect(connection);
+    if (!failed)
+        numbers = last;
+    return failed;
+}
+
 std::optional<Failure> ControllerLine::readStatus(QList<QByteArray> &fields)
 {
     const int before = m_statusReads;

@@ -46,6 +46,8 @@ public:
 
     // Requests a settings dump and waits for it: never the copy the router held before.
     std::optional<Failure> readSettings(SettingsRecord &settings);
+    // Requests the number list ("numread=1") and waits for it: every slot as it came.
+    std::optional<Failure> readNumbers(QByteArrayList &numbers);
     // Requests the status block and waits for it.
     std::optional<Failure> readStatus(QList<QByteArray> &fields);
     // Writes one device command (CR LF added) and collects what the controller sends until the

@@ -99,8 +99,17 @@ int runRead(Invocation &invocation)
     SettingsSnapshot snapshot;
     if (auto failed = invocation.openAndRead(line, snapshot.values))
         return invocation.fail(*failed);
+    invocation.progress.step(QStringLiteral("Odczyt listy numerów z %1…").arg(line.devicePath()));
+    QByteArrayList numbers;
+    if (auto failed = line.readNumbers(numbers))
+        return invocation.fail(*failed);
+    snapshot.numbers = numbers;
     snapshot.readAt = QDateTime::currentDateTime();
-    if (const QString note = CtlHistory(invocation, history).recordRead(line.devicePath(), snapshot); !note.isEmpty())
+    // apply and bench read no number list: the history keeps the settings alone, so that a unit's
+    // version does not change with what was read of it.
+    SettingsSnapshot kept = snapshot;
+    kept.numbers.reset();
+    if (const QString note = CtlHistory(invocation, history).recordRead(line.devicePath(), kept); !note.isEmpty())
         invocation.complain(note);
 
     const QString output = invocation.parser.value(QStringLiteral("output"));
