@@ -9,6 +9,7 @@
 #include "ctl/subcommands.h"
 #include "ctl/terminaltext.h"
 
+#include "core/isotime.h"
 #include "core/settingstext.h"
 #include "files/newfile.h"
 #include "profile/profiletexts.h"
