@@ -3,6 +3,7 @@
 // heap a full day takes against the history's stated bound. Measured on the history alone and
 // through the chart window (history, series of the shown readings, painting).
 #include "chart/chartwindow.h"
+#include "chart/plotdata.h"
 #include "chart/readingssession.h"
 #include "chart/readinghistory.h"
 #include "scripteddialogs.h"
@@ -69,6 +70,25 @@ void BM_HistoryAppend(benchmark::State &state)
         state.SkipWithError("the history took more heap than its bound");
 }
 
+// What one reading's line is made of over a day at one sample a second, thinned to a plot 800
+// pixels wide: every sample read once.
+void BM_PlotSegmentsDay(benchmark::State &state)
+{
+    ReadingHistory history;
+    for (qint64 second = 0; second < kDay; ++second)
+        history.append(kStart + second * kSecond, statusFields(second));
+    const qint64 to = history.newest().msecsSinceEpoch;
+    qsizetype points = 0;
+    for (auto _ : state) {
+        const auto pieces = plotSegments(history, 12, to - kDay * kSecond, to, 800, false);
+        points = 0;
+        for (const auto &piece : pieces)
+            points += piece.size();
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["points"] = double(points);
+}
+
 // The window shown with its readings at start (Vin, DTH t, DS1, DS2), following the newest sample
 // over the span chosen; each block is taken in and drawn before the next.
 void chartSample(benchmark::State &state, int spanChoice)
@@ -106,6 +126,7 @@ void BM_ChartSample24Hours(benchmark::State &state)
 }
 
 BENCHMARK(BM_HistoryAppend)->Apply(fillSizes);
+BENCHMARK(BM_PlotSegmentsDay)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartSample5Minutes)->Apply(fillSizes)->Iterations(300)->Unit(benchmark::kMicrosecond);
 // A day of samples drawn over the whole day against the last minute of them.
 BENCHMARK(BM_ChartSample1Minute)->Arg(kDay)->Iterations(300)->Unit(benchmark::kMillisecond);

@@ -95,7 +95,7 @@ void Controller::restoreFactorySettings()
     // A locked controller keeps the code it was started with.
     if (m_lockCode)
         setSetting(SettingsField::CODE, *m_lockCode);
-    m_numbers = {};
+    m_numbers = QByteArrayList(kNumberSlots);
     m_numbers[0] = "+48600100200";
     m_numbers[1] = "+48600300400";
 }
@@ -448,7 +448,7 @@ QByteArray Controller::storeNumber(const QByteArray &arguments)
     const qsizetype colon = arguments.indexOf(':');
     bool ok = false;
     const int slot = arguments.left(colon).toInt(&ok);
-    if (colon < 0 || !ok || slot < 1 || slot > kNumberSlots)
+    if (colon < 0 || !ok || slot < 1 || slot > m_numbers.size())
         return line("ERROR: bad slot");
     m_numbers[slot - 1] = arguments.mid(colon + 1);
     return kOk.toByteArray();
@@ -499,7 +499,7 @@ QByteArray Controller::statusBlock() const
 
 QByteArray Controller::numberList() const
 {
-    return formatBlock(kNumberList, QList<QByteArray>(m_numbers.begin(), m_numbers.end()));
+    return formatBlock(kNumberList, m_numbers);
 }
 
 QByteArray Controller::analogText(AnalogChannel channel) const

@@ -3,6 +3,7 @@
 #include "core/settingsrecord.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QList>
 #include <QRandomGenerator>
@@ -28,6 +29,8 @@ public:
     // Starts from these settings instead of the factory ones (a saved settings document). A locked
     // controller keeps the code it was started with.
     void loadSettings(const SettingsRecord &settings);
+    // Starts from this number list (any number of slots) instead of the factory one.
+    void loadNumbers(const QByteArrayList &numbers) { m_numbers = numbers; }
 
     // A fault for tests of verification: one command word (such as "httpurl") is answered "OK"
     // and not applied (Ignore), or applied with the last character of its value changed (Alter).
@@ -95,7 +98,7 @@ private:
     std::array<QByteArray, kSettingsFieldCount> m_settings;
     std::array<bool, kOutputCount> m_outputs{};
     std::array<bool, kInputCount> m_inputs{};
-    std::array<QByteArray, kNumberSlots> m_numbers;
+    QByteArrayList m_numbers; // kNumberSlots unless loaded otherwise
     std::array<Analog, kAnalogCount> m_analog{};
     std::array<double, kSensorCount> m_sensors{};
     QList<PendingRestore> m_pendingRestores;

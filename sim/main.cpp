@@ -51,7 +51,7 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
                                      QStringLiteral("Log every command on stderr."));
     const QCommandLineOption settings(
         QStringLiteral("settings"),
-        QStringLiteral("Start from the settings in FILE, a document saved by the settings overview."),
+        QStringLiteral("Start from the settings in FILE, a document saved by the settings overview (and from its number list, when it has one)."),
         QStringLiteral("FILE"));
     const QCommandLineOption ignore(
         QStringLiteral("ignore-command"),
@@ -108,6 +108,7 @@ std::optional<Options> parseOptions(const QCoreApplication &app)
             return std::nullopt;
         }
         options.simulator.settings = parsed.snapshot->values;
+        options.simulator.numbers = parsed.snapshot->numbers;
     }
     if (parser.isSet(ignore) && parser.isSet(alter)) {
         std::fprintf(stderr, "vardex-sim: --ignore-command and --alter-command exclude each other\n");

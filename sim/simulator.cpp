@@ -26,6 +26,8 @@ Simulator::Simulator(const SimulatorOptions &options, QObject *parent)
 {
     if (options.settings)
         m_controller.loadSettings(*options.settings);
+    if (options.numbers)
+        m_controller.loadNumbers(*options.numbers);
     if (!options.tamperedWord.isEmpty())
         m_controller.tamperWith(options.tamperedWord, options.tamper);
     m_ticker.setInterval(kTickPeriod);

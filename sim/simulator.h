@@ -21,6 +21,7 @@ struct SimulatorOptions {
     quint32 seed = 1;
     bool verbose = false; // log every command on stderr
     std::optional<SettingsRecord> settings; // start from these instead of the factory settings
+    std::optional<QByteArrayList> numbers;  // and from this number list
     QByteArray tamperedWord;               // a command word to ignore or alter (Controller::tamperWith)
     Controller::Tamper tamper = Controller::Tamper::Ignore;
     QByteArray floodWord;  // once a command holding this word arrives, send floodBytes of noise

@@ -283,25 +283,31 @@ void ConsoleTest::shownAndCopiedText_data()
 {
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("copied"); // empty: as shown
     using L = QList<QByteArray>;
     QTest::addRow("CR LF and a lone CR are one break each")
-        << L{"name=X\r", "\nok\rnext"} << QStringLiteral("name=X\nok\nnext");
+        << L{"name=X\r", "\nok\rnext"} << QStringLiteral("name=X\nok\nnext") << QString();
     QTest::addRow("a letter split across reads shows whole")
-        << L{"\xc5", "\xbc\xc3\xb3\xc5", "\x82w"} << QStringLiteral("żółw");
+        << L{"\xc5", "\xbc\xc3\xb3\xc5", "\x82w"} << QStringLiteral("żółw") << QString();
     QTest::addRow("invalid bytes as replacement characters")
-        << L{"a\xff\xc5", "b\r\n\x80"} << QStringLiteral("a\uFFFD\uFFFDb\n\uFFFD");
-    QTest::addRow("a letter not yet complete waits") << L{"ok\xc5"} << QStringLiteral("ok");
+        << L{"a\xff\xc5", "b\r\n\x80"} << QStringLiteral("a\uFFFD\uFFFDb\n\uFFFD") << QString();
+    QTest::addRow("a letter not yet complete waits") << L{"ok\xc5"} << QStringLiteral("ok") << QString();
     QTest::addRow("a line ending in half a letter shows it replaced")
-        << L{"ok\xc5", "\r\nnext\xe2\x82\n"} << QStringLiteral("ok\uFFFD\nnext\uFFFD\uFFFD\n");
+        << L{"ok\xc5", "\r\nnext\xe2\x82\n"} << QStringLiteral("ok\uFFFD\nnext\uFFFD\uFFFD\n") << QString();
     QTest::addRow("a byte-order mark is a character") << L{"\xef\xbb\xbf"
                                                            "A"}
-                                                      << QStringLiteral("\uFEFFA");
+                                                      << QStringLiteral("\uFEFFA") << QString();
+    // Drawn as U+FFFD, never obeyed; copied as they came.
+    QTest::addRow("C1 controls and bidirectional overrides are not obeyed")
+        << L{"a\xc2\x9b" "2J \xe2\x80\xae" "cba\xe2\x81\xa6"} << QStringLiteral("a\uFFFD2J \uFFFDcba\uFFFD")
+        << QStringLiteral("a\u009B2J \u202Ecba\u2066");
 }
 
 void ConsoleTest::shownAndCopiedText()
 {
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QString, shown);
+    QFETCH(QString, copied);
     ShownWindow f;
     QVERIFY(f.start());
     QByteArray all;
@@ -311,7 +317,7 @@ void ConsoleTest::shownAndCopiedText()
     }
     QCOMPARE(f.window->consoleBuffer().bytes(), all);
     QTRY_COMPARE(f.view->visibleText(), shown + u'\n');
-    QCOMPARE(f.copyAll(), shown);
+    QCOMPARE(f.copyAll(), copied.isEmpty() ? shown : copied);
 }
 
 void ConsoleTest::looksAndStaysReadOnly()

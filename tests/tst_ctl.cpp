@@ -194,6 +194,21 @@ void CtlTest::readWritesDocumentForOwnerOnly()
     QVERIFY2(saved.snapshot, qPrintable(saved.error));
     QCOMPARE(saved.snapshot->values.text(SettingsField::NAME), QStringLiteral("Kotłownia"));
     QCOMPARE(saved.snapshot->values.value(SettingsField::PIN), QByteArray("1111"));
+    // The number list read after the settings, every slot as the list shows it: a blank slot as
+    // one space, the last one as it came.
+    const QByteArrayList numbers{"+48600100200", "+48600300400", " ", " ", " ", " ", " ", ""};
+    QCOMPARE(saved.snapshot->numbers, numbers);
+    // A simulator started from the document holds its numbers: a read of it saves them again.
+    {
+        SettingsSnapshot changed = *saved.snapshot;
+        changed.numbers = QByteArrayList{"+48111", " ", "+48333"};
+        const QString startFrom = m_dir->filePath(QStringLiteral("start.json"));
+        QVERIFY(!saveSettingsDocument(startFrom, changed, QStringLiteral("test")));
+        SimProcess second({"--settings", startFrom});
+        const QString again = m_dir->filePath(QStringLiteral("again.json"));
+        EXPECT_STATUS(runCtl({"read", "-d", second.devicePath(), "-o", again}), 0);
+        QCOMPARE(loadSettingsDocument(again).snapshot->numbers, changed.numbers);
+    }
 
     // Standard output redirected by the shell to a file: made the owner's alone as well.
     const QString redirected = m_dir->filePath(QStringLiteral("b.json"));

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -20,15 +21,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -127,6 +124,7 @@ private slots:
     void codeFile();
     void controllerTextShownVisibly_data();
     void controllerTextShownVisibly();
+    void jsonEscapesWhatATerminalWouldObey();
     void watchRowsShowControlsVisibly();
     void relativeDeviceAndPolishReasons();
     void memoryFlatOverManyStatusBlocks();
@@ -211,7 +209,7 @@ void CtlHostileTest::reportsFolderCheckedBeforeAnyDevice()
     Pty pty;
     QProcess process;
     QVERIFY(startCtl(process, {command, "-d", pty.slavePath(), profile, option, m_dir->filePath(where)}));
-    const CtlRun run = finishCtl(process, 5000);
+    const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, 2);
     QVERIFY2(run.err.contains("Nie można zapisywać w folderze"), run.err.constData());
     QCOMPARE(pty.readWritten(100), QByteArray());
@@ -259,7 +257,7 @@ void CtlHostileTest::watchEndsOnAWholeRow()
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     QVERIFY(startCtl(process, {"status", "--watch", "0.2", "-d", sim.devicePath()}));
-    const CtlRun run = finishCtl(process, 10000);
+    const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, 4);
     QVERIFY2(run.err.endsWith("Nie można pisać na standardowe wyjście: plik jest za duży.\n"), run.err.constData());
     const QByteArray written = contents(file);
@@ -300,7 +298,8 @@ void CtlHostileTest::blockedOutputEndsAtASignal()
     QTest::qWait(100);
     QCOMPARE(process.state(), QProcess::Running);
     ::kill(pid_t(process.processId()), signal);
-    const CtlRun run = finishCtl(process, 1000);
+    // Ends at once; the bound only tells that from hanging for good, on a loaded machine too.
+    const CtlRun run = finishCtl(process, 5000);
     EXPECT_STATUS(run, 130);
     QVERIFY2(run.err.contains("Przerwano"), run.err.constData());
 }
@@ -345,7 +344,7 @@ void CtlHostileTest::codeFile()
     SimProcess sim(locked ? QStringList{"--code", "4321"} : QStringList{});
     QProcess process;
     QVERIFY(startCtl(process, {"send", "-d", sim.devicePath(), "--code-file", file, "name?"}));
-    const CtlRun run = finishCtl(process, 3000);
+    const CtlRun run = finishCtl(process);
     EXPECT_STATUS(run, status);
     if (!said.isEmpty())
         QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
@@ -390,6 +389,23 @@ void CtlHostileTest::controllerTextShownVisibly()
     QCOMPARE(shown, raw ? answer
                         : QByteArray("\\x1b]0;przejete\\x07\\x1b[31m\\x1b[2J\\u009b6n\\u202ecba\r\n"
                                      "Kotłownia\\x09ok\nnad\\x0dpisane\\x7f\\xff\r\n"));
+}
+
+// --json gives the answer whole, with every control escaped in the JSON text (the C0 ones by the
+// writer, C1 and bidirectional overrides as \u escapes too).
+void CtlHostileTest::jsonEscapesWhatATerminalWouldObey()
+{
+    const QByteArray answer = "\x1b[2J\xc2\x9b" "6n\xe2\x80\xae" "cba\xe2\x81\xa6\r\n";
+    Pty pty;
+    QProcess process;
+    QVERIFY(startCtl(process, {"send", "-d", pty.slavePath(), "--settle", "100", "--json", "version"}));
+    QCOMPARE(pty.waitForWritten(9), QByteArray("version\r\n"));
+    pty.write(answer);
+    const CtlRun run = finishCtl(process);
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.out.contains(R"("\u001b[2J\u009b6n\u202ecba\u2066\r\n")"), run.out.constData());
+    QCOMPARE(QJsonDocument::fromJson(run.out).array().at(0)[QStringLiteral("answer")].toString(),
+             QString::fromUtf8(answer));
 }
 
 // The same for the readings status prints: once, as the status grid draws controls, and watched,
@@ -443,6 +459,11 @@ void CtlHostileTest::relativeDeviceAndPolishReasons()
     run = finishCtl(missing);
     EXPECT_STATUS(run, 3);
     QCOMPARE(run.err, QByteArray("vardexctl: Nie można otworzyć urządzenia simC.\nNie ma takiego urządzenia.\n"));
+
+    // A name holding an escape is told with the escape shown.
+    run = runCtl({"send", "-d", "/tmp/sim\x1b]0;x\x07", "name?"});
+    EXPECT_STATUS(run, 3);
+    QVERIFY2(run.err.startsWith("vardexctl: Nie można otworzyć urządzenia /tmp/sim\\x1b]0;x\\x07."), run.err.constData());
 }
 
 // A day of status --watch, compressed: 100,000 status blocks as fast as the line takes them. What
@@ -466,7 +487,7 @@ void CtlHostileTest::memoryFlatOverManyStatusBlocks()
             }
         }
         const QByteArray shown = "\"" + marker + "\"";
-        for (int i = 0; i < 50 && !watch.peek(1 << 24).contains(shown); ++i) {
+        for (const QDeadlineTimer deadline(60000); !watch.peek(1 << 24).contains(shown) && !deadline.hasExpired();) {
             pty.write(statusBlock(marker));
             QTest::qWait(100);
         }
@@ -483,37 +504,44 @@ void CtlHostileTest::memoryFlatOverManyStatusBlocks()
     QVERIFY2(late - early < 2048, qPrintable(QStringLiteral("grew by %1 kB").arg(late - early)));
 }
 
+// Runs vardexctl to its end and follows its peak resident size (kB), which only grows: the last
+// reading before it ends is its peak over the run, give or take the last few milliseconds.
+long peakOfRun(const QStringList &arguments, CtlRun &run)
+{
+    QProcess process;
+    if (!startCtl(process, arguments))
+        return -1;
+    long peak = -1;
+    for (const QDeadlineTimer deadline(60000); process.state() != QProcess::NotRunning && !deadline.hasExpired();) {
+        peak = std::max<long>(peak, long(statusKb(process.processId(), "VmHWM")));
+        QTest::qWait(5);
+    }
+    run = finishCtl(process);
+    return peak;
+}
+
 // A controller flooding the line (100 MB of noise) while apply writes and verifies: the peak
-// resident size stays under 64 MB, and the write is still confirmed.
+// resident size stays under 64 MB, and the write is still confirmed. While send waits for the end
+// of an answer, the flood is told for what it is, and memory stays as small.
 void CtlHostileTest::floodDuringApplyStaysSmall()
 {
     SimProcess sim({"--flood-after-command", "httpurl", "--flood-bytes", "100000000"});
     const QString profile = profileOf(sim);
     QVERIFY(!profile.isEmpty());
-    const QByteArray program = VARDEX_CTL_PATH;
-    const QByteArray device = sim.devicePath().toLocal8Bit();
-    const QByteArray profileName = QFile::encodeName(profile);
-    const QByteArray out = QFile::encodeName(path("out.txt"));
-    const QByteArray err = QFile::encodeName(path("err.txt"));
-    char *const argv[] = {const_cast<char *>(program.constData()), const_cast<char *>("apply"),
-                          const_cast<char *>("-d"), const_cast<char *>(device.constData()),
-                          const_cast<char *>(profileName.constData()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    QCOMPARE(::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Measured by the system over the whole run of this one child.
-    int status = 0;
-    rusage usage{};
-    QCOMPARE(::wait4(pid, &status, 0, &usage), pid);
-    qInfo("peak resident size of apply under a 100 MB flood: %ld kB", usage.ru_maxrss);
-    QVERIFY(WIFEXITED(status));
-    QVERIFY2(WEXITSTATUS(status) == 0, contents(path("err.txt")).constData());
-    QVERIFY2(contents(path("out.txt")).contains("potwierdzone"), contents(path("out.txt")).constData());
-    QVERIFY2(usage.ru_maxrss < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(usage.ru_maxrss)));
+    CtlRun run;
+    long peak = peakOfRun({"apply", "-d", sim.devicePath(), profile}, run);
+    qInfo("peak resident size of apply under a 100 MB flood: %ld kB", peak);
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.out.contains("potwierdzone"), run.out.constData());
+    QVERIFY2(peak > 0 && peak < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(peak)));
+
+    SimProcess talker({"--flood-after-command", "version", "--flood-bytes", "100000000"});
+    peak = peakOfRun({"send", "-d", talker.devicePath(), "version"}, run);
+    qInfo("peak resident size of send under a 100 MB flood: %ld kB", peak);
+    EXPECT_STATUS(run, 5);
+    QVERIFY2(run.err.contains("nadaje bez przerwy"), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(peak > 0 && peak < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(peak)));
 }
 
 QTEST_GUILESS_MAIN(CtlHostileTest)

@@ -298,6 +298,17 @@ void CtlProfileTest::unportableFieldIsToldAndMayBeSkipped()
                                   "Potwierdzone: VINHIS, HTTPURL.\n"),
              run.out.constData());
 
+    // For programs: the field and an identifier, the Polish words beside them.
+    run = runCtl({"apply", profile, "-d", sim.devicePath(), "--json"});
+    EXPECT_STATUS(run, 1);
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(json[QStringLiteral("verdict")].toString(), QStringLiteral("fail"));
+    QCOMPARE(json[QStringLiteral("exitStatus")].toInt(), 1);
+    QCOMPARE(json[QStringLiteral("failing")].toArray(),
+             (QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("TIME")},
+                                     {QStringLiteral("result"), QStringLiteral("not-portable")},
+                                     {QStringLiteral("resultText"), QStringLiteral("niezgodne z profilem")}}}));
+
     run = runCtl({"apply", profile, "-d", sim.devicePath(), "--skip", "time"});
     EXPECT_STATUS(run, 0);
     QVERIFY2(run.out.endsWith("Nic nie wymagało zapisu.\n"), run.out.constData());
@@ -439,7 +450,11 @@ void CtlProfileTest::benchWaitsForAHeldPort()
     const QJsonObject unitResult = QJsonDocument::fromJson(lines[0]).object();
     QCOMPARE(unitResult[QStringLiteral("device")].toString(), link);
     QCOMPARE(unitResult[QStringLiteral("result")].toString(), QStringLiteral("PASS"));
+    QCOMPARE(unitResult[QStringLiteral("outcome")].toString(), QStringLiteral("confirmed"));
+    QCOMPARE(unitResult[QStringLiteral("failing")].toArray(), QJsonArray());
+    QCOMPARE(unitResult[QStringLiteral("exitStatus")].toInt(-1), 0);
     QCOMPARE(unitResult[QStringLiteral("name")].toString(), QStringLiteral("Inna"));
+    QCOMPARE(QJsonDocument::fromJson(lines[1])[QStringLiteral("exitStatus")].toInt(-1), 0);
     QCOMPARE(QJsonDocument::fromJson(lines[1])[QStringLiteral("summary")].toObject(),
              (QJsonObject{{QStringLiteral("units"), 1},
                           {QStringLiteral("passed"), 1},
@@ -479,6 +494,7 @@ void CtlProfileTest::benchReportsEveryUnit()
     const QRegularExpression name(QStringLiteral("^\\d{8}-\\d{6}-u0(\\d)-(PASS|FAIL)-unit(\\d)\\.json$"));
     const QStringList verdicts{"FAIL", "FAIL", "PASS"};
     const QStringList outcomes{"login-failed", "device-error", "confirmed"};
+    const int statuses[] = {6, 3, 0}; // as apply would exit
     QCOMPARE(files.size(), 3);
     for (int i = 0; i < 3; ++i) {
         const QRegularExpressionMatch match = name.match(files[i].fileName());
@@ -490,6 +506,8 @@ void CtlProfileTest::benchReportsEveryUnit()
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
         QCOMPARE(report[QStringLiteral("outcome")].toString(), outcomes[i]);
+        QCOMPARE(report[QStringLiteral("verdict")].toString(), i == 2 ? QStringLiteral("pass") : QStringLiteral("fail"));
+        QCOMPARE(report[QStringLiteral("exitStatus")].toInt(-1), statuses[i]);
         QCOMPARE(report[QStringLiteral("profile")][QStringLiteral("file")].toString(), m_profile);
     }
 }

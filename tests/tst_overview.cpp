@@ -287,15 +287,15 @@ void OverviewTest::refusedFileLeavesTheComparisonAsItWas_data()
     QTest::addColumn<QString>("reason");
     QTest::addRow("malformed") << QByteArray("{\"format\": \"VardexTools-settings\", ")
                                << QStringLiteral("To nie jest plik ustawień VardexTools: błąd składni JSON");
-    QTest::addRow("other version") << QByteArray(R"({"format": "VardexTools-settings", "version": 2})")
+    QTest::addRow("other version") << QByteArray(R"({"format": "VardexTools-settings", "version": 3})")
                                    << QStringLiteral(
-                                          "Plik zapisano w formacie ustawień w wersji 2, a ten program "
-                                          "zna tylko wersję 1.");
+                                          "Plik zapisano w formacie ustawień w wersji 3, a ten program "
+                                          "zna tylko wersje od 1 do 2.");
     QTest::addRow("nested too deep") << QByteArray(1001, '[') + QByteArray(1001, ']')
                                      << QStringLiteral("Plik ustawień jest zagnieżdżony zbyt głęboko");
     QTest::addRow("byte-order mark before another format")
-        << QByteArray("\xef\xbb\xbf{\"format\": \"VardexTools-settings\", \"version\": 2}")
-        << QStringLiteral("w wersji 2");
+        << QByteArray("\xef\xbb\xbf{\"format\": \"VardexTools-settings\", \"version\": 3}")
+        << QStringLiteral("w wersji 3");
 }
 
 void OverviewTest::refusedFileLeavesTheComparisonAsItWas()

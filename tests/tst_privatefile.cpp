@@ -146,7 +146,7 @@ TEST(WriteError, SaysWhatTheSystemSaidAndKeepsTheOldFile)
     underFileSizeLimit([&] { failure = writePrivateFile(path, QByteArray(64 * 1024, 'x')); });
 
     ASSERT_TRUE(failure);
-    EXPECT_EQ(*failure, QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_EQ(*failure, QStringLiteral("Nie można zapisać pliku %1: plik jest za duży.").arg(path));
     EXPECT_EQ(contents(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no half-written file left behind
 

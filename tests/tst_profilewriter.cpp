@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -71,8 +72,10 @@ ProfileWriter::Timing fastTiming()
 {
     ProfileWriter::Timing timing;
     timing.quietTime = 20ms;
-    timing.commandLimit = 500ms;
-    timing.readLimit = 500ms;
+    // Limits well above what an answer takes on a loaded machine: only the tests of a silent
+    // controller wait for them.
+    timing.commandLimit = 2000ms;
+    timing.readLimit = 2000ms;
     timing.loginLimit = 2000ms;
     return timing;
 }
@@ -115,7 +118,7 @@ private:
     {
         QSignalSpy read(&writer, &ProfileWriter::currentRead);
         writer.readCurrent();
-        if (!read.wait(2000))
+        if (!read.wait(10000))
             return std::nullopt;
         line.takeSent();
         return makeProfilePlan(read.first().first().value<SettingsRecord>(), profile, choices);
@@ -280,7 +283,7 @@ private slots:
                 line.deliver("----");
         });
         writer.start(*p);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(10000));
         const auto result = finished.first().first().value<ProfileResult>();
         QCOMPARE(result.outcome, outcome);
         QTest::qWait(100);
@@ -388,7 +391,7 @@ private slots:
         QSignalSpy failed(&writer, &ProfileWriter::readFailed);
         QSignalSpy read(&writer, &ProfileWriter::currentRead);
         writer.readCurrent();
-        QVERIFY(failed.wait(2000));
+        QVERIFY(failed.wait(10000));
         QVERIFY(read.isEmpty());
         QVERIFY2(failed.first().first().toString().contains(QStringLiteral("nie do sprawdzenia (odebrano pól: 43 zamiast 42)")),
                  qPrintable(failed.first().first().toString()));
@@ -404,6 +407,10 @@ private slots:
         const auto p = plan(writer, line, otherProfile());
         QVERIFY(p);
         line.answerDelay = 60ms; // three times the quiet time
+        // No limit a loaded machine could reach: only a writer that goes ahead sends early.
+        ProfileWriter::Timing timing = fastTiming();
+        timing.commandLimit = 30s;
+        writer.setTiming(timing);
         const auto result = run(writer, *p);
         QVERIFY(result);
         QCOMPARE(result->outcome, WriteOutcome::Confirmed);
@@ -489,7 +496,7 @@ private slots:
         writer.setTiming(fastTiming());
         QSignalSpy read(&writer, &ProfileWriter::currentRead);
         writer.readCurrent();
-        QVERIFY(read.wait(3000));
+        QVERIFY(read.wait(10000));
         QCOMPARE(line.sent, QByteArrayList({"setread\r\n", "setread\r\n"}));
     }
 
@@ -521,8 +528,19 @@ private slots:
         QCOMPARE(json.value(u"port").toObject().value(u"usb").toObject().value(u"serialNumber").toString(),
                  QStringLiteral("A1"));
         const QJsonObject url = json.value(u"fields").toArray().at(SettingsRecord::index(F::HTTPURL)).toObject();
-        QCOMPARE(url.value(u"action").toString(), QStringLiteral("zapisz"));
-        QCOMPARE(url.value(u"result").toString(), QStringLiteral("potwierdzone"));
+        // Identifiers for programs, the Polish words beside them for people.
+        QCOMPARE(url.value(u"action").toString(), QStringLiteral("write"));
+        QCOMPARE(url.value(u"actionText").toString(), QStringLiteral("zapisz"));
+        QCOMPARE(url.value(u"result").toString(), QStringLiteral("confirmed"));
+        QCOMPARE(url.value(u"resultText").toString(), QStringLiteral("potwierdzone"));
+        QCOMPARE(json.value(u"verdict").toString(), QStringLiteral("pass"));
+        QCOMPARE(json.value(u"failing").toArray(), QJsonArray());
+        // The time with its offset from UTC, so that a report read elsewhere tells the moment.
+        const QString time = json.value(u"time").toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"))
+                     .match(time)
+                     .hasMatch(),
+                 qPrintable(time));
     }
 };
 

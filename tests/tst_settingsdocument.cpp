@@ -6,6 +6,9 @@
 #include "settingsfile/settingsdocument.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -154,6 +157,50 @@ TEST(SettingsDocument, SaveAndLoadKeepEveryByte)
     EXPECT_TRUE(json.contains(R"("hex": "4b6f74b36f776e6961")"));
     EXPECT_TRUE(json.contains(R"("readAt": "2026-12-16T10:16:40.123+01:00")"));
     EXPECT_TRUE(json.contains(R"("format": "VardexTools-settings")"));
+    // No number list was read: the document says nothing of one.
+    EXPECT_TRUE(json.contains(R"("version": 1)"));
+    EXPECT_FALSE(json.contains("numbers"));
+    EXPECT_FALSE(loaded.snapshot->numbers);
+}
+
+// The number list goes into the document slot by slot, blank slots and bytes outside UTF-8 kept,
+// and comes back as it was; a list of another length is another list.
+TEST(SettingsDocument, NumberListRoundTripsInTheSecondVersion)
+{
+    const QList<QByteArrayList> lists = {
+        {"+48600100200", "", " ", "\xb3\xf3" "d\xbc", "+48 600 300 400"},
+        {},
+        QByteArrayList(8),
+    };
+    for (const QByteArrayList &numbers : lists) {
+        SettingsSnapshot snapshot = snapshotOf(simulatorSettings());
+        snapshot.numbers = numbers;
+        const QByteArray json = settingsDocument(snapshot, QStringLiteral("VardexTools 2.0"));
+        EXPECT_TRUE(json.contains(R"("version": 2)"));
+        const ParsedSettings parsed = parseSettingsDocument(json);
+        ASSERT_TRUE(parsed.snapshot) << qPrintable(parsed.error);
+        EXPECT_EQ(parsed.snapshot->numbers, numbers);
+        expectSameValues(parsed.snapshot->values, snapshot.values);
+    }
+    EXPECT_EQ(differingSlots({"1", "2", ""}, {"1", "3", ""}), QList<int>{2});
+    EXPECT_EQ(differingSlots({"1", "2"}, {"1", "2", ""}), QList<int>{3});
+    EXPECT_EQ(differingSlots({"1", "2", "3"}, {"1"}), (QList<int>{2, 3}));
+    EXPECT_EQ(differingSlots({"", " "}, {"", " "}), QList<int>{});
+}
+
+// A read of this run is in local time: the document still says the offset, so that the moment is
+// the same wherever the file is read.
+TEST(SettingsDocument, LocalTimeIsWrittenWithItsOffset)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QJsonObject json =
+        QJsonDocument::fromJson(settingsDocument({Controller().settings(), now, {}}, QStringLiteral("x"))).object();
+    const QString readAt = json.value(u"readAt").toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("T\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"))
+                    .match(readAt)
+                    .hasMatch())
+        << readAt.toStdString();
+    EXPECT_EQ(QDateTime::fromString(readAt, Qt::ISODateWithMs).toMSecsSinceEpoch(), now.toMSecsSinceEpoch());
 }
 
 TEST(SettingsDocument, FileIsForTheOwnerOnlyEvenWhenItReplacesAnother)
@@ -248,8 +295,21 @@ TEST(SettingsDocument, ForeignMalformedAndOtherVersionFilesAreRefused)
         {"console log", "name=Kotłownia\r\nOK\r\n", foreign + "błąd składni JSON"},
         {"array", "[1, 2]", foreign + "brak oznaczenia formatu"},
         {"other program's JSON", R"({"name": "x"})", foreign + "brak oznaczenia formatu"},
-        {"newer version", edited(R"("version": 1)", R"("version": 2)"),
-         "Plik zapisano w formacie ustawień w wersji 2, a ten program zna tylko wersję 1."},
+        {"newer version", edited(R"("version": 1)", R"("version": 3)"),
+         "Plik zapisano w formacie ustawień w wersji 3, a ten program zna tylko wersje od 1 do 2."},
+        {"version 0", edited(R"("version": 1)", R"("version": 0)"), "w wersji 0, a ten program"},
+        {"numbers in version 1", edited(R"("fields")", R"("numbers": [], "fields")"),
+         foreign + "lista numerów „numbers” w pliku wersji 1"},
+        {"version 2 without numbers", edited(R"("version": 1)", R"("version": 2)"),
+         foreign + "brak listy numerów „numbers”"},
+        {"numbers not a list", edited(R"("version": 1)", R"("version": 2, "numbers": {"1": "x"})"),
+         foreign + "brak listy numerów „numbers”"},
+        {"a number not text", edited(R"("version": 1)", R"("version": 2, "numbers": ["1", 2])"),
+         foreign + "niepoprawna wartość numeru 2"},
+        {"a number too long", edited(R"("version": 1)", "\"version\": 2, \"numbers\": [\"" + QByteArray(65, '1') + "\"]"),
+         foreign + "numer 1 jest dłuższy niż 64 bajtów"},
+        {"too many slots", edited(R"("version": 1)", "\"version\": 2, \"numbers\": [" + QByteArray("\"\",").repeated(64) + "\"\"]"),
+         foreign + "lista numerów ma więcej niż 64 pozycji"},
         {"no version", edited(R"("version": 1)", R"("versionX": 1)"), "w wersji nieznanej"},
         {"no time of reading", edited(R"("readAt")", R"("readAtX")"),
          foreign + "brak poprawnego czasu odczytu"},
@@ -291,6 +351,16 @@ TEST(SettingsDocument, ForeignMalformedAndOtherVersionFilesAreRefused)
         EXPECT_FALSE(parsed.error.contains(QStringLiteral(" expected"))) << c.what << ": " << qPrintable(parsed.error);
     }
     EXPECT_TRUE(parseSettingsDocument(good).snapshot);
+}
+
+// The JSON reader looks one byte past a text ending in CR to place its error: what lies there
+// in memory may not change the verdict.
+TEST(SettingsDocument, ReasonDependsOnlyOnTheTextGiven)
+{
+    const QByteArray crThenLf = "{\"format\": 1,\r\n";
+    const QString alone = parseSettingsDocument(QByteArray("{\"format\": 1,\r")).error;
+    EXPECT_EQ(parseSettingsDocument(QByteArrayView(crThenLf).chopped(1)).error.toStdString(), alone.toStdString());
+    EXPECT_TRUE(alone.contains(QStringLiteral("w wierszu 2, kolumnie 1"))) << qPrintable(alone);
 }
 
 // Hostile files through the one loader that the overview, vardexctl and the simulator read

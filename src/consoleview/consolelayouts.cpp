@@ -1,5 +1,7 @@
 #include "consoleview/consolelayouts.h"
 
+#include "core/commandvalues.h"
+
 #include "console/consolebuffer.h"
 #include "console/consolenotes.h"
 
@@ -104,8 +106,15 @@ ConsoleLine &ConsoleLayouts::line(qsizetype line)
     }
     if (m_timesShown && start < m_buffer.size())
         entry->time = m_notes.arrivalOf(start);
-    const QString text = m_buffer.shownText(line);
+    QString text = m_buffer.shownText(line);
     entry->byteOfChar = byteOffsetsOfShown(text, m_buffer.lineText(line));
+    // A C1 control or a bidirectional override from the controller is drawn as U+FFFD, never
+    // obeyed (one would turn the rest of the line around): one character for one, so that the
+    // offsets above still hold.
+    for (QChar &c : text) {
+        if (isHiddenControl(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter);
+    }
     entry->layout.setText(text);
     entry->layout.setFont(m_font);
     entry->layout.setCacheEnabled(true);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -24,7 +25,11 @@ void printPlan(const Invocation &invocation, const ProfilePlan &plan, const Prof
         object.insert(QStringLiteral("outcome"), QStringLiteral("dry-run"));
         object.insert(QStringLiteral("message"), QStringLiteral("Próba: niczego nie zapisano."));
         object.insert(QStringLiteral("commands"), QJsonArray::fromStringList(commands));
+        object.insert(QStringLiteral("exitStatus"), exitCode(ExitStatus::Success));
         object.remove(QStringLiteral("elapsedMs"));
+        // Nothing was written, so there is no verdict yet: only the fields that would fail it.
+        object.remove(QStringLiteral("verdict"));
+        object.insert(QStringLiteral("unportable"), object.take(QStringLiteral("failing")));
         invocation.printJson(object);
         return;
     }
@@ -79,7 +84,10 @@ int runApply(Invocation &invocation)
     if (const QString note = history.recordWrite(line.devicePath(), profile, context, result); !note.isEmpty())
         invocation.complain(note);
     if (!reportFile.isEmpty()) {
-        const CreatedFile report = createNewPrivateFile(reportFile, profileReport(result, context));
+        QJsonObject document = profileReportObject(result, context);
+        document.insert(QStringLiteral("exitStatus"), exitCode(status));
+        const CreatedFile report =
+            createNewPrivateFile(reportFile, QJsonDocument(document).toJson(QJsonDocument::Indented));
         if (report.error) {
             invocation.complain(*report.error);
             if (status == ExitStatus::Success)

@@ -5,8 +5,11 @@
 #include "ctl/interruption.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/profilerun.h"
+#include "ctl/standardoutput.h"
 #include "ctl/subcommands.h"
+#include "ctl/terminaltext.h"
 
+#include "core/isotime.h"
 #include "core/settingstext.h"
 #include "files/newfile.h"
 #include "profile/profiletexts.h"
@@ -17,8 +20,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <cstdio>
 
 #include <unistd.h>
 
@@ -47,7 +48,10 @@ struct UnitReport {
     bool pass = false;
     bool interrupted = false;
     QDateTime time; // when the bench took it
-    QStringList failing;
+    QJsonArray failing; // {field, result} of each field that failed
+    QString outcome;    // how the write ended, or why nothing was written: a stable identifier
+    ExitStatus status = ExitStatus::Success; // what apply would have exited with
+    QString reportError;
     QString message;
     QString failText; // the reason and what to do, in a few words
     QString reportFile;
@@ -142,13 +146,17 @@ void saveUnitReport(const Invocation &invocation, UnitReport &unit, const QStrin
 {
     if (reports.isEmpty())
         return;
+    QJsonObject document = report;
+    document.insert(QStringLiteral("exitStatus"), exitCode(unit.status));
     // A new file whatever is in the folder: a name taken (planted) gives way to the next.
     const CreatedFile created = createNewPrivateFile(reportFileName(reports, unit, time),
-                                                     QJsonDocument(report).toJson(QJsonDocument::Indented));
+                                                     QJsonDocument(document).toJson(QJsonDocument::Indented));
     if (created.error) {
         invocation.complain(*created.error);
         unit.pass = false;
-        unit.failing.append(QStringLiteral("raportu nie zapisano"));
+        unit.reportError = *created.error;
+        if (unit.status == ExitStatus::Success)
+            unit.status = ExitStatus::Refused;
         unit.failText = QStringLiteral("raportu nie zapisano — sprawdź katalog raportów");
     } else {
         unit.reportFile = created.fileName;
@@ -192,9 +200,11 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     const auto failed = [&](const Failure &failure) {
         unit.message = failure.message;
         unit.failText = failure.message;
+        unit.outcome = unwrittenOutcome(failure.status);
+        unit.status = failure.status;
         unit.interrupted = failure.status == ExitStatus::Interrupted;
         saveUnitReport(invocation, unit, reports, context.time,
-                       unwrittenReportObject(context, unwrittenOutcome(failure.status), failure.message));
+                       unwrittenReportObject(context, unit.outcome, failure.message));
         return unit;
     };
 
@@ -213,9 +223,9 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     unit.historyNote = writeNote.isEmpty() ? readNote : writeNote;
     unit.pass = unitHoldsProfile(result);
     unit.interrupted = result.outcome == WriteOutcome::Cancelled;
-    unit.failing = failingTexts(failingFields(result));
-    if (const QString why = stopText(result.outcome); !why.isEmpty())
-        unit.failing.prepend(why);
+    unit.failing = failingJson(failingFields(result));
+    unit.outcome = outcomeId(result.outcome);
+    unit.status = exitStatusOf(result);
     unit.message = result.message;
     unit.failText = unitFailText(result);
     if (const auto &name = result.field(SettingsField::NAME).reported)
@@ -227,17 +237,22 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
 void printUnit(const Invocation &invocation, const UnitReport &unit)
 {
     if (invocation.parser.isSet(QStringLiteral("bell"))) {
-        std::fputc('\a', stderr); // the terminal's bell: the operator need not watch the screen
-        std::fflush(stderr);
+        StandardOutput::writeError("\a"); // the terminal's bell: the operator need not watch the screen
     }
     if (invocation.common.json) {
         QJsonObject object{{QStringLiteral("unit"), unit.number},
-                           {QStringLiteral("time"), unit.time.toString(Qt::ISODateWithMs)},
+                           {QStringLiteral("time"), isoTime(unit.time)},
                            {QStringLiteral("device"), unit.port.path},
                            {QStringLiteral("name"), unit.name},
                            {QStringLiteral("result"), unit.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")},
-                           {QStringLiteral("failing"), QJsonArray::fromStringList(unit.failing)},
-                           {QStringLiteral("message"), unit.message}};
+                           {QStringLiteral("outcome"), unit.outcome},
+                           {QStringLiteral("failing"), unit.failing},
+                           {QStringLiteral("message"), unit.message},
+                           {QStringLiteral("exitStatus"), exitCode(unit.status)}};
+        if (!unit.pass)
+            object.insert(QStringLiteral("reason"), unit.failText);
+        if (!unit.reportError.isEmpty())
+            object.insert(QStringLiteral("reportError"), unit.reportError);
         if (unit.port.usb)
             object.insert(QStringLiteral("usbSerialNumber"), unit.port.serialNumber);
         if (unit.earlierUnit)
@@ -263,16 +278,18 @@ void printUnit(const Invocation &invocation, const UnitReport &unit)
     line += unit.pass ? QStringLiteral(": PASS") : QStringLiteral(": FAIL: ") + unit.failText;
     if (!unit.historyNote.isEmpty())
         line += QStringLiteral(" [%1]").arg(unit.historyNote);
-    invocation.print(line + u'\n');
+    // The port's USB strings and the name are the device's: nothing in them acts on the terminal.
+    invocation.write(terminalText((line + u'\n').toUtf8()));
     // Stopped by Ctrl+C: what went out is said, as for any command interrupted.
     if (unit.interrupted)
         invocation.complain(QStringLiteral("%1: %2").arg(unitTag(unit.number), unit.message));
 }
 
-void printSummary(const Invocation &invocation, const Tally &tally)
+void printSummary(const Invocation &invocation, const Tally &tally, ExitStatus status)
 {
     if (invocation.common.json) {
-        invocation.printJson(QJsonObject{{QStringLiteral("summary"),
+        invocation.printJson(QJsonObject{{QStringLiteral("exitStatus"), exitCode(status)},
+                                         {QStringLiteral("summary"),
                                           QJsonObject{{QStringLiteral("units"), tally.units},
                                                       {QStringLiteral("passed"), tally.passed},
                                                       {QStringLiteral("failed"), int(tally.failed.size())},
@@ -353,8 +370,9 @@ int runBench(Invocation &invocation)
         if (!waitForDeparture(*path))
             break;
     }
-    printSummary(invocation, tally);
-    if (interrupted)
-        return exitCode(ExitStatus::Interrupted);
-    return exitCode(tally.failed.isEmpty() ? ExitStatus::Success : ExitStatus::Difference);
+    const ExitStatus status = interrupted            ? ExitStatus::Interrupted
+                              : tally.failed.isEmpty() ? ExitStatus::Success
+                                                       : ExitStatus::Difference;
+    printSummary(invocation, tally, status);
+    return exitCode(status);
 }

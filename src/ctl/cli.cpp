@@ -4,8 +4,6 @@
 
 #include <QCommandLineParser>
 
-#include <cstdio>
-
 namespace {
 
 const OptionDefinition kDeviceOption{
@@ -112,7 +110,7 @@ int printOut(const QString &text)
     if (written == StandardOutput::Written::Interrupted)
         return exitCode(ExitStatus::Interrupted);
     const QByteArray message = "vardexctl: " + StandardOutput::failure().toUtf8() + '\n';
-    std::fwrite(message.constData(), 1, size_t(message.size()), stderr);
+    StandardOutput::writeError(message);
     return exitCode(ExitStatus::OutputFailed);
 }
 
@@ -122,7 +120,7 @@ int usageError(const QString &message, const char *subcommand = nullptr)
     text += subcommand ? QStringLiteral("\"vardexctl %1 --help\" opisuje polecenie.\n").arg(QLatin1String(subcommand))
                        : QStringLiteral("\"vardexctl --help\" wymienia polecenia.\n");
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    StandardOutput::writeError(bytes);
     return exitCode(ExitStatus::Usage);
 }
 

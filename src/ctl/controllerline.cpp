@@ -59,8 +59,12 @@ void ControllerLine::take(const QByteArray &bytes)
     m_received += bytes.size();
     if (bytes.contains('\n'))
         ++m_lineEnds;
-    if (m_answer)
-        m_answer->append(bytes);
+    if (m_answer && !m_answerOverflow) {
+        if (m_answer->size() + bytes.size() <= kMaxAnswerBytes)
+            m_answer->append(bytes);
+        else
+            m_answerOverflow = true; // the wait for quiet ends below
+    }
     m_console.append(bytes);
     m_router.MemoChange();
     // The router has read all of it: only a block still open can reach back, and no further than
@@ -132,7 +136,7 @@ ControllerLine::Waited ControllerLine::waitForQuiet(Clock quiet, Clock timeout, 
             quietTimer.start(quiet);
     });
     quietTimer.start(quiet);
-    const Waited waited = waitUntil([&] { return quietNow; }, timeout, interruptible);
+    const Waited waited = waitUntil([&] { return quietNow || m_answerOverflow; }, timeout, interruptible);
     disconnect(restart);
     return waited;
 }
@@ -225,6 +229,21 @@ std::optional<Failure> ControllerLine::readSettings(SettingsRecord &settings)
     return std::nullopt;
 }
 
+std::optional<Failure> ControllerLine::readNumbers(QByteArrayList &numbers)
+{
+    bool came = false;
+    QByteArrayList last;
+    const auto connection = connect(&m_router, &ReplyRouter::numbersRead, this, [&](const QList<QByteArray> &list) {
+        last = list;
+        came = true;
+    });
+    auto failed = request(numberListReadCommand(), [&] { return came; }, QStringLiteral("odczyt listy numerów"));
+    disconnect(connection);
+    if (!failed)
+        numbers = last;
+    return failed;
+}
+
 std::optional<Failure> ControllerLine::readStatus(QList<QByteArray> &fields)
 {
     const int before = m_statusReads;
@@ -245,7 +264,11 @@ std::optional<Failure> ControllerLine::exchange(const QByteArray &command, Clock
     for (;;) {
         QByteArray collected;
         m_answer = &collected;
-        const auto stopCollecting = qScopeGuard([this] { m_answer = nullptr; });
+        m_answerOverflow = false;
+        const auto stopCollecting = qScopeGuard([this] {
+            m_answer = nullptr;
+            m_answerOverflow = false;
+        });
         const int prompts = m_loginPrompts;
         if (!write(deviceCommand(command)))
             return failureOf(Waited::Lost, what);
@@ -253,6 +276,12 @@ std::optional<Failure> ControllerLine::exchange(const QByteArray &command, Clock
         // The command is out: its whole answer is awaited even after Ctrl+C.
         if (waited == Waited::Done)
             waited = waitForQuiet(quiet, m_timeout, false);
+        if (m_answerOverflow)
+            return Failure{ExitStatus::NoAnswer,
+                           QStringLiteral("Sterownik na %1 nadaje bez przerwy: odpowiedź na „%2” przekroczyła %3 MB; "
+                                          "odbiór przerwano.")
+                               .arg(m_path, what)
+                               .arg(kMaxAnswerBytes >> 20)};
         if (waited == Waited::TimedOut && !collected.isEmpty())
             waited = Waited::Done; // a controller that keeps talking: what came is the answer
         if (waited != Waited::Done)

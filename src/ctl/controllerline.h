@@ -46,10 +46,13 @@ public:
 
     // Requests a settings dump and waits for it: never the copy the router held before.
     std::optional<Failure> readSettings(SettingsRecord &settings);
+    // Requests the number list ("numread=1") and waits for it: every slot as it came.
+    std::optional<Failure> readNumbers(QByteArrayList &numbers);
     // Requests the status block and waits for it.
     std::optional<Failure> readStatus(QList<QByteArray> &fields);
     // Writes one device command (CR LF added) and collects what the controller sends until the
-    // line has been quiet for quiet. With nothing at all in timeout(), the request failed.
+    // line has been quiet for quiet. With nothing at all in timeout(), the request failed; so it
+    // does when more than kMaxAnswerBytes come without a pause (a flood, status NoAnswer).
     std::optional<Failure> exchange(const QByteArray &command, Clock quiet, QByteArray &answer);
 
     // Lower level, for a caller that drives the line itself (the profile engine).
@@ -59,7 +62,8 @@ public:
     // Runs the event loop until done() holds, the device is lost, timeout passes or (when
     // interruptible) Ctrl+C comes.
     Waited waitUntil(const std::function<bool()> &done, Clock timeout, bool interruptible = true);
-    // Runs the event loop until nothing has come for quiet, at most timeout in all.
+    // Runs the event loop until nothing has come for quiet, at most timeout in all (or, within
+    // exchange(), until the answer is too long to collect).
     Waited waitForQuiet(Clock quiet, Clock timeout, bool interruptible = true);
 
     ReplyRouter &router() { return m_router; }
@@ -68,6 +72,8 @@ public:
     qint64 bytesReceived() const { return m_received; }
     qsizetype bytesHeld() const { return m_console.size(); }
     static constexpr qsizetype kKeptBytes = 4 * ReplyInterpreter::kMaxBlockBytes;
+    // The most exchange() collects: a controller that sends more without a pause is flooding.
+    static constexpr qsizetype kMaxAnswerBytes = qsizetype(8) << 20;
     // Replies of each kind announced since the line was made: a caller notes the count before
     // writing and waits for it to move.
     int settingsReads() const { return m_settingsReads; }
@@ -110,5 +116,6 @@ private:
     qint64 m_received = 0;
     qint64 m_lineEnds = 0;          // chunks received holding a line end
     QByteArray *m_answer = nullptr; // while an exchange collects what comes
+    bool m_answerOverflow = false;  // it came to more than kMaxAnswerBytes
     QString m_rejection; // the router's message for the last broken block
 };

@@ -4,12 +4,11 @@
 #include "ctl/controllerline.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/standardoutput.h"
+#include "ctl/terminaltext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cstdio>
 
 Invocation::Invocation(const QCommandLineParser &parser, CommonOptions common)
     : parser(parser)
@@ -55,15 +54,15 @@ bool Invocation::printJson(const QJsonValue &value, bool compact) const
     QByteArray bytes = document.toJson(compact ? QJsonDocument::Compact : QJsonDocument::Indented);
     if (!bytes.endsWith('\n'))
         bytes += '\n';
-    return write(bytes);
+    return write(terminalJson(bytes));
 }
 
 void Invocation::complain(const QString &message) const
 {
     progress.clear();
-    const QByteArray bytes = "vardexctl: " + message.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    // A message may name what others made (a device's path, a file's name): nothing in it acts on
+    // the terminal.
+    StandardOutput::writeError(terminalText("vardexctl: " + message.toUtf8() + '\n'));
 }
 
 int Invocation::fail(const Failure &failure) const

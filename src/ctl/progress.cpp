@@ -1,6 +1,6 @@
 #include "ctl/progress.h"
 
-#include <cstdio>
+#include "ctl/standardoutput.h"
 
 Progress::Progress(bool enabled)
     : m_enabled(enabled)
@@ -43,6 +43,5 @@ void Progress::clear()
 void Progress::show(const QString &text)
 {
     const QByteArray line = text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+    StandardOutput::writeError(line);
 }

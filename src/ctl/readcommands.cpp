@@ -7,6 +7,7 @@
 
 #include "chart/csvrecorder.h"
 #include "chart/readingssession.h"
+#include "core/isotime.h"
 #include "core/settingstext.h"
 #include "core/statusfields.h"
 #include "files/systemreason.h"
@@ -83,7 +84,9 @@ int runPorts(Invocation &invocation)
             if (!port.manufacturer.isEmpty() || !port.description.isEmpty())
                 line += QStringLiteral("  ") + QStringList{port.manufacturer, port.description}.join(u' ').trimmed();
         }
-        invocation.print(line + u'\n');
+        // The USB strings (and the path) come from the device: nothing in them acts on the terminal.
+        if (!invocation.write(terminalText((line + u'\n').toUtf8())))
+            break;
     }
     return 0;
 }
@@ -97,8 +100,17 @@ int runRead(Invocation &invocation)
     SettingsSnapshot snapshot;
     if (auto failed = invocation.openAndRead(line, snapshot.values))
         return invocation.fail(*failed);
+    invocation.progress.step(QStringLiteral("Odczyt listy numerów z %1…").arg(line.devicePath()));
+    QByteArrayList numbers;
+    if (auto failed = line.readNumbers(numbers))
+        return invocation.fail(*failed);
+    snapshot.numbers = numbers;
     snapshot.readAt = QDateTime::currentDateTime();
-    if (const QString note = CtlHistory(invocation, history).recordRead(line.devicePath(), snapshot); !note.isEmpty())
+    // apply and bench read no number list: the history keeps the settings alone, so that a unit's
+    // version does not change with what was read of it.
+    SettingsSnapshot kept = snapshot;
+    kept.numbers.reset();
+    if (const QString note = CtlHistory(invocation, history).recordRead(line.devicePath(), kept); !note.isEmpty())
         invocation.complain(note);
 
     const QString output = invocation.parser.value(QStringLiteral("output"));
@@ -124,7 +136,7 @@ QJsonObject statusObject(const QString &device, const QDateTime &time, const QLi
     for (int i = 0; i < kReadingCount && i < fields.size(); ++i)
         readings.insert(readingLabel(i), jsonBytes(fields[i]));
     return {{QStringLiteral("device"), device},
-            {QStringLiteral("time"), time.toString(Qt::ISODateWithMs)},
+            {QStringLiteral("time"), isoTime(time)},
             {QStringLiteral("readings"), readings}};
 }
 

@@ -18,22 +18,22 @@ constexpr size_t kChunk = 512;
 int g_failedWith = 0;
 
 // Where the piece starts on a regular file, to cut a failed piece off again; -1 elsewhere.
-off_t pieceStart(bool &regular)
+off_t pieceStart(int fd, bool &regular)
 {
     struct stat status {};
-    regular = ::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+    regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     if (!regular)
         return -1;
-    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0 && (flags & O_APPEND))
         return status.st_size;
-    return ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    return ::lseek(fd, 0, SEEK_CUR);
 }
 
-// Waits until standard output takes bytes; false when a signal came first.
-bool waitForRoom()
+// Waits until fd takes bytes; false when a signal came first.
+bool waitForRoom(int fd)
 {
-    pollfd fds[2] = {{STDOUT_FILENO, POLLOUT, 0}, {Interruption::signalDescriptor(), POLLIN, 0}};
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {Interruption::signalDescriptor(), POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     for (;;) {
         if (::poll(fds, count, -1) < 0) {
@@ -49,32 +49,45 @@ bool waitForRoom()
     }
 }
 
-} // namespace
-
-StandardOutput::Written StandardOutput::write(QByteArrayView bytes)
+// Writes the piece whole; on failure cuts off what went of it (a regular file, when cut) and
+// sets the error.
+StandardOutput::Written writeWhole(int fd, QByteArrayView bytes, bool cut, int &error)
 {
-    if (g_failedWith)
-        return Written::Failed;
     bool regular = false;
-    const off_t start = pieceStart(regular);
+    const off_t start = pieceStart(fd, regular);
     for (qsizetype done = 0; done < bytes.size();) {
-        if (!regular && !waitForRoom())
-            return Written::Interrupted;
+        if (!regular && !waitForRoom(fd))
+            return StandardOutput::Written::Interrupted;
         const size_t size = regular ? size_t(bytes.size() - done) : std::min(kChunk, size_t(bytes.size() - done));
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, size);
+        const ssize_t written = ::write(fd, bytes.data() + done, size);
         if (written > 0) {
             done += written;
             continue;
         }
         if (written < 0 && (errno == EINTR || errno == EAGAIN))
             continue; // non-blocking output (set by another program sharing it) waits in poll
-        g_failedWith = written == 0 ? EIO : errno;
-        if (start >= 0 && done > 0) {
-            [[maybe_unused]] const int cut = ::ftruncate(STDOUT_FILENO, start);
+        error = written == 0 ? EIO : errno;
+        if (cut && start >= 0 && done > 0) {
+            [[maybe_unused]] const int cutOff = ::ftruncate(fd, start);
         }
-        return Written::Failed;
+        return StandardOutput::Written::Failed;
     }
-    return Written::Done;
+    return StandardOutput::Written::Done;
+}
+
+} // namespace
+
+StandardOutput::Written StandardOutput::write(QByteArrayView bytes)
+{
+    if (g_failedWith)
+        return Written::Failed;
+    return writeWhole(STDOUT_FILENO, bytes, true, g_failedWith);
+}
+
+void StandardOutput::writeError(QByteArrayView bytes)
+{
+    int ignored = 0; // nowhere left to say it
+    writeWhole(STDERR_FILENO, bytes, false, ignored);
 }
 
 QString StandardOutput::failure()

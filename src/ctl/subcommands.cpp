@@ -39,7 +39,7 @@ const QList<Subcommand> &subcommands()
          {}, 0, 0, false, runPorts},
         {"read", {}, QStringLiteral("ustawienia sterownika jako dokument JSON"),
          QStringLiteral("Odczytuje ustawienia sterownika i wypisuje je jako dokument przeglądu ustawień "
-                        "(JSON, wersja 1). Dokument zawiera kod, PIN i hasło GPRS: plik dostaje prawa 0600, "
+                        "(JSON, wersja 2: także lista numerów, odczytana po ustawieniach). Dokument zawiera kod, PIN i hasło GPRS: plik dostaje prawa 0600, "
                         "także standardowe wyjście przekierowane do pliku."),
          {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("PLIK"),
            QStringLiteral("Zapisuje dokument do pliku zamiast na standardowe wyjście.")},

@@ -74,3 +74,21 @@ QByteArray terminalText(QByteArrayView bytes)
     }
     return out;
 }
+
+QByteArray terminalJson(QByteArrayView json)
+{
+    QByteArray out;
+    out.reserve(json.size());
+    for (qsizetype i = 0; i < json.size();) {
+        char32_t c = 0;
+        const qsizetype length = static_cast<unsigned char>(json[i]) >= 0x80 ? sequenceAt(json, i, c) : 0;
+        if (length > 0 && isHiddenControl(c)) {
+            appendEscape(out, "\\u", uint(c), 4);
+            i += length;
+        } else {
+            out += json[i];
+            ++i;
+        }
+    }
+    return out;
+}

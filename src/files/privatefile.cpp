@@ -1,8 +1,11 @@
 #include "files/privatefile.h"
 
+#include "files/systemreason.h"
+
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -10,6 +13,13 @@ namespace {
 QString failure(const QString &fileName, const QString &why)
 {
     return QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, why);
+}
+
+// What the system said of the call that has just failed, in Polish.
+QString failedNow(const QString &fileName)
+{
+    const int error = errno;
+    return failure(fileName, (error ? systemReason(error) : QStringLiteral("błąd zapisu")) + u'.');
 }
 
 } // namespace
@@ -41,19 +51,20 @@ std::optional<QString> writePrivateFile(const QString &fileName, QByteArrayView 
         return refused;
     QSaveFile file(fileName);
     // Unbuffered, so that each write below reaches the system and a failure carries its reason.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failure(fileName, file.errorString());
+        return failedNow(fileName);
     // The new file takes the old one's permissions: set them before anything is written into it.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return failure(fileName, file.errorString());
+        return failedNow(fileName);
     // A write that stops short (a full disk) reports nothing; the next one reports why.
     for (qsizetype done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
         if (written <= 0)
-            return failure(fileName, file.errorString());
+            return failedNow(fileName);
         done += written;
     }
     if (!file.commit())
-        return failure(fileName, file.errorString());
+        return failedNow(fileName);
     return std::nullopt;
 }

@@ -234,6 +234,13 @@ StoreResult History::store(const QJsonObject &record)
     return result;
 }
 
+bool History::select(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    const std::optional<QString> failed = m_database->exec(query, sql, values);
+    m_error = failed.value_or(QString());
+    return !failed;
+}
+
 QList<UnitSummary> History::units(const QString &search)
 {
     QSqlQuery query(m_database->connection());
@@ -260,23 +267,19 @@ QList<UnitSummary> History::units(const QString &search)
 std::optional<UnitSummary> History::findUnit(const QString &text)
 {
     QSqlQuery query(m_database->connection());
-    if (auto failed = m_database->exec(query,
+    if (!select(query,
                                        QStringLiteral("SELECT %1 FROM units u WHERE u.identity = ? ORDER BY u.identity_kind DESC")
                                            .arg(kUnitColumns),
-                                       {text})) {
-        m_error = *failed;
+                                       {text}))
         return std::nullopt;
-    }
     if (query.next())
         return unitOf(query);
     bool isNumber = false;
     const qint64 id = text.toLongLong(&isNumber);
     if (!isNumber)
         return std::nullopt;
-    if (auto failed = m_database->exec(query, QStringLiteral("SELECT %1 FROM units u WHERE u.id = ?").arg(kUnitColumns), {id})) {
-        m_error = *failed;
+    if (!select(query, QStringLiteral("SELECT %1 FROM units u WHERE u.id = ?").arg(kUnitColumns), {id}))
         return std::nullopt;
-    }
     return query.next() ? std::optional(unitOf(query)) : std::nullopt;
 }
 
@@ -285,14 +288,12 @@ QList<HistoryEntry> History::timeline(qint64 unitId)
     QList<HistoryEntry> entries;
     QSqlQuery query(m_database->connection());
     query.setForwardOnly(true);
-    if (auto failed = m_database->exec(query,
+    if (!select(query,
                                        QStringLiteral("SELECT id, %1, controller_name, controller_version, recorded_ms"
                                                       " FROM versions WHERE unit_id = ? ORDER BY recorded_ms, id")
                                            .arg(kStampColumns),
-                                       {unitId})) {
-        m_error = *failed;
+                                       {unitId}))
         return entries;
-    }
     QList<qint64> times;
     while (query.next()) {
         HistoryEntry entry{.kind = HistoryEntry::Kind::Version, .id = query.value(0).toLongLong()};
@@ -302,14 +303,12 @@ QList<HistoryEntry> History::timeline(qint64 unitId)
         entries.append(entry);
         times.append(query.value(8).toLongLong());
     }
-    if (auto failed = m_database->exec(query,
+    if (!select(query,
                                        QStringLiteral("SELECT id, %1, profile_name, verdict, version_id, recorded_ms"
                                                       " FROM writes WHERE unit_id = ? ORDER BY recorded_ms, id")
                                            .arg(kStampColumns),
-                                       {unitId})) {
-        m_error = *failed;
+                                       {unitId}))
         return entries;
-    }
     while (query.next()) {
         HistoryEntry entry{.kind = HistoryEntry::Kind::Write, .id = query.value(0).toLongLong()};
         readStamp(query, 1, entry);
@@ -330,15 +329,13 @@ QList<HistoryEntry> History::timeline(qint64 unitId)
 std::optional<StoredVersion> History::version(qint64 id)
 {
     QSqlQuery query(m_database->connection());
-    if (auto failed = m_database->exec(query,
+    if (!select(query,
                                        QStringLiteral("SELECT v.id, %1, v.controller_name, v.controller_version,"
                                                       " v.content_sha256, v.document, u.identity_kind, u.identity"
                                                       " FROM versions v JOIN units u ON u.id = v.unit_id WHERE v.id = ?")
                                            .arg(kStampColumns),
-                                       {id})) {
-        m_error = *failed;
+                                       {id}))
         return std::nullopt;
-    }
     if (!query.next())
         return std::nullopt;
     StoredVersion version;
@@ -355,16 +352,14 @@ std::optional<StoredVersion> History::version(qint64 id)
 std::optional<StoredWrite> History::write(qint64 id)
 {
     QSqlQuery query(m_database->connection());
-    if (auto failed = m_database->exec(query,
+    if (!select(query,
                                        QStringLiteral("SELECT w.id, %1, w.profile_name, w.verdict, w.version_id,"
                                                       " w.profile_sha256, w.unit_values_source, w.unit_values_row, w.plan,"
                                                       " u.identity_kind, u.identity"
                                                       " FROM writes w JOIN units u ON u.id = w.unit_id WHERE w.id = ?")
                                            .arg(kStampColumns),
-                                       {id})) {
-        m_error = *failed;
+                                       {id}))
         return std::nullopt;
-    }
     if (!query.next())
         return std::nullopt;
     StoredWrite write;

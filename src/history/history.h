@@ -6,8 +6,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
+
+class QSqlQuery;
 #include <optional>
 
 // The configuration history in one database: records kept, each in one transaction, and read
@@ -114,6 +117,8 @@ public:
 private:
     std::optional<QString> unitId(const QJsonObject &record, qint64 &id);
     std::optional<QString> keepRead(const QJsonObject &record, qint64 unit, StoreResult &result);
+    // A query for reading: false when it failed, lastError then says why.
+    bool select(QSqlQuery &query, const QString &sql, const QVariantList &values);
     std::optional<qint64> keyKept(const char *table, const QString &key, std::optional<QString> &failed);
 
     std::unique_ptr<HistoryDatabase> m_database;

@@ -407,21 +407,6 @@ QList<SettingsField> ProfilePlan::unportableFields() const
     return result;
 }
 
-QString actionName(FieldAction action)
-{
-    switch (action) {
-    case FieldAction::Write:
-        return QStringLiteral("zapisz");
-    case FieldAction::Unchanged:
-        return QStringLiteral("bez zmian");
-    case FieldAction::Skipped:
-        return QStringLiteral("pominięte");
-    case FieldAction::NotWritable:
-        return QStringLiteral("nie do zapisania");
-    }
-    return {};
-}
-
 QString shownValue(SettingsField field, QByteArrayView value)
 {
     return displayText(field, value, false);

@@ -122,9 +122,6 @@ ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord 
 // The value check of the whole profile: the first value that may not go into its command.
 std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile);
 
-// The action as the preview, the report and vardexctl name it: "zapisz", "bez zmian"...
-QString actionName(FieldAction action);
-
 // A value as the preview and the report may show it: secrets masked, control characters drawn.
 // Every text that quotes a field's value (a reason, a tooltip, a report, vardexctl's plan) shows it
 // through here.

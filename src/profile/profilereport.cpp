@@ -3,6 +3,7 @@
 #include "files/privatefile.h"
 #include "profile/profiletexts.h"
 #include "profile/profileverdict.h"
+#include "core/isotime.h"
 #include "core/settingstext.h"
 
 #include <QCryptographicHash>
@@ -60,8 +61,8 @@ QJsonObject contextObject(const ProfileReportContext &context)
     }
     return QJsonObject{
         {QStringLiteral("format"), kReportFormat},
-        {QStringLiteral("version"), 1},
-        {QStringLiteral("time"), context.time.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("version"), 2},
+        {QStringLiteral("time"), isoTime(context.time)},
         {QStringLiteral("program"), context.program},
         {QStringLiteral("port"), port},
         {QStringLiteral("profile"),
@@ -72,6 +73,21 @@ QJsonObject contextObject(const ProfileReportContext &context)
     };
 }
 } // namespace
+
+QString outcomeId(WriteOutcome outcome)
+{
+    return outcomeName(outcome);
+}
+
+QJsonArray failingJson(const QList<FailingField> &failing)
+{
+    QJsonArray array;
+    for (const FailingField &f : failing)
+        array.append(QJsonObject{{QStringLiteral("field"), QLatin1String(settingsField(f.field).name)},
+                                 {QStringLiteral("result"), verdictId(f.result)},
+                                 {QStringLiteral("resultText"), verdictName(f.result)}});
+    return array;
+}
 
 void describePort(ProfileReportContext &context, const QString &path)
 {
@@ -100,7 +116,8 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
         const FieldResult r = fieldOutcome(result, fp.field);
         QJsonObject row{
             {QStringLiteral("field"), QString::fromLatin1(settingsField(fp.field).name)},
-            {QStringLiteral("action"), actionName(fp.action)},
+            {QStringLiteral("action"), actionId(fp.action)},
+            {QStringLiteral("actionText"), actionName(fp.action)},
             {QStringLiteral("now"), shownValue(fp.field, fp.current)},
             {QStringLiteral("profile"), shownValue(fp.field, fp.wanted)},
         };
@@ -110,8 +127,10 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
             row.insert(QStringLiteral("chosen"), fp.chosen);
         if (!fp.commands.isEmpty())
             row.insert(QStringLiteral("commands"), QJsonArray::fromStringList(fp.shownCommands()));
-        if (r.verdict != FieldVerdict::None)
-            row.insert(QStringLiteral("result"), verdictName(r.verdict));
+        if (r.verdict != FieldVerdict::None) {
+            row.insert(QStringLiteral("result"), verdictId(r.verdict));
+            row.insert(QStringLiteral("resultText"), verdictName(r.verdict));
+        }
         if (r.reported)
             row.insert(QStringLiteral("reported"), shownValue(fp.field, *r.reported));
         fields.append(row);
@@ -123,6 +142,8 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
                       {QStringLiteral("version"), controllerValue(result, SettingsField::VERSION)},
                   });
     const QJsonObject outcome{
+        {QStringLiteral("verdict"), unitHoldsProfile(result) ? QStringLiteral("pass") : QStringLiteral("fail")},
+        {QStringLiteral("failing"), failingJson(failingFields(result))},
         {QStringLiteral("outcome"), outcomeName(result.outcome)},
         {QStringLiteral("message"), result.message},
         {QStringLiteral("commandsSent"), result.commandsSent},
@@ -142,6 +163,8 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
 QJsonObject unwrittenReportObject(const ProfileReportContext &context, const QString &outcome, const QString &message)
 {
     QJsonObject report = contextObject(context);
+    report.insert(QStringLiteral("verdict"), QStringLiteral("fail"));
+    report.insert(QStringLiteral("failing"), QJsonArray());
     report.insert(QStringLiteral("outcome"), outcome);
     report.insert(QStringLiteral("message"), message);
     report.insert(QStringLiteral("commandsSent"), 0);

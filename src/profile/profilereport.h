@@ -1,9 +1,11 @@
 #pragma once
 
+#include "profile/profiletexts.h"
 #include "profile/profilewriter.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -25,7 +27,7 @@ struct ProfileReportContext {
 // Fills device and the USB identity of the port at path (a link is followed), when it has one.
 void describePort(ProfileReportContext &context, const QString &path);
 
-// The report of one write as JSON (format "VardexTools-profile-report", version 1): the context,
+// The report of one write as JSON (format "VardexTools-profile-report", version 2): the context,
 // the controller's name and version, the outcome, and for every field its action, the reason,
 // the commands and the result. Secrets (the code, the PIN, the GPRS password) never appear: their
 // values and commands are masked.
@@ -37,6 +39,14 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
 // open, the code was refused, the unit went at once): the context, outcome (a stable ASCII
 // identifier such as "login-failed") and the message for a person.
 QJsonObject unwrittenReportObject(const ProfileReportContext &context, const QString &outcome, const QString &message);
+
+// What programs read: every enumerated value as a stable ASCII identifier ("write",
+// "confirmed", "not-portable", "device-lost"); the Polish text a person reads goes beside it under
+// a key of its own ("actionText", "resultText", "message").
+// (actionId and verdictId are in profiletexts.h, beside the words they stand for.)
+QString outcomeId(WriteOutcome outcome);
+// The fields that failed, each as {"field", "result", "resultText"}.
+QJsonArray failingJson(const QList<FailingField> &failing);
 
 // The SHA-256 of a file's bytes, lower-case hex.
 QByteArray sha256Hex(QByteArrayView bytes);

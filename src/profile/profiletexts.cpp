@@ -30,6 +30,50 @@ QString optionOf(FieldChoice choice)
     return choice == FieldChoice::Individual ? QStringLiteral("individual") : QStringLiteral("opt-in");
 }
 
+// Each action and verdict: the identifier programs read (reports, --json) and the word people read.
+struct Words {
+    const char *id;
+    const char *text; // UTF-8
+};
+
+Words wordsOf(FieldAction action)
+{
+    switch (action) {
+    case FieldAction::Write:
+        return {"write", "zapisz"};
+    case FieldAction::Unchanged:
+        return {"unchanged", "bez zmian"};
+    case FieldAction::Skipped:
+        return {"skipped", "pominięte"};
+    case FieldAction::NotWritable:
+        return {"not-writable", "nie do zapisania"};
+    }
+    return {"", ""};
+}
+
+Words wordsOf(FieldVerdict verdict)
+{
+    switch (verdict) {
+    case FieldVerdict::None:
+        break;
+    case FieldVerdict::Confirmed:
+        return {"confirmed", "potwierdzone"};
+    case FieldVerdict::Differs:
+        return {"differs", "różni się"};
+    case FieldVerdict::NoAnswer:
+        return {"no-answer", "brak odpowiedzi"};
+    case FieldVerdict::Uncheckable:
+        return {"uncheckable", "odpowiedź nie do sprawdzenia"};
+    case FieldVerdict::Unverified:
+        return {"unverified", "wysłano, niepotwierdzone"};
+    case FieldVerdict::NotSent:
+        return {"not-sent", "nie wysłano"};
+    case FieldVerdict::NotPortable:
+        return {"not-portable", "niezgodne z profilem"};
+    }
+    return {"", ""};
+}
+
 // What the controller reports instead, after a field's verdict.
 QString reportedText(SettingsField field, const FieldResult &result)
 {
@@ -124,27 +168,24 @@ QString planText(const ProfilePlan &plan)
     return text;
 }
 
+QString actionId(FieldAction action)
+{
+    return QLatin1String(wordsOf(action).id);
+}
+
+QString actionName(FieldAction action)
+{
+    return QString::fromUtf8(wordsOf(action).text);
+}
+
+QString verdictId(FieldVerdict verdict)
+{
+    return QLatin1String(wordsOf(verdict).id);
+}
+
 QString verdictName(FieldVerdict verdict)
 {
-    switch (verdict) {
-    case FieldVerdict::None:
-        return {};
-    case FieldVerdict::Confirmed:
-        return QStringLiteral("potwierdzone");
-    case FieldVerdict::Differs:
-        return QStringLiteral("różni się");
-    case FieldVerdict::NoAnswer:
-        return QStringLiteral("brak odpowiedzi");
-    case FieldVerdict::Uncheckable:
-        return QStringLiteral("odpowiedź nie do sprawdzenia");
-    case FieldVerdict::Unverified:
-        return QStringLiteral("wysłano, niepotwierdzone");
-    case FieldVerdict::NotSent:
-        return QStringLiteral("nie wysłano");
-    case FieldVerdict::NotPortable:
-        return QStringLiteral("niezgodne z profilem");
-    }
-    return {};
+    return QString::fromUtf8(wordsOf(verdict).text);
 }
 
 QString fieldResultText(SettingsField field, const FieldResult &result)
@@ -230,28 +271,6 @@ QString resultText(const ProfileResult &result)
             text += column(verdictName(r.verdict)) + fieldTitle(fp.field) + reportedText(fp.field, r) + u'\n';
     }
     return text + result.message + u'\n';
-}
-
-QString stopText(WriteOutcome outcome)
-{
-    switch (outcome) {
-    case WriteOutcome::DeviceLost:
-        return QStringLiteral("urządzenie zniknęło");
-    case WriteOutcome::NoAnswer:
-        return QStringLiteral("brak odpowiedzi");
-    case WriteOutcome::LoginPrompted:
-        return QStringLiteral("sterownik zażądał kodu");
-    case WriteOutcome::SendFailed:
-        return QStringLiteral("polecenie nie dotarło do portu");
-    case WriteOutcome::Cancelled:
-        return QStringLiteral("przerwano");
-    case WriteOutcome::Confirmed:
-    case WriteOutcome::Differences:
-    case WriteOutcome::Uncheckable:
-    case WriteOutcome::Refused:
-        break;
-    }
-    return {};
 }
 
 QStringList failingTexts(const QList<FailingField> &failing)

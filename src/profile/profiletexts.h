@@ -24,8 +24,12 @@ QString actionText(const FieldPlan &field);
 // would change and why, then the counts.
 QString planText(const ProfilePlan &plan);
 
-// The verdict as the preview, the report and vardexctl name it: "potwierdzone", "różni się"...
+// An action and a verdict as people read them ("zapisz", "potwierdzone") and as programs do
+// ("write", "confirmed": stable ASCII identifiers for reports and --json).
+QString actionName(FieldAction action);
+QString actionId(FieldAction action);
 QString verdictName(FieldVerdict verdict);
+QString verdictId(FieldVerdict verdict);
 // What the verification found in one field: "różni się: urządzenie podaje „…”".
 QString fieldResultText(SettingsField field, const FieldResult &result);
 // What happened, in one paragraph: the verdict, what was confirmed, sent or not sent, and the
@@ -34,8 +38,6 @@ QString resultSummary(const ProfileResult &result, const QString &detail = {});
 // The result as vardexctl lists it: every field written with what was found, then the summary.
 QString resultText(const ProfileResult &result);
 
-// Why a write stopped before its verification, in a few words; empty when it ran to its end.
-QString stopText(WriteOutcome outcome);
 // Each failing field with what was found: "HTTPURL (różni się)".
 QStringList failingTexts(const QList<FailingField> &failing);
 

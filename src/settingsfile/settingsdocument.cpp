@@ -1,10 +1,12 @@
 #include "settingsfile/settingsdocument.h"
 
+#include "core/isotime.h"
 #include "core/settingstext.h"
 #include "files/privatefile.h"
 #include "files/systemreason.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -165,11 +167,13 @@ ParsedSettings documentOf(const Json::Value &root)
         return refusedAsForeign(QStringLiteral("brak oznaczenia formatu „%1”").arg(kFormat));
 
     const Json::Value &version = root["version"];
-    if (!version.isInt() || version.asInt() != kSettingsDocumentVersion)
+    if (!version.isInt() || version.asInt() < kSettingsDocumentFirstVersion
+        || version.asInt() > kSettingsDocumentVersion)
         return refused(
             QStringLiteral("Plik zapisano w formacie ustawień w wersji %1, a ten program zna tylko "
-                           "wersję %2.")
+                           "wersje od %2 do %3.")
                 .arg(version.isNumeric() ? QString::number(version.asDouble()) : QStringLiteral("nieznanej"))
+                .arg(kSettingsDocumentFirstVersion)
                 .arg(kSettingsDocumentVersion));
 
     SettingsSnapshot snapshot;
@@ -198,6 +202,28 @@ ParsedSettings documentOf(const Json::Value &root)
     }
     if (fields.size() != kSettingsFieldCount)
         return refusedAsForeign(QStringLiteral("nieznane pola w „fields”"));
+    if (version.asInt() == kSettingsDocumentFirstVersion) {
+        if (root.isMember("numbers"))
+            return refusedAsForeign(QStringLiteral("lista numerów „numbers” w pliku wersji 1"));
+        return {.snapshot = snapshot};
+    }
+
+    const Json::Value &numbers = root["numbers"];
+    if (!numbers.isArray())
+        return refusedAsForeign(QStringLiteral("brak listy numerów „numbers”"));
+    if (numbers.size() > kMaxNumberSlots)
+        return refusedAsForeign(QStringLiteral("lista numerów ma więcej niż %1 pozycji").arg(kMaxNumberSlots));
+    QByteArrayList list;
+    for (Json::ArrayIndex i = 0; i < numbers.size(); ++i) {
+        const std::optional<QByteArray> number = decodeValue(numbers[i]);
+        if (!number)
+            return refusedAsForeign(QStringLiteral("niepoprawna wartość numeru %1").arg(i + 1));
+        if (number->size() > kMaxNumberBytes)
+            return refusedAsForeign(
+                QStringLiteral("numer %1 jest dłuższy niż %2 bajtów").arg(i + 1).arg(kMaxNumberBytes));
+        list.append(*number);
+    }
+    snapshot.numbers = list;
     return {.snapshot = snapshot};
 }
 
@@ -212,14 +238,20 @@ QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &pro
         {QStringLiteral("name"), encodeValue(snapshot.values.value(SettingsField::NAME))},
         {QStringLiteral("version"), encodeValue(snapshot.values.value(SettingsField::VERSION))},
     };
-    const QJsonObject document{
+    QJsonObject document{
         {QStringLiteral("format"), kFormat},
-        {QStringLiteral("version"), kSettingsDocumentVersion},
+        {QStringLiteral("version"), snapshot.numbers ? kSettingsDocumentVersion : kSettingsDocumentFirstVersion},
         {QStringLiteral("program"), program},
-        {QStringLiteral("readAt"), snapshot.readAt.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("readAt"), isoTime(snapshot.readAt)},
         {QStringLiteral("controller"), controller},
         {QStringLiteral("fields"), fields},
     };
+    if (snapshot.numbers) {
+        QJsonArray numbers;
+        for (const QByteArray &number : *snapshot.numbers)
+            numbers.append(encodeValue(number));
+        document.insert(QStringLiteral("numbers"), numbers);
+    }
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
@@ -242,8 +274,11 @@ ParsedSettings parseSettingsDocument(QByteArrayView json)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
+    // jsoncpp looks one byte past the end when it places an error after a CR at the very end:
+    // give it text that ends in the NUL a QByteArray always keeps there.
+    const QByteArray text = json.toByteArray();
     try {
-        if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors))
+        if (!reader->parse(text.constData(), text.constData() + text.size(), &root, &errors))
             return syntaxError(errors);
         return documentOf(root);
     } catch (const Json::Exception &) {
@@ -291,6 +326,16 @@ ParsedSettings loadSettingsDocument(const QString &fileName)
     ParsedSettings parsed = parseSettingsDocument(bytes);
     parsed.bytes = bytes;
     return parsed;
+}
+
+QList<int> differingSlots(const QByteArrayList &a, const QByteArrayList &b)
+{
+    QList<int> differing;
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (i >= a.size() || i >= b.size() || a[i] != b[i])
+            differing.append(int(i) + 1);
+    }
+    return differing;
 }
 
 QList<SettingsField> differingFields(const SettingsRecord &a, const SettingsRecord &b)

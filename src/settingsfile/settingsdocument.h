@@ -3,6 +3,7 @@
 #include "core/settingsrecord.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
@@ -15,9 +16,12 @@ struct SettingsSnapshot {
     SettingsRecord values;
     QDateTime readAt;
     QString program; // the program that saved it; empty for a read of this run
+    // The number list as the controller reported it, every slot in order (a blank slot as it
+    // came); none when it was not read (a document of version 1).
+    std::optional<QByteArrayList> numbers = std::nullopt;
 };
 
-// A saved document, format version 1:
+// A saved document, format version 2:
 //
 //   {
 //       "format": "VardexTools-settings",
@@ -25,14 +29,22 @@ struct SettingsSnapshot {
 //       "program": "VardexTools 1.0",
 //       "readAt": "2026-12-16T10:16:40.123+01:00",
 //       "controller": { "name": "Kotłownia", "version": "Vardex3 HW 3.1 FW 2.07" },
-//       "fields": { "ACDPRINT": "0", ..., "NAME": "Kotłownia", ... }
+//       "fields": { "ACDPRINT": "0", ..., "NAME": "Kotłownia", ... },
+//       "numbers": [ "+48600100200", "+48600300400", "", ... ]
 //   }
 //
 // "fields" holds every settings field under its key. A value whose bytes are UTF-8 is a JSON
 // string; any other value is {"hex": "..."}, its bytes in lower-case hexadecimal, so that nothing
 // is lost or changed on the way. "controller" repeats the name and version for a human reader
-// and is not read back.
-inline constexpr int kSettingsDocumentVersion = 1;
+// and is not read back. "numbers" holds every slot of the number list, encoded as a field is.
+// Version 1 is the same without "numbers": a snapshot without a number list is written as
+// version 1, and a document of version 1 loads with no numbers (nothing said about them).
+inline constexpr int kSettingsDocumentVersion = 2;
+inline constexpr int kSettingsDocumentFirstVersion = 1;
+// What the controller's list may hold, as far as a document is believed: a longer list or number
+// was not read from one.
+inline constexpr int kMaxNumberSlots = 64;
+inline constexpr int kMaxNumberBytes = 64;
 
 QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &program);
 
@@ -56,6 +68,10 @@ std::optional<QString> saveSettingsDocument(const QString &fileName, const Setti
 // and is a regular file, refuses a file too large, too deep or of another format or version.
 // A refusal says why, without naming the file: the caller does.
 ParsedSettings loadSettingsDocument(const QString &fileName);
+
+// The slots (counted from 1) whose numbers differ; a slot one list has and the other has not
+// differs too.
+QList<int> differingSlots(const QByteArrayList &a, const QByteArrayList &b);
 
 // The fields whose bytes differ, in dump order.
 QList<SettingsField> differingFields(const SettingsRecord &a, const SettingsRecord &b);
