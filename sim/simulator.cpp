@@ -85,24 +85,20 @@ void Simulator::readCommands()
     if (m_options.verbose)
         std::fprintf(stderr, "<< %s\n", bytes.toByteArray().toPercentEncoding(" =?,:\"*#").constData());
     const QByteArray answer = m_controller.feed(bytes);
+    if (m_options.answerDelay.count() <= 0) {
+        send(answer);
+    } else if (!answer.isEmpty()) {
+        // A slow controller: the answer goes out later, still after every answer before it.
+        m_delayed.append({m_uptime.elapsed() + m_options.answerDelay.count(), answer});
+        if (!m_answerDue.isActive())
+            m_answerDue.start(m_options.answerDelay);
+    }
     if (!m_flooded && !m_options.floodWord.isEmpty() && bytes.contains(m_options.floodWord)) {
         m_flooded = true;
         m_floodLeft = m_options.floodBytes;
-    }
-    if (m_options.answerDelay.count() <= 0) {
-        send(answer);
-        if (m_floodLeft > 0)
+        if (!m_chunkPause.isActive() && !m_writeNotifier->isEnabled())
             flush();
-        return;
     }
-    // A slow controller: the answer goes out later, still after every answer before it.
-    if (m_floodLeft > 0)
-        flush();
-    if (answer.isEmpty())
-        return;
-    m_delayed.append({m_uptime.elapsed() + m_options.answerDelay.count(), answer});
-    if (!m_answerDue.isActive())
-        m_answerDue.start(m_options.answerDelay);
 }
 
 void Simulator::sendDueAnswers()

@@ -459,6 +459,11 @@ void CtlHostileTest::relativeDeviceAndPolishReasons()
     run = finishCtl(missing);
     EXPECT_STATUS(run, 3);
     QCOMPARE(run.err, QByteArray("vardexctl: Nie można otworzyć urządzenia simC.\nNie ma takiego urządzenia.\n"));
+
+    // A name holding an escape is told with the escape shown.
+    run = runCtl({"send", "-d", "/tmp/sim\x1b]0;x\x07", "name?"});
+    EXPECT_STATUS(run, 3);
+    QVERIFY2(run.err.startsWith("vardexctl: Nie można otworzyć urządzenia /tmp/sim\\x1b]0;x\\x07."), run.err.constData());
 }
 
 // A day of status --watch, compressed: 100,000 status blocks as fast as the line takes them. What

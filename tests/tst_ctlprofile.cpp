@@ -432,6 +432,9 @@ void CtlProfileTest::benchOverUnitsThatComeAndGo()
                                   .arg(path(QStringLiteral("unit%1").arg(unit)), verdicts[unit - 1]));
     }
     QCOMPARE(lines[4], QStringLiteral("Jednostek: 4, PASS: 2, FAIL: 2 (u02, u04)."));
+    // A unit still there is asked to go; one that went during its write is not.
+    err += run.err;
+    QVERIFY2(err.contains("Odłącz jednostkę u01") && !err.contains("Odłącz jednostkę u04"), err.constData());
 
     const QFileInfoList files = QDir(reports).entryInfoList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), 4);

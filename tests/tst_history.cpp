@@ -237,6 +237,12 @@ void HistoryTest::behaviour()
         QCOMPARE(again.stored.versionId, first.stored.versionId);
         QCOMPARE(history.timeline(history.units()[0].id).size(), 1);
         QCOMPARE(history.units()[0].lastSeen, QStringLiteral("2027-01-04T09:05:00.000+01:00"));
+        // A document of format 1 carries no numbers: its settings alone are compared.
+        QJsonObject withoutNumbers = QJsonDocument::fromJson(document()).object();
+        withoutNumbers.remove(QStringLiteral("numbers"));
+        const auto older = recorder.recordRead(stamp(6), kUnit, QJsonDocument(withoutNumbers).toJson());
+        QVERIFY(older.stored.stored);
+        QVERIFY(!older.stored.newVersion);
         break;
     }
     case Case::ChangedRead: {

@@ -72,8 +72,10 @@ ProfileWriter::Timing fastTiming()
 {
     ProfileWriter::Timing timing;
     timing.quietTime = 20ms;
-    timing.commandLimit = 500ms;
-    timing.readLimit = 500ms;
+    // Limits well above what an answer takes on a loaded machine: only the tests of a silent
+    // controller wait for them.
+    timing.commandLimit = 2000ms;
+    timing.readLimit = 2000ms;
     timing.loginLimit = 2000ms;
     return timing;
 }
@@ -116,7 +118,7 @@ private:
     {
         QSignalSpy read(&writer, &ProfileWriter::currentRead);
         writer.readCurrent();
-        if (!read.wait(2000))
+        if (!read.wait(10000))
             return std::nullopt;
         line.takeSent();
         return makeProfilePlan(read.first().first().value<SettingsRecord>(), profile, choices);
@@ -281,7 +283,7 @@ private slots:
                 line.deliver("----");
         });
         writer.start(*p);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(10000));
         const auto result = finished.first().first().value<ProfileResult>();
         QCOMPARE(result.outcome, outcome);
         QTest::qWait(100);
@@ -389,7 +391,7 @@ private slots:
         QSignalSpy failed(&writer, &ProfileWriter::readFailed);
         QSignalSpy read(&writer, &ProfileWriter::currentRead);
         writer.readCurrent();
-        QVERIFY(failed.wait(2000));
+        QVERIFY(failed.wait(10000));
         QVERIFY(read.isEmpty());
         QVERIFY2(failed.first().first().toString().contains(QStringLiteral("nie do sprawdzenia (odebrano pól: 43 zamiast 42)")),
                  qPrintable(failed.first().first().toString()));
@@ -494,7 +496,7 @@ private slots:
         writer.setTiming(fastTiming());
         QSignalSpy read(&writer, &ProfileWriter::currentRead);
         writer.readCurrent();
-        QVERIFY(read.wait(3000));
+        QVERIFY(read.wait(10000));
         QCOMPARE(line.sent, QByteArrayList({"setread\r\n", "setread\r\n"}));
     }
 

@@ -6,6 +6,9 @@
 #include "settingsfile/settingsdocument.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -183,6 +186,21 @@ TEST(SettingsDocument, NumberListRoundTripsInTheSecondVersion)
     EXPECT_EQ(differingSlots({"1", "2"}, {"1", "2", ""}), QList<int>{3});
     EXPECT_EQ(differingSlots({"1", "2", "3"}, {"1"}), (QList<int>{2, 3}));
     EXPECT_EQ(differingSlots({"", " "}, {"", " "}), QList<int>{});
+}
+
+// A read of this run is in local time: the document still says the offset, so that the moment is
+// the same wherever the file is read.
+TEST(SettingsDocument, LocalTimeIsWrittenWithItsOffset)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QJsonObject json =
+        QJsonDocument::fromJson(settingsDocument({Controller().settings(), now, {}}, QStringLiteral("x"))).object();
+    const QString readAt = json.value(u"readAt").toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("T\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"))
+                    .match(readAt)
+                    .hasMatch())
+        << readAt.toStdString();
+    EXPECT_EQ(QDateTime::fromString(readAt, Qt::ISODateWithMs).toMSecsSinceEpoch(), now.toMSecsSinceEpoch());
 }
 
 TEST(SettingsDocument, FileIsForTheOwnerOnlyEvenWhenItReplacesAnother)

@@ -1,6 +1,7 @@
 #include "chart/csvrecorder.h"
 
 #include "chart/readings.h"
+#include "core/isotime.h"
 #include "files/privatefile.h"
 
 #include <QRegularExpression>
@@ -49,7 +50,7 @@ QByteArray CsvRecorder::row(const QDateTime &arrival, const QList<QByteArray> &f
     // Local time with its offset from UTC, to the millisecond: readable, and unambiguous when
     // the clocks change.
     const QDateTime local = arrival.toLocalTime();
-    QByteArrayList cells{local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1()};
+    QByteArrayList cells{isoTime(local).toLatin1()};
     for (int i = 0; i < kReadingCount; ++i)
         cells.append(i < fields.size() ? cell(fields[i]) : QByteArray());
     cells += {cell(source.port.toUtf8()), cell(source.name), cell(source.version)};

@@ -10,6 +10,7 @@
 #include "ctl/terminaltext.h"
 #include "ctl/unitoptions.h"
 
+#include "core/isotime.h"
 #include "core/settingstext.h"
 #include "files/newfile.h"
 #include "profile/profiletexts.h"

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <poll.h>
 #include <cstdio>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -21,6 +22,16 @@ sigset_t terminationSignals()
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     return set;
+}
+
+// A short message on standard error, only when it takes it at once: a signal is never held up
+// by a reader that stopped reading.
+void tell(const char *message, size_t size)
+{
+    pollfd error{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&error, 1, 0) == 1 && (error.revents & POLLOUT)) {
+        [[maybe_unused]] const auto n = ::write(STDERR_FILENO, message, size);
+    }
 }
 
 } // namespace
@@ -65,13 +76,13 @@ void Interruption::take()
     while (::read(m_fd, &info, sizeof info) == sizeof info) {
         if (g_requested) {
             static const char message[] = "vardexctl: przerwano natychmiast\n";
-            [[maybe_unused]] const auto n = ::write(STDERR_FILENO, message, sizeof message - 1);
+            tell(message, sizeof message - 1);
             ::_exit(130);
         }
         g_requested = true;
         static const char message[] =
             "vardexctl: przerywam po bieżącym poleceniu (Ctrl+C jeszcze raz przerywa natychmiast)\n";
-        [[maybe_unused]] const auto n = ::write(STDERR_FILENO, message, sizeof message - 1);
+        tell(message, sizeof message - 1);
     }
     emit requestedNow();
 }

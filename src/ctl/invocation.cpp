@@ -60,8 +60,9 @@ bool Invocation::printJson(const QJsonValue &value, bool compact) const
 void Invocation::complain(const QString &message) const
 {
     progress.clear();
-    const QByteArray bytes = "vardexctl: " + message.toUtf8() + '\n';
-    StandardOutput::writeError(bytes);
+    // A message may name what others made (a device's path, a file's name): nothing in it acts on
+    // the terminal.
+    StandardOutput::writeError(terminalText("vardexctl: " + message.toUtf8() + '\n'));
 }
 
 int Invocation::fail(const Failure &failure) const

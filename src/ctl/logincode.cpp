@@ -84,7 +84,7 @@ std::optional<Failure> LoginCode::read(QByteArray &code, const std::function<voi
         return unreadable(m_fileName, systemReason(errno));
     if (!S_ISREG(status.st_mode))
         return unreadable(m_fileName, notARegularFileReason(status.st_mode));
-    if (status.st_mode & (S_IRWXG | S_IRWXO))
+    if (status.st_mode & (S_IRGRP | S_IROTH))
         warn(QStringLiteral("Ostrzeżenie: plik z kodem %1 mogą czytać inni użytkownicy (prawa %2); "
                             "zawęź je: chmod 600 %1")
                  .arg(m_fileName)

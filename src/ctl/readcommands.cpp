@@ -7,6 +7,7 @@
 
 #include "chart/csvrecorder.h"
 #include "chart/readingssession.h"
+#include "core/isotime.h"
 #include "core/settingstext.h"
 #include "core/statusfields.h"
 #include "files/systemreason.h"
@@ -135,7 +136,7 @@ QJsonObject statusObject(const QString &device, const QDateTime &time, const QLi
     for (int i = 0; i < kReadingCount && i < fields.size(); ++i)
         readings.insert(readingLabel(i), jsonBytes(fields[i]));
     return {{QStringLiteral("device"), device},
-            {QStringLiteral("time"), time.toString(Qt::ISODateWithMs)},
+            {QStringLiteral("time"), isoTime(time)},
             {QStringLiteral("readings"), readings}};
 }
 

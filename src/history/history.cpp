@@ -67,6 +67,15 @@ QString likePattern(const QString &text)
     return u'%' + escaped + u'%';
 }
 
+// A read ("settings:numbers") holds nothing new against the version kept when its settings are the
+// same and its numbers are too, or it did not read them.
+bool sameContent(const QString &kept, const QString &read)
+{
+    const QString readNumbers = read.section(u':', 1);
+    return kept.section(u':', 0, 0) == read.section(u':', 0, 0) &&
+           (readNumbers == kept.section(u':', 1) || readNumbers == QLatin1String("-"));
+}
+
 } // namespace
 
 History::History(std::unique_ptr<HistoryDatabase> database) : m_database(std::move(database)) {}
@@ -142,7 +151,7 @@ std::optional<QString> History::keepRead(const QJsonObject &record, qint64 unit,
                                        {unit}))
         return failed;
     const QString sha = read.value(QStringLiteral("sha256")).toString();
-    if (query.next() && query.value(1).toString() == sha && !read.value(QStringLiteral("secretChanged")).toBool()) {
+    if (query.next() && sameContent(query.value(1).toString(), sha) && !read.value(QStringLiteral("secretChanged")).toBool()) {
         result.versionId = query.value(0).toLongLong();
         return std::nullopt;
     }

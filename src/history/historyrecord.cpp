@@ -93,26 +93,30 @@ KeptRead keptRead(const UnitIdentity &unit, QByteArrayView json, SecretMemory &m
     }
     memory.remember(unit, now);
 
-    // The content that makes a version: the settings, the numbers and what is known of the secrets.
-    QJsonObject content{{QStringLiteral("fields"), fields},
-                        {QStringLiteral("numbers"), document.value(QStringLiteral("numbers"))}};
+    // The content that makes a version: the settings with what is known of the secrets, and the
+    // number list apart, "settings:numbers", so that a read that did not ask for the numbers (a
+    // document of format 1) is compared by its settings alone.
     QJsonObject secretContent;
     for (auto it = secrets.constBegin(); it != secrets.constEnd(); ++it) {
         QJsonObject state = it.value().toObject();
         state.remove(QStringLiteral("changed"));
         secretContent.insert(it.key(), state);
     }
-    content.insert(QStringLiteral("secrets"), secretContent);
-    const QByteArray sha = QCryptographicHash::hash(QJsonDocument(content).toJson(QJsonDocument::Compact),
-                                                    QCryptographicHash::Sha256)
-                               .toHex();
+    const auto sha = [](const QJsonValue &value) {
+        const QByteArray json = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                                : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+        return QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex();
+    };
+    const QJsonValue numbers = document.value(QStringLiteral("numbers"));
+    const QByteArray contentSha = sha(QJsonObject{{QStringLiteral("fields"), fields}, {QStringLiteral("secrets"), secretContent}}) +
+                                  ':' + (numbers.isArray() ? sha(numbers) : QByteArray("-"));
 
     document.insert(QStringLiteral("fields"), fields);
     document.insert(QStringLiteral("secrets"), secrets);
     const QJsonObject controller = document.value(QStringLiteral("controller")).toObject();
     return {.part = QJsonObject{
                 {QStringLiteral("key"), uniqueKey()},
-                {QStringLiteral("sha256"), QString::fromLatin1(sha)},
+                {QStringLiteral("sha256"), QString::fromLatin1(contentSha)},
                 {QStringLiteral("secretChanged"), changed},
                 {QStringLiteral("name"), controller.contains(QStringLiteral("name"))
                                              ? controller.value(QStringLiteral("name")).toString()

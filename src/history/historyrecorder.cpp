@@ -65,8 +65,13 @@ int HistoryRecorder::sendSpool()
     int sent = 0;
     for (const QJsonObject &record : m_spool->waiting()) {
         const StoreResult stored = m_history->store(record);
-        if (!stored.stored)
-            break;
+        if (!stored.stored) {
+            // The server went away: the rest waits. One it refused waits too, without holding up
+            // those behind it.
+            if (m_history->database().connectionBroken())
+                break;
+            continue;
+        }
         // Kept (or found kept before): it leaves the spool. Were this removal lost, the key
         // would keep the record from being kept twice when it is sent again.
         m_spool->remove(record.value(QStringLiteral("key")).toString());
@@ -88,7 +93,7 @@ HistoryRecorder::Outcome HistoryRecorder::keep(const PreparedRecord &prepared)
     Outcome outcome;
     if (serverAnswers()) {
         outcome.sentFromSpool = sendSpool();
-        if (m_spool->count() == 0) {
+        if (!m_history->database().connectionBroken()) {
             outcome.stored = m_history->store(*prepared.record);
             if (outcome.stored.stored) {
                 outcome.status = Outcome::Status::Kept;

@@ -3,6 +3,7 @@
 #include "files/privatefile.h"
 #include "profile/profiletexts.h"
 #include "profile/profileverdict.h"
+#include "core/isotime.h"
 #include "core/settingstext.h"
 
 #include <QCryptographicHash>
@@ -86,11 +87,6 @@ QJsonArray failingJson(const QList<FailingField> &failing)
                                  {QStringLiteral("result"), verdictId(f.result)},
                                  {QStringLiteral("resultText"), verdictName(f.result)}});
     return array;
-}
-
-QString isoTime(const QDateTime &time)
-{
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 void describePort(ProfileReportContext &context, const QString &path)

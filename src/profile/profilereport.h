@@ -47,8 +47,6 @@ QJsonObject unwrittenReportObject(const ProfileReportContext &context, const QSt
 QString outcomeId(WriteOutcome outcome);
 // The fields that failed, each as {"field", "result", "resultText"}.
 QJsonArray failingJson(const QList<FailingField> &failing);
-// ISO 8601 with milliseconds and the offset from UTC: "2027-01-04T03:14:39.120+01:00".
-QString isoTime(const QDateTime &time);
 
 // The SHA-256 of a file's bytes, lower-case hex.
 QByteArray sha256Hex(QByteArrayView bytes);

@@ -1,5 +1,6 @@
 #include "settingsfile/settingsdocument.h"
 
+#include "core/isotime.h"
 #include "core/settingstext.h"
 #include "files/privatefile.h"
 #include "files/systemreason.h"
@@ -241,7 +242,7 @@ QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &pro
         {QStringLiteral("format"), kFormat},
         {QStringLiteral("version"), snapshot.numbers ? kSettingsDocumentVersion : kSettingsDocumentFirstVersion},
         {QStringLiteral("program"), program},
-        {QStringLiteral("readAt"), snapshot.readAt.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("readAt"), isoTime(snapshot.readAt)},
         {QStringLiteral("controller"), controller},
         {QStringLiteral("fields"), fields},
     };
