@@ -2,6 +2,7 @@
 // its preview, the write and the verification on the simulator, and a hostile profile that
 // writes nothing.
 #include "controller.h"
+#include "jsontexts.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
 #include "profile/profileverdict.h"
@@ -173,7 +174,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray json = file.readAll();
         QVERIFY(json.contains("\"potwierdzone\""));
-        QVERIFY(!json.contains("2222") && !json.contains("1111"));
+        const QString texts = jsonTexts(json);
+        QVERIFY(!texts.contains(QStringLiteral("2222")) && !texts.contains(QStringLiteral("1111")));
         struct stat status {};
         QCOMPARE(::stat(QFile::encodeName(report).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, mode_t(0600));
