@@ -299,7 +299,7 @@ TEST(PlotSegments, ADayIsDrawnAsEachPixelColumnsLowestAndHighest)
     const qint64 to = history.newest().msecsSinceEpoch;
     const auto pieces = plotSegments(history, kDs1, from, to, kColumns, false);
 
-    const auto columnOf = [&](double x) { return std::min(qint64((x - double(from)) / double(to - from) * kColumns), qint64(kColumns)); };
+    const auto columnOf = [&](double x) { return qint64(std::floor(x / (double(to - from) / kColumns))); };
     std::map<qint64, std::pair<float, float>> drawn; // a column's lowest and highest point
     std::map<qint64, int> pointsIn;
     qsizetype points = 0;
@@ -332,6 +332,28 @@ TEST(PlotSegments, ADayIsDrawnAsEachPixelColumnsLowestAndHighest)
         EXPECT_LE(count, column == columnOf(kDisconnect) ? 4 : 2) << column;
     EXPECT_LE(points, 2 * (kColumns + 1) + 2);
     EXPECT_EQ(pieces.size(), 3);
+}
+
+// Following the newest sample a second at a time, a thinned line keeps its shape: only its ends
+// change, however noisy the readings.
+TEST(PlotSegments, AThinnedLineKeepsItsShapeAsTheWindowFollows)
+{
+    ReadingHistory history;
+    for (qint64 second = 0; second < 20'000; ++second)
+        history.append(second * 1000, block({{kVin, QByteArray::number(12 + std::sin(double(second) * 7.3), 'f', 2)}}));
+    const auto inside = [](const QList<QList<QPointF>> &pieces, double from, double to) {
+        QList<QPointF> points;
+        for (const auto &piece : pieces)
+            std::copy_if(piece.begin(), piece.end(), std::back_inserter(points),
+                         [&](const QPointF &p) { return p.x() >= from && p.x() <= to; });
+        return points;
+    };
+    constexpr qint64 kSpan = 10'000'000;
+    const auto before = plotSegments(history, kVin, 5'000'000, 5'000'000 + kSpan, 400, false);
+    const auto after = plotSegments(history, kVin, 5'001'000, 5'001'000 + kSpan, 400, false);
+    const QList<QPointF> shown = inside(before, 5'100'000, 14'900'000);
+    EXPECT_GT(shown.size(), 700);
+    EXPECT_EQ(shown, inside(after, 5'100'000, 14'900'000));
 }
 
 TEST(TimeWindow, FollowsPansAndZooms)

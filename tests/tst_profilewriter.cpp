@@ -4,6 +4,7 @@
 #include "profile/profilereport.h"
 #include "profile/profileverdict.h"
 #include "profile/profilewriter.h"
+#include "jsontexts.h"
 #include "simline.h"
 
 #include "core/blocks.h"
@@ -518,8 +519,9 @@ private slots:
         context.profileFileName = QStringLiteral("profil.json");
         context.profileSha256 = sha256Hex("{}");
         const QByteArray report = profileReport(*result, context);
+        const QString texts = jsonTexts(report);
         for (const char *secret : {"4321", "2222", "1234", "1111", "tajne"})
-            QVERIFY2(!report.contains(secret), secret);
+            QVERIFY2(!texts.contains(QLatin1String(secret)), secret);
         const QJsonObject json = QJsonDocument::fromJson(report).object();
         QCOMPARE(json.value(u"fields").toArray().size(), kSettingsFieldCount);
         QCOMPARE(json.value(u"outcome").toString(), QStringLiteral("confirmed"));

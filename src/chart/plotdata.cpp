@@ -118,10 +118,12 @@ QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, q
     }
 
     // Two points a pixel column: the lowest and the highest number of its samples, in the order
-    // they came. The sample before the window and the one after it are columns of their own. A
-    // column ends early where samples are missing, so no line is drawn across; one with no number
-    // is a gap. A text that is no number among numbers is narrower than the column: left out.
-    const double columnsPerMsec = double(columns) / double(std::max<qint64>(to - from, 1));
+    // they came. The columns are whole multiples of their span since the epoch, not counted from
+    // the window's start: as the window follows the newest sample, every column keeps its samples
+    // and the line moves without changing its shape. A column ends early where samples are
+    // missing, so no line is drawn across; one with no number is a gap. A text that is no number
+    // among numbers is narrower than the column: left out.
+    const double msecsPerColumn = double(std::max<qint64>(to - from, 1)) / double(columns);
     struct Extreme {
         double x = 0;
         float value = 0;
@@ -143,7 +145,7 @@ QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, q
     qsizetype order = 0;
     history.forEach(first, last, [&](const ReadingHistory::Sample &s) {
         const qint64 at = s.msecsSinceEpoch;
-        const qint64 columnHere = at < from ? -1 : at >= to ? columns : qint64(double(at - from) * columnsPerMsec);
+        const auto columnHere = qint64(std::floor(double(at) / msecsPerColumn));
         const bool afterGap = order > 0 && s.afterGap;
         if (order == 0 || afterGap || columnHere != column) {
             if (order > 0)
