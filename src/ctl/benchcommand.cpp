@@ -8,11 +8,13 @@
 #include "ctl/standardoutput.h"
 #include "ctl/subcommands.h"
 #include "ctl/terminaltext.h"
+#include "ctl/unitoptions.h"
 
 #include "core/isotime.h"
 #include "core/settingstext.h"
 #include "files/newfile.h"
 #include "profile/profiletexts.h"
+#include "units/unitsused.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,8 @@
 #include <unistd.h>
 
 namespace {
+
+const QString kTableUsedUp = QStringLiteral("wszystkie wiersze tabeli wykorzystane");
 
 using namespace std::chrono_literals;
 
@@ -56,6 +60,14 @@ struct UnitReport {
     QString failText; // the reason and what to do, in a few words
     QString reportFile;
     QString historyNote; // the history waits for its server, or was not kept
+    int row = 0;         // the row of the table of unit values it got; 0: none
+};
+
+// --units: the table and which of its rows went to which unit so far.
+struct BenchTable {
+    QString fileName;
+    UnitTable table;
+    UsedRows used;
 };
 
 // The controllers there are now: the one given, or those discovery finds.
@@ -183,7 +195,8 @@ QString unwrittenOutcome(ExitStatus status)
 }
 
 UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profile, const ProfileSelection &selection,
-                       const QString &path, const QString &reports, Tally &tally, CtlHistory &history)
+                       const QString &path, const QString &reports, Tally &tally, CtlHistory &history,
+                       BenchTable *units)
 {
     UnitReport unit;
     unit.number = ++tally.units;
@@ -208,6 +221,18 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
         return unit;
     };
 
+    // Its row: bound to its serial, had before, or the next unused one.
+    UnitValues values;
+    if (units) {
+        const std::optional<int> row = rowForUnit(units->table, units->used, unit.port.serialNumber);
+        if (!row)
+            return failed(Failure{ExitStatus::Refused, kTableUsedUp});
+        unit.row = *row;
+        values = units->table.rows[*row - 1];
+    }
+    ProfileSelection own = selection;
+    const LoadedProfile unitProfile = profileForUnit(profile, values, own);
+
     ControllerLine line;
     if (auto failure = openWhenFree(invocation, line, path))
         return failed(*failure);
@@ -217,7 +242,7 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     unit.name = displayText(current.value(SettingsField::NAME));
     const QString readNote =
         history.recordRead(path, {.values = current, .readAt = QDateTime::currentDateTime(), .program = {}});
-    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
+    const ProfilePlan plan = makeProfilePlan(current, unitProfile.snapshot.values, own.choices, own.skips);
     const ProfileResult result = writeProfile(line, plan, invocation);
     const QString writeNote = history.recordWrite(path, profile, context, result);
     unit.historyNote = writeNote.isEmpty() ? readNote : writeNote;
@@ -230,7 +255,25 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     unit.failText = unitFailText(result);
     if (const auto &name = result.field(SettingsField::NAME).reported)
         unit.name = displayText(*name);
-    saveUnitReport(invocation, unit, reports, context.time, profileReportObject(result, context));
+    QJsonObject report = profileReportObject(result, context);
+    if (units) {
+        report.insert(QStringLiteral("unitValues"), unitValuesObject(values, unit.row, units->table.secret));
+        // The row is given out once its write has begun, whatever came of it.
+        noteUsedRow(units->used, {.row = unit.row,
+                                  .usbSerial = unit.port.serialNumber,
+                                  .name = unit.name,
+                                  .time = unit.time,
+                                  .verdict = unit.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")});
+        if (const auto error = saveUsedRows(units->fileName, units->used)) {
+            invocation.complain(*error);
+            unit.pass = false;
+            if (unit.status == ExitStatus::Success)
+                unit.status = ExitStatus::Refused;
+            unit.failText = QStringLiteral("nie zapisano, który wiersz tabeli dostała — sprawdź plik %1")
+                                .arg(usedFileName(units->fileName));
+        }
+    }
+    saveUnitReport(invocation, unit, reports, context.time, report);
     return unit;
 }
 
@@ -257,6 +300,8 @@ void printUnit(const Invocation &invocation, const UnitReport &unit)
             object.insert(QStringLiteral("usbSerialNumber"), unit.port.serialNumber);
         if (unit.earlierUnit)
             object.insert(QStringLiteral("sameAsUnit"), unit.earlierUnit);
+        if (unit.row)
+            object.insert(QStringLiteral("row"), unit.row);
         if (unit.interrupted)
             object.insert(QStringLiteral("interrupted"), true);
         if (!unit.reportFile.isEmpty())
@@ -273,6 +318,8 @@ void printUnit(const Invocation &invocation, const UnitReport &unit)
         line += u' ' + identity;
     if (!unit.name.isEmpty())
         line += QStringLiteral(" „%1”").arg(unit.name);
+    if (unit.row)
+        line += QStringLiteral(" wiersz %1").arg(unit.row);
     if (unit.earlierUnit)
         line += QStringLiteral(" (ponownie: ten sam numer seryjny co %1)").arg(unitTag(unit.earlierUnit));
     line += unit.pass ? QStringLiteral(": PASS") : QStringLiteral(": FAIL: ") + unit.failText;
@@ -334,6 +381,19 @@ int runBench(Invocation &invocation)
     LoadedProfile profile;
     if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), profile))
         return invocation.fail(*failed);
+    std::optional<BenchTable> units;
+    {
+        std::optional<UnitTable> table;
+        if (auto failed = unitTableOption(invocation, table))
+            return invocation.fail(*failed);
+        if (table) {
+            const QString fileName = invocation.parser.value(QStringLiteral("units"));
+            const LoadedUsedRows used = loadUsedRows(fileName, table->sha256);
+            if (!used.used)
+                return invocation.fail(ExitStatus::Usage, used.error);
+            units = BenchTable{.fileName = fileName, .table = *table, .used = *used.used};
+        }
+    }
     HistoryChoice historyChoiceMade;
     if (auto failed = historyChoice(invocation, historyChoiceMade))
         return invocation.fail(*failed);
@@ -354,7 +414,8 @@ int runBench(Invocation &invocation)
         const std::optional<QString> path = waitForArrival(invocation, known);
         if (!path)
             break;
-        const UnitReport unit = applyToUnit(invocation, profile, selection, *path, reports, tally, history);
+        const UnitReport unit =
+            applyToUnit(invocation, profile, selection, *path, reports, tally, history, units ? &*units : nullptr);
         if (unit.pass)
             ++tally.passed;
         else
