@@ -6,7 +6,8 @@
 // "chart" needs no device: a quarter of an hour of the simulated controller's status blocks, one a
 // second, OUT2 switched on for a while, a dialog holding the refresh for half a minute and the
 // device unplugged for a minute, as "Wykres odczytów" shows them. "profile": another
-// controller's settings written to the device with "Zapisz do urządzenia…", after the verification.
+// controller's settings written to the device with "Zapisz do urządzenia…", after the verification,
+// on the smallest screen the window is made for.
 #include "chart/chartwindow.h"
 #include "chart/readingssession.h"
 #include "common/dialogs.h"
@@ -132,7 +133,7 @@ SettingsRecord firstController()
         {SettingsField::VIN_COMPARE, "11.8"},
         {SettingsField::GPRSAPN, R"("plus","","")"},
         {SettingsField::INPD2DES_H, "Pompa stoi"},
-        {SettingsField::HTTPURL, "https://example.org/v.php?n=2"},
+        {SettingsField::HTTPURL, "https://telemetria.example.org/pompownie/odczyty/v.php?n=2"},
     };
     for (const auto &[field, value] : changes)
         record.store(field, value);

@@ -337,7 +337,8 @@ void ChartTest::recordingKeepsEveryRowWhenTheDeviceVanishes()
     f.pty.unplug();
     QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
     const QDateTime after = QDateTime::currentDateTime();
-    QCOMPARE(f.dialogs.count(Kind::Error), 1); // the lost connection, nothing about the file
+    QCOMPARE(f.dialogs.count(Kind::Error), 0); // nothing about the file
+    QVERIFY(f.lossToldOnce());
 
     // Read while the recording still holds the file open: every whole block is there.
     QVERIFY(f.readings().recorder().isRecording());

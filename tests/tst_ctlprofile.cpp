@@ -58,11 +58,15 @@ private slots:
     void benchOverUnitsThatComeAndGo();
     void benchWaitsForAHeldPort();
     void benchReportsEveryUnit();
+    void applyTakesTheUnitsOwnValues();
+    void benchGivesEachUnitItsRow();
 
 private:
     // A settings document in the test's folder.
     QString document(const QString &name, const Changes &changes) const;
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    // A file of the test's folder, 0600, holding bytes.
+    QString writeFile(const QString &name, const QByteArray &bytes) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_profile; // the factory settings
@@ -83,6 +87,25 @@ QString CtlProfileTest::document(const QString &name, const Changes &changes) co
     const SettingsSnapshot snapshot{factoryWith(changes), QDateTime::currentDateTime(), {}};
     const auto error = saveSettingsDocument(file, snapshot, QStringLiteral("tst_ctlprofile"));
     return error ? QString() : file;
+}
+
+QString CtlProfileTest::writeFile(const QString &name, const QByteArray &bytes) const
+{
+    QFile file(path(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.fileName();
+}
+
+// The report's row of a field: what it was planned as and what the read after the write said.
+QJsonObject reportedField(const QJsonObject &report, const char *field)
+{
+    for (const QJsonValue &row : report[QStringLiteral("fields")].toArray()) {
+        if (row[QStringLiteral("field")].toString() == QLatin1String(field))
+            return row.toObject();
+    }
+    return {};
 }
 
 void CtlProfileTest::applyWritesAndVerifies_data()
@@ -513,6 +536,136 @@ void CtlProfileTest::benchReportsEveryUnit()
         QCOMPARE(report[QStringLiteral("exitStatus")].toInt(-1), statuses[i]);
         QCOMPARE(report[QStringLiteral("profile")][QStringLiteral("file")].toString(), m_profile);
     }
+}
+
+// One unit's own values, from a row of a table or typed, written and confirmed in place of the
+// profile's; a table with a fault is refused before the device hears anything.
+void CtlProfileTest::applyTakesTheUnitsOwnValues()
+{
+    const QString table = writeFile(QStringLiteral("units.csv"), "\xef\xbb\xbfNAME,PIN,Klient\r\n"
+                                                                 "Kotłownia 1,1234,\"Kowalski, Nowak\"\r\n"
+                                                                 "Kotłownia 2,,Zieliński\r\n");
+    SimProcess sim({"--settings", m_otherUnit});
+    const QString report = path(QStringLiteral("apply.json"));
+    CtlRun run = runCtl({"apply", m_profile, "-d", sim.devicePath(), "--units", table, "--row", "1", "--report", report});
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.out.contains("  potwierdzone             NAME (Nazwa urządzenia)"), run.out.constData());
+    QVERIFY2(run.out.contains("  potwierdzone             PIN"), run.out.constData());
+    QVERIFY2(!run.out.contains("1234") && !run.err.contains("1234"), run.out.constData());
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray reportBytes = file.readAll();
+    const QJsonObject written = QJsonDocument::fromJson(reportBytes).object();
+    QCOMPARE(reportedField(written, "NAME")[QStringLiteral("reported")].toString(), QStringLiteral("Kotłownia 1"));
+    QCOMPARE(written[QStringLiteral("unitValues")][QStringLiteral("row")].toInt(), 1);
+    // The table holds PINs: neither they nor its other columns are copied into the report.
+    QVERIFY(!reportBytes.contains("1234"));
+    QVERIFY(!reportBytes.contains("Kowalski"));
+
+    // Typed for this unit, over the table's row: the row's name is replaced, its PIN kept empty.
+    run = runCtl({"apply", m_profile, "-d", sim.devicePath(), "--units", table, "--row", "2", "--set", "NAME=Pompownia"});
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.out.contains("Zapisano i potwierdzono 1 pole."), run.out.constData());
+    EXPECT_STATUS(runCtl({"compare", document(QStringLiteral("expected.json"), {{F::NAME, "Pompownia"}, {F::PIN, "1234"}}),
+                          "-d", sim.devicePath(), "--all"}),
+                  0);
+
+    // Refused whole before anything goes out: the pseudo-terminal hears nothing.
+    Pty pty;
+    const QString hostile = writeFile(QStringLiteral("hostile.csv"), "NAME;PIN\nA;1\nB\x1b[2J;2\n");
+    const struct {
+        QStringList arguments;
+        QByteArray message;
+    } refusals[] = {
+        {{"--units", hostile, "--row", "1"}, "Tabela " + QFile::encodeName(hostile) + ", wiersz 2, kolumna NAME: znak sterujący ESC"},
+        {{"--units", table, "--row", "3"}, "--row: tabela ma wiersze od 1 do 2, a podano „3”."},
+        {{"--units", table}, "--units bez --row"},
+        {{"--set", "PINN=1"}, "--set: „PINN” nie jest kluczem"},
+        {{"--set", "NUMBER1=+48111"}, "numery (NUMBER1) nie są jeszcze zapisywane"},
+    };
+    for (const auto &refusal : refusals) {
+        run = runCtl(QStringList{"apply", m_profile, "-d", pty.slavePath()} + refusal.arguments);
+        EXPECT_STATUS(run, 2);
+        QVERIFY2(run.err.contains(refusal.message), run.err.constData());
+    }
+    QCOMPARE(pty.readWritten(100), QByteArray());
+}
+
+// Four units on a bench with a table of three rows: each of the first three gets the next row
+// (its own name and PIN, verified), the fourth is told the table is used up, and a bench started
+// again knows the rows were given out.
+void CtlProfileTest::benchGivesEachUnitItsRow()
+{
+    const QString table = writeFile(QStringLiteral("units.csv"), "NAME;PIN;Klient\n"
+                                                                 "Kotłownia 1;4001;Kowalski\n"
+                                                                 "Kotłownia 2;4002;\"Nowak; Sp. z o.o.\"\n"
+                                                                 "Kotłownia 3;4003;Zieliński\n");
+    const QString reports = path(QStringLiteral("reports"));
+    // A bench over the units from to to, each taken in turn, then stopped; the units it printed.
+    const auto runBench = [&](int from, int to, int &printed) {
+        QProcess bench;
+        printed = 0;
+        if (!startCtl(bench, {"bench", m_profile, "--port-pattern", path(QStringLiteral("unit*")), "--units", table,
+                              "--reports", reports}))
+            return CtlRun{};
+        QByteArray err;
+        if (QTest::qWaitFor([&] { return (err += bench.readAllStandardError()).contains("Czekam na sterownik"); }, 5000)) {
+            for (int n = from; n <= to; ++n) {
+                SimProcess unit({"--link", path(QStringLiteral("unit%1").arg(n)), "--settings", m_otherUnit});
+                const QByteArray tag = QStringLiteral(" u%1 ").arg(n - from + 1, 2, 10, QLatin1Char('0')).toUtf8();
+                if (!QTest::qWaitFor([&] { return bench.peek(1 << 16).contains(tag); }, 20000))
+                    break;
+                ++printed;
+            }
+        }
+        interruptCtl(bench);
+        return finishCtl(bench);
+    };
+    int printed = 0;
+    CtlRun run = runBench(1, 4, printed);
+    QCOMPARE(printed, 4);
+    EXPECT_STATUS(run, 1);
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(lines[n - 1].mid(9), QStringLiteral("u0%1 %2 „Kotłownia %1” wiersz %1: PASS").arg(n).arg(path(QStringLiteral("unit%1").arg(n))));
+    QCOMPARE(lines[3].mid(9), QStringLiteral("u04 %1: FAIL: wszystkie wiersze tabeli wykorzystane").arg(path(QStringLiteral("unit4"))));
+    for (const char *pin : {"4001", "4002", "4003"})
+        QVERIFY(!run.out.contains(pin) && !run.err.contains(pin));
+
+    // Each report: the unit's own name and PIN confirmed, the row named, nothing of the table
+    // copied out (it holds PINs).
+    const QFileInfoList files = QDir(reports).entryInfoList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 4);
+    for (int n = 1; n <= 3; ++n) {
+        QFile file(files[n - 1].filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QJsonObject report = QJsonDocument::fromJson(bytes).object();
+        QCOMPARE(reportedField(report, "NAME")[QStringLiteral("reported")].toString(), QStringLiteral("Kotłownia %1").arg(n));
+        QCOMPARE(reportedField(report, "PIN")[QStringLiteral("result")].toString(), QStringLiteral("confirmed"));
+        QCOMPARE(report[QStringLiteral("unitValues")][QStringLiteral("row")].toInt(), n);
+        QVERIFY(!bytes.contains(QByteArray::number(4000 + n)));
+        QVERIFY(!bytes.contains("Nowak"));
+    }
+
+    // The table as it was; beside it, which row went where, for the owner only.
+    QFile used(table + QStringLiteral(".used"));
+    QVERIFY(used.open(QIODevice::ReadOnly));
+    QCOMPARE(used.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
+    const QJsonArray rows = QJsonDocument::fromJson(used.readAll())[QStringLiteral("rows")].toArray();
+    QCOMPARE(rows.size(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        QCOMPARE(rows[n - 1][QStringLiteral("row")].toInt(), n);
+        QCOMPARE(rows[n - 1][QStringLiteral("name")].toString(), QStringLiteral("Kotłownia %1").arg(n));
+        QCOMPARE(rows[n - 1][QStringLiteral("verdict")].toString(), QStringLiteral("PASS"));
+        QVERIFY(QDateTime::fromString(rows[n - 1][QStringLiteral("time")].toString(), Qt::ISODate).isValid());
+    }
+
+    // Started again: the rows given out stay given out.
+    run = runBench(5, 5, printed);
+    QCOMPARE(printed, 1);
+    QVERIFY2(run.out.contains("FAIL: wszystkie wiersze tabeli wykorzystane"), run.out.constData());
 }
 
 QTEST_GUILESS_MAIN(CtlProfileTest)

@@ -382,7 +382,8 @@ void EndToEndTest::vanishingSimulatorIsADeviceLost()
     QVERIFY(QTest::qWaitFor([&] { return f.sim.process().state() == QProcess::NotRunning; }, 3000));
     QCOMPARE(f.sim.process().exitCode(), 0);
     QTest::qWait(200);
-    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QVERIFY(f.lossToldOnce());
+    QCOMPARE(f.dialogs.count(Kind::Error), 0);
     QCOMPARE(f.widget<QLabel>("Status")->text(), QStringLiteral("Status: rozłączono"));
     if (consoleSize >= 0) {
         QCOMPARE(f.window->consoleBuffer().size(), consoleSize);

@@ -9,10 +9,13 @@
 #include "showntext.h"
 #include "simfixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
@@ -163,6 +166,10 @@ private slots:
         QVERIFY(unitHoldsProfile(*w.dialog->result()));
         QCOMPARE(w.statusColor(), QColor(0, 110, 0));
         QCOMPARE(w.rowsWith(Column::ResultColumn, QStringLiteral("potwierdzone")), planned);
+        // What was done, and what the controller holds now.
+        QCOMPARE(w.rowsWith(Column::ActionColumn, QStringLiteral("zapisano")), planned);
+        QCOMPARE(w.cell(F::HTTPURL, Column::NowColumn), w.cell(F::HTTPURL, Column::ProfileColumn));
+        QCOMPARE(w.cell(F::NAME, Column::NowColumn), QStringLiteral("Garaż"));
         QVERIFY(w.rowsWith(Column::ResultColumn, QStringLiteral("różni się")).isEmpty());
         QCOMPARE(w.dialog->result()->field(F::NAME).reported, QByteArray("Garaż"));
         QCOMPARE(w.dialog->result()->field(F::PIN).reported, QByteArray("2222"));
@@ -204,9 +211,72 @@ private slots:
         QVERIFY2(sent.contains(QStringLiteral("pin=••••")), qPrintable(sent.join(u'|')));
         QVERIFY(!sent.join(u'|').contains(QStringLiteral("1111")));
         QVERIFY(w.cell(F::HTTPURL, Column::ResultColumn).endsWith(QStringLiteral("vardex.php?id=00”")));
+        QVERIFY(w.cell(F::HTTPURL, Column::NowColumn).endsWith(QStringLiteral("vardex.php?id=00")));
+        QCOMPARE(w.cell(F::HTTPURL, Column::ActionColumn), QStringLiteral("zapisano"));
         QVERIFY(!unitHoldsProfile(*w.dialog->result()));
         QCOMPARE(w.statusColor(), QColor(180, 0, 0));
         QVERIFY(w.status().contains(QStringLiteral("HTTPURL")));
+    }
+
+    // The preview at the smallest screen the window is made for: the header names the controller,
+    // its version and its port, "Wynik" is in sight without scrolling, a long value is cut in the
+    // middle with its whole in the tooltip and the accessible text, and "Tylko zmiany" (on at
+    // first, Alt+T from the keyboard) hides the fields the write leaves as they are.
+    void previewReadsWholeAtTheSmallestScreen()
+    {
+        const QString url = QStringLiteral("http://bardzo-dluga-nazwa-serwera.example/sciezka/do/skryptu/vardex.php?id=77");
+        QTemporaryDir dir;
+        const QString profile = saveDocument(dir, QStringLiteral("pierwszy.json"), settingsWith({{F::HTTPURL, url.toUtf8()}}));
+        const QString second = saveDocument(dir, QStringLiteral("drugi.json"), secondController());
+        SimWindowFixture f({QStringLiteral("--settings"), second});
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QVERIFY(w.waitForPreview());
+        w.dialog->resize(1024, 700);
+        QVERIFY(QTest::qWaitFor([&] { return w.dialog->width() == 1024; }, 1000));
+
+        QCOMPARE(w.widget<QLabel>("ProfileTarget")->text(),
+                 QStringLiteral("Urządzenie: „Garaż”, wersja %1, port %2")
+                     .arg(QString::fromLatin1(Controller().settings().value(F::VERSION)), f.sim.devicePath()));
+        QCOMPARE(w.widget<QLabel>("ProfileTarget")->textFormat(), Qt::PlainText);
+
+        auto *table = w.widget<QTableWidget>("ProfilePreview");
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
+        const QHeaderView *header = table->horizontalHeader();
+        QVERIFY(header->sectionViewportPosition(Column::ResultColumn) + header->sectionSize(Column::ResultColumn) <=
+                table->viewport()->width());
+        const int row = SettingsRecord::index(F::HTTPURL);
+        QVERIFY(table->fontMetrics().horizontalAdvance(url) > header->sectionSize(Column::ProfileColumn));
+        QCOMPARE(shownToolTip(table->item(row, Column::ProfileColumn)->toolTip()), url);
+        QAccessibleInterface *cells = QAccessible::queryAccessibleInterface(table);
+        QVERIFY(cells && cells->tableInterface());
+        QCOMPARE(cells->tableInterface()->cellAt(row, Column::ProfileColumn)->text(QAccessible::Name), url);
+
+        const auto visibleRows = [&] {
+            QList<F> rows;
+            for (int i = 0; i < kSettingsFieldCount; ++i) {
+                if (!table->isRowHidden(i))
+                    rows.append(F(i));
+            }
+            return rows;
+        };
+        auto *onlyChanges = w.widget<QCheckBox>("ProfileOnlyChanges");
+        auto *hidden = w.widget<QLabel>("ProfileHiddenCount");
+        QVERIFY(onlyChanges->isChecked());
+        const QList<F> unchanged = w.rowsWith(Column::ActionColumn, QStringLiteral("bez zmian"));
+        QVERIFY(!unchanged.isEmpty());
+        QCOMPARE(visibleRows().size(), kSettingsFieldCount - unchanged.size());
+        for (F field : unchanged)
+            QVERIFY(table->isRowHidden(SettingsRecord::index(field)));
+        QVERIFY(visibleRows().contains(F::NAME)); // skipped, and told
+        QCOMPARE(hidden->text(), QStringLiteral("Ukryto %1 pól bez zmian.").arg(unchanged.size()));
+
+        w.dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.dialog));
+        QTest::keyClick(w.dialog->windowHandle(), Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY(!onlyChanges->isChecked()); // a mnemonic clicks as if pressed for a moment
+        QCOMPARE(visibleRows().size(), kSettingsFieldCount);
+        QVERIFY(hidden->text().isEmpty());
     }
 
     // A field no command sets differs: the preview says so before anything is written, and a tick

@@ -289,10 +289,7 @@ void ReliabilityTest::unplugWhileDataFlows()
     f.pty.unplug();
     QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 5000));
     QTest::qWait(300); // late notifications of the dead device must not bring a second message
-    const auto lost = std::count_if(f.dialogs.shown().begin(), f.dialogs.shown().end(), [](const auto &shown) {
-        return shown.text.startsWith(QStringLiteral("Utracono połączenie z urządzeniem"));
-    });
-    QCOMPARE(lost, 1);
+    QVERIFY(f.lossToldOnce());
     verifyDisconnectedShown(f);
     // What came before the device vanished is kept, in order, unchanged.
     QVERIFY(sent.startsWith(f.window->consoleBuffer().bytes()));
@@ -324,8 +321,8 @@ void ReliabilityTest::simulatorVanishesMidAnswer()
     QVERIFY(!received.isEmpty());
     QVERIFY(received.size() <= kBytesBeforeVanishing);
     QVERIFY(Controller().settingsDump().startsWith(received));
-    QCOMPARE(f.dialogs.count(Kind::Error), 1);
-    QVERIFY(f.dialogs.shown().last().text.contains(vanishing.path()));
+    QVERIFY(f.lossToldOnce());
+    QVERIFY(f.awayNotice().contains(vanishing.path()));
     verifyDisconnectedShown(f);
 
     // Plugged in again: the window opens it and talks to it.
@@ -359,13 +356,13 @@ void ReliabilityTest::unplugWhileHandlerDialogIsUp()
     QVERIFY(lostWhileAsked);
     QTest::qWait(200);
     const auto shown = f.dialogs.take();
-    // The question, the loss told once, and the command that could not go out.
-    QCOMPARE(shown.size(), 3);
+    // The question and the command that could not go out; the loss is told beside them, once.
+    QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].kind, Kind::Question);
     QCOMPARE(shown[1].kind, Kind::Error);
-    QVERIFY(shown[1].text.contains(f.pty.slavePath()));
-    QCOMPARE(shown[2].kind, Kind::Error);
-    QVERIFY(shown[2].text.startsWith(QStringLiteral("Nie udało się wysłać polecenia")));
+    QVERIFY(shown[1].text.startsWith(QStringLiteral("Nie udało się wysłać polecenia")));
+    QVERIFY(f.lossToldOnce());
+    QVERIFY(f.awayNotice().contains(f.pty.slavePath()));
     verifyDisconnectedShown(f);
 
     // The window still answers: the next command asks to connect again.
@@ -395,7 +392,8 @@ void ReliabilityTest::unplugWhileLoginBoxIsUp()
     QTest::qWait(300);
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----"));
     QCOMPARE(f.dialogs.count(Kind::Text), 1);
-    QCOMPARE(f.dialogs.count(Kind::Error), 2);
+    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QVERIFY(f.lossToldOnce());
     verifyDisconnectedShown(f);
 
     Pty back;

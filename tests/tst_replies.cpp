@@ -470,8 +470,8 @@ void RepliesTest::autoRefreshDeclinedStaysOff()
 void RepliesTest::autoRefreshEndsInsteadOfAskingAgain_data()
 {
     QTest::addColumn<bool>("unplugged");
-    QTest::addColumn<int>("questions"); // after the loss message, if any
-    QTest::addRow("device lost") << true << 0;
+    QTest::addColumn<int>("questions");
+    QTest::addRow("device lost, not reconnecting") << true << 0;
     QTest::addRow("port closed by hand") << false << 0;
 }
 
@@ -489,23 +489,19 @@ void RepliesTest::autoRefreshEndsInsteadOfAskingAgain()
     QVERIFY(f.pty.waitForWritten(27).endsWith("inpread\r\n"));
 
     if (unplugged) {
+        f.chooseMenu(QStringLiteral("Plik"), QStringLiteral("Połącz ponownie automatycznie"));
         f.pty.unplug();
-        QVERIFY(QTest::qWaitFor([&] { return f.dialogs.count(Kind::Error) == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !f.awayNotice().isEmpty(); }, 3000));
     } else {
         f.click("OpenComBtn");
     }
     // Many ticks' worth of time: nothing asks to connect again.
     QTest::qWait(600);
-    const auto shown = f.dialogs.shown();
-    const auto loss =
-        std::find_if(shown.begin(), shown.end(), [](const auto &d) { return d.kind == Kind::Error; });
-    const auto asked = std::count_if(loss == shown.end() ? shown.begin() : loss, shown.end(),
-                                     [](const auto &d) { return d.kind == Kind::Question; });
-    QCOMPARE(asked, questions);
+    QCOMPARE(f.dialogs.count(Kind::Question), questions);
     QVERIFY(!box->isChecked());
     QVERIFY(!timer->isActive());
     QVERIFY(f.widget<QPushButton>("ClearBtn")->isEnabled());
-    const QString notice = f.window->statusBar()->currentMessage();
+    const QString notice = unplugged ? f.awayNotice() : f.window->statusBar()->currentMessage();
     QVERIFY2(notice.endsWith(QStringLiteral("Zatrzymano automatyczne odświeżanie.")), qPrintable(notice));
 }
 

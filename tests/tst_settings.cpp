@@ -242,7 +242,7 @@ void SettingsTest::codeNotReportedChangedWhenDeviceWentAway()
     f.click("ZmienKodAutoryzacji");
     QCOMPARE(f.dialogs.count(Kind::Question), 1);
     QCOMPARE(f.dialogs.count(Kind::Message), 0);
-    QCOMPARE(f.dialogs.count(Kind::Error), 1); // the lost device, told once
+    QVERIFY(f.lossToldOnce());
 }
 
 // The device goes away while the name box is up: what was typed cannot be written, and the user
@@ -257,7 +257,8 @@ void SettingsTest::writeThatFailsIsReported()
     });
     f.dialogs.type(QStringLiteral("Dom"));
     f.click("ZmienNazwe");
-    QCOMPARE(f.dialogs.count(Kind::Error), 2); // the lost device, then the command not sent
+    QVERIFY(f.lossToldOnce());
+    QCOMPARE(f.dialogs.count(Kind::Error), 1); // the command not sent
     QVERIFY(f.dialogs.shown().last().text.startsWith(QStringLiteral("Nie udało się wysłać polecenia")));
 }
 

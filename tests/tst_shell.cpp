@@ -713,7 +713,7 @@ void ShellTest::unplugClosesPortAndTellsOnce()
     f.pty.unplug();
     QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
     QTest::qWait(200);
-    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QVERIFY(f.lossToldOnce());
     QCOMPARE(f.widget<QLabel>("Status")->text(), QStringLiteral("Status: rozłączono"));
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("before"));
 
@@ -824,7 +824,7 @@ void ShellTest::unplugDuringReceivePathDialogKeepsBytes()
     f.pty.write("----");
     QVERIFY(f.waitForConsole(14));
     QCOMPARE(f.window->consoleBuffer().bytes(), QByteArray("----last words"));
-    QCOMPARE(f.dialogs.count(Kind::Error), 1);
+    QVERIFY(f.lossToldOnce());
 }
 
 void ShellTest::dataDuringHandlerDialogKeepsArriving()

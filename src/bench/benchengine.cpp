@@ -6,6 +6,7 @@
 #include "ctl/historyrecording.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/profilerun.h"
+#include "ctl/unitoptions.h"
 #include "files/newfile.h"
 #include "profile/profilereport.h"
 #include "profile/profiletexts.h"
@@ -21,6 +22,8 @@
 
 namespace {
 
+const QString kTableUsedUp = QStringLiteral("wszystkie wiersze tabeli wykorzystane");
+
 using namespace std::chrono_literals;
 
 constexpr auto kPoll = 200ms;
@@ -32,7 +35,7 @@ class Bench {
 public:
     Bench(const BenchSetup &setup, const LoadedProfile &profile, BenchHost &host)
         : m_setup(setup), m_profile(profile), m_host(host),
-          m_history([&host](const QString &text) { host.complain(text); }, setup.history)
+          m_history([&host](const QString &text) { host.complain(text); }, setup.history), m_units(setup.units)
     {
     }
 
@@ -51,6 +54,7 @@ private:
     BenchHost &m_host;
     CtlHistory m_history;
     BenchTally m_tally;
+    std::optional<BenchTable> m_units;
 };
 
 // The next port that was not there before (known: the ports seen, forgotten once they go), or
@@ -194,6 +198,18 @@ BenchUnit Bench::takeUnit(const QString &path)
         return unit;
     };
 
+    // Its row: bound to its serial, had before, or the next unused one.
+    UnitValues values;
+    if (m_units) {
+        const std::optional<int> row = rowForUnit(m_units->table, m_units->used, unit.serialNumber);
+        if (!row)
+            return failed(Failure{ExitStatus::Refused, kTableUsedUp});
+        unit.row = *row;
+        values = m_units->table.rows[*row - 1];
+    }
+    ProfileSelection own{.choices = m_setup.choices, .skips = m_setup.skips};
+    const LoadedProfile unitProfile = profileForUnit(m_profile, values, own);
+
     ControllerLine line;
     if (auto failure = openWhenFree(line, path))
         return failed(*failure);
@@ -203,7 +219,7 @@ BenchUnit Bench::takeUnit(const QString &path)
     unit.name = displayText(current.value(SettingsField::NAME));
     const QString readNote =
         m_history.recordRead(path, {.values = current, .readAt = QDateTime::currentDateTime(), .program = {}});
-    const ProfilePlan plan = makeProfilePlan(current, m_profile.snapshot.values, m_setup.choices, m_setup.skips);
+    const ProfilePlan plan = makeProfilePlan(current, unitProfile.snapshot.values, own.choices, own.skips);
     const ProfileResult result =
         writeProfile(line, plan, m_setup.pace, [this](const QString &text) { m_host.step(text); });
     const QString writeNote = m_history.recordWrite(path, m_profile, context, result);
@@ -220,7 +236,25 @@ BenchUnit Bench::takeUnit(const QString &path)
     unit.failText = unitFailText(result);
     if (const auto &name = result.field(SettingsField::NAME).reported)
         unit.name = displayText(*name);
-    saveReport(unit, context.time, profileReportObject(result, context));
+    QJsonObject report = profileReportObject(result, context);
+    if (m_units) {
+        report.insert(QStringLiteral("unitValues"), unitValuesObject(values, unit.row, m_units->table.secret));
+        // The row is given out once its write has begun, whatever came of it.
+        noteUsedRow(m_units->used, {.row = unit.row,
+                                    .usbSerial = unit.serialNumber,
+                                    .name = unit.name,
+                                    .time = unit.time,
+                                    .verdict = unit.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")});
+        if (const auto error = saveUsedRows(m_units->fileName, m_units->used)) {
+            m_host.complain(*error);
+            unit.pass = false;
+            if (unit.exitStatus == exitCode(ExitStatus::Success))
+                unit.exitStatus = exitCode(ExitStatus::Refused);
+            unit.failText = QStringLiteral("nie zapisano, który wiersz tabeli dostała — sprawdź plik %1")
+                                .arg(usedFileName(m_units->fileName));
+        }
+    }
+    saveReport(unit, context.time, report);
     return unit;
 }
 
@@ -261,6 +295,19 @@ BenchEnd Bench::run()
 }
 
 } // namespace
+
+std::optional<Failure> openBenchTable(const QString &fileName, BenchTable &table,
+                                      const std::function<void(const QString &)> &warn)
+{
+    std::optional<UnitTable> loaded;
+    if (auto failed = loadCheckedUnitTable(fileName, loaded, warn))
+        return failed;
+    const LoadedUsedRows used = loadUsedRows(fileName, loaded->sha256);
+    if (!used.used)
+        return Failure{ExitStatus::Usage, used.error};
+    table = BenchTable{.fileName = fileName, .table = *loaded, .used = *used.used};
+    return std::nullopt;
+}
 
 QStringList benchPortsPresent(const BenchSetup &setup)
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "bench/benchunit.h"
 #include "ctl/historyrecording.h"
 #include "ctl/logincode.h"
 #include "profile/loadedprofile.h"
+#include "units/unitsused.h"
+#include "units/unittable.h"
 #include "profile/profileplan.h"
 
 #include <QByteArray>
@@ -13,7 +16,19 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+
+// A table of unit values and which of its rows went to which unit so far.
+struct BenchTable {
+    QString fileName;
+    UnitTable table;
+    UsedRows used;
+};
+// Loads the table in fileName and the record of its used rows, both checked whole before any
+// device is touched; a warning (a secret table others may read) goes to warn.
+std::optional<Failure> openBenchTable(const QString &fileName, BenchTable &table,
+                                      const std::function<void(const QString &)> &warn);
 
 // What a bench is told once, before its first unit.
 struct BenchSetup {
@@ -26,38 +41,7 @@ struct BenchSetup {
     ProfileChoices choices;
     ProfileSkips skips;
     HistoryChoice history; // where each unit's read and write are recorded
-};
-
-// One unit taken: what it is, and PASS or FAIL with why.
-struct BenchUnit {
-    int number = 0;
-    QString path;
-    QString identity;     // its USB identity as a line shows it, or ""
-    QString serialNumber; // its USB serial number, or ""
-    bool usb = false;
-    int earlierUnit = 0; // the same USB serial number was this unit before; 0: new
-    QString name;
-    bool pass = false;
-    bool interrupted = false;
-    bool stillPlugged = false; // it was there when its result came
-    QDateTime time;            // when the bench took it
-    QJsonArray failing;        // {field, result} of each field that failed
-    QStringList failingFields; // their names
-    QString outcome;           // how the write ended, or why nothing was written: a stable identifier
-    int exitStatus = 0;        // what apply would have exited with
-    QString reportError;
-    QString message;
-    QString failText; // the reason and what to do, in a few words
-    QString reportFile;
-    QString historyNote; // the history waits for its server, or was not kept
-};
-
-// The batch so far.
-struct BenchTally {
-    int units = 0;
-    int passed = 0;
-    QList<int> failed; // the numbers of the units that failed
-    QHash<QString, int> unitOfSerial; // USB serial number: the unit it first was in this batch
+    std::optional<BenchTable> units; // each unit's own values, a row each
 };
 
 // What a face gives the loop: where its sentences go, and its own way of waiting and of being

@@ -1,6 +1,6 @@
 #include "bench/benchtexts.h"
 
-#include "bench/benchengine.h"
+#include "bench/benchunit.h"
 #include "core/isotime.h"
 
 #include <QJsonArray>
@@ -19,6 +19,8 @@ QString unitLineText(const BenchUnit &unit)
         line += u' ' + unit.identity;
     if (!unit.name.isEmpty())
         line += QStringLiteral(" „%1”").arg(unit.name);
+    if (unit.row)
+        line += QStringLiteral(" wiersz %1").arg(unit.row);
     if (unit.earlierUnit)
         line += QStringLiteral(" (ponownie: ten sam numer seryjny co %1)").arg(unitTag(unit.earlierUnit));
     line += unit.pass ? QStringLiteral(": PASS") : QStringLiteral(": FAIL: ") + unit.failText;
@@ -75,6 +77,8 @@ QJsonObject unitJson(const BenchUnit &unit)
         object.insert(QStringLiteral("usbSerialNumber"), unit.serialNumber);
     if (unit.earlierUnit)
         object.insert(QStringLiteral("sameAsUnit"), unit.earlierUnit);
+    if (unit.row)
+        object.insert(QStringLiteral("row"), unit.row);
     if (unit.interrupted)
         object.insert(QStringLiteral("interrupted"), true);
     if (!unit.reportFile.isEmpty())

@@ -26,3 +26,9 @@ void ConsoleModel::noteSent(const SentCommand &command)
     m_notes.sent(m_buffer.size(), command);
     emit notesChanged();
 }
+
+void ConsoleModel::noteConnection(const QString &text)
+{
+    m_notes.connectionNoted(m_buffer.size(), text);
+    emit notesChanged();
+}

@@ -25,6 +25,9 @@ public:
     void clear();
     // A command went out, at the point the console had reached; its secrets are shown masked.
     void noteSent(const SentCommand &command);
+    // Something happened to the connection (the device lost, opened again): told beside the
+    // bytes, never among them.
+    void noteConnection(const QString &text);
 
 signals:
     // chunk has just been appended at the end of the buffer.
@@ -32,7 +35,7 @@ signals:
     // The buffer is about to be emptied; then it is empty.
     void aboutToClear();
     void cleared();
-    // A command was noted as sent.
+    // A command was noted as sent, or the connection's news.
     void notesChanged();
 
 private:

@@ -4,11 +4,20 @@
 
 void ConsoleNotes::sent(qsizetype offset, const SentCommand &command)
 {
-    const QString shown = command.shown(kMask);
+    insert(Sent{offset, command.shown(kMask)});
+}
+
+void ConsoleNotes::connectionNoted(qsizetype offset, const QString &text)
+{
+    insert(Sent{offset, text, Kind::Connection});
+}
+
+void ConsoleNotes::insert(Sent note)
+{
     // Kept in order of offset, which a clear of the console may otherwise upset.
-    const auto at = std::upper_bound(m_sent.cbegin(), m_sent.cend(), offset,
+    const auto at = std::upper_bound(m_sent.cbegin(), m_sent.cend(), note.offset,
                                      [](qsizetype value, const Sent &each) { return value < each.offset; });
-    m_sent.insert(at - m_sent.cbegin(), Sent{offset, shown});
+    m_sent.insert(at - m_sent.cbegin(), std::move(note));
 }
 
 QList<ConsoleNotes::Sent> ConsoleNotes::sentBetween(qsizetype from, qsizetype to) const

@@ -13,15 +13,21 @@
 // millisecond, so the cost is bounded by the time the console ran, not by how short its lines are.
 class ConsoleNotes {
 public:
+    // A command the program sent, or something that happened to the connection (the device
+    // lost, opened again), told where the console had got to.
+    enum class Kind { Command, Connection };
     struct Sent {
         qsizetype offset = 0;
         QString text; // as shown: line end taken off, secrets masked
+        Kind kind = Kind::Command;
         bool operator==(const Sent &) const = default;
     };
 
     // command was sent when the console held offset bytes; its secrets are shown as kMask.
     void sent(qsizetype offset, const SentCommand &command);
-    // The commands sent at offsets in [from, to), in order.
+    // What happened to the connection when the console held offset bytes.
+    void connectionNoted(qsizetype offset, const QString &text);
+    // The notes at offsets in [from, to), in order.
     QList<Sent> sentBetween(qsizetype from, qsizetype to) const;
 
     // Bytes from offset on arrived at msecs (since the epoch).
@@ -36,6 +42,8 @@ public:
     static inline const QString kMask = QStringLiteral("••••");
 
 private:
+    void insert(Sent note);
+
     QList<Sent> m_sent;
     QList<qsizetype> m_arrivalOffsets;
     QList<qint64> m_arrivalTimes;

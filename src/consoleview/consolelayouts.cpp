@@ -13,8 +13,10 @@
 
 namespace {
 const QColor kSentColour(0x40, 0xc0, 0xff);
+const QColor kConnectionColour(0xff, 0xb0, 0x40);
 const QColor kTimeColour(0xa0, 0xa0, 0xa0);
 const QString kSentMarker = QStringLiteral("→ ");
+const QString kConnectionMarker = QStringLiteral("● ");
 } // namespace
 
 int ConsoleLine::charAt(qsizetype byte) const
@@ -68,8 +70,7 @@ void ConsoleLayouts::appended()
 
 void ConsoleLayouts::sentNoted()
 {
-    if (!m_sentHidden)
-        m_lines.remove(m_buffer.lineCount() - 1);
+    m_lines.remove(m_buffer.lineCount() - 1);
 }
 
 void ConsoleLayouts::cleared()
@@ -94,11 +95,14 @@ ConsoleLine &ConsoleLayouts::line(qsizetype line)
         return *known;
     auto *entry = new ConsoleLine;
     const qsizetype start = m_buffer.lineStart(line);
-    if (!m_sentHidden) {
-        const qsizetype next =
-            line + 1 < m_buffer.lineCount() ? m_buffer.lineStart(line + 1) : m_buffer.size() + 1;
-        for (const ConsoleNotes::Sent &sent : m_notes.sentBetween(start, next))
-            entry->sent.append(kSentMarker + sent.text);
+    const qsizetype next = line + 1 < m_buffer.lineCount() ? m_buffer.lineStart(line + 1) : m_buffer.size() + 1;
+    // "Ukryj wysłane" hides the commands; the connection's news always shows.
+    for (const ConsoleNotes::Sent &sent : m_notes.sentBetween(start, next)) {
+        const bool connection = sent.kind == ConsoleNotes::Kind::Connection;
+        if (m_sentHidden && !connection)
+            continue;
+        entry->sent.append((connection ? kConnectionMarker : kSentMarker) + sent.text);
+        entry->connectionNote.append(connection);
     }
     if (m_timesShown && start < m_buffer.size())
         entry->time = m_notes.arrivalOf(start);
@@ -150,8 +154,9 @@ void ConsoleLayouts::draw(QPainter &painter, ConsoleLine &line, qreal top,
         const QPen textPen = painter.pen();
         painter.setPen(kSentColour);
         qreal y = top;
-        for (const QString &sent : line.sent) {
-            painter.drawText(QPointF(textLeft(), y + m_ascent), sent);
+        for (qsizetype i = 0; i < line.sent.size(); ++i) {
+            painter.setPen(line.connectionNote.at(i) ? kConnectionColour : kSentColour);
+            painter.drawText(QPointF(textLeft(), y + m_ascent), line.sent.at(i));
             y += m_pitch;
         }
         if (line.time >= 0) {

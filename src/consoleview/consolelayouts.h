@@ -15,7 +15,8 @@ class QPainter;
 // the commands sent while it was the last (drawn above it) and its arrival time.
 struct ConsoleLine {
     QTextLayout layout;
-    QStringList sent;            // as drawn: "→ name?"
+    QStringList sent;            // as drawn: "→ name?", or the connection's news
+    QList<bool> connectionNote;  // for each of sent: the connection's news rather than a command
     qint64 time = -1;            // when its first byte came, while times are shown
     QList<qsizetype> byteOfChar; // byte offset within the line of each UTF-16 position
     qreal height = 0;
@@ -56,7 +57,8 @@ public:
     void forget() { m_lines.clear(); }
     // Bytes came: the line that was last may have grown, every other line is as laid out.
     void appended();
-    // A command went out: it is drawn above the last line, which grows by a row.
+    // A command went out (or the connection's news came): it is drawn above the last line,
+    // which grows by a row.
     void sentNoted();
     void cleared();
 

@@ -183,8 +183,6 @@ void ConsoleTextView::resumed()
 
 void ConsoleTextView::notesChanged()
 {
-    if (m_layouts.sentHidden())
-        return;
     // The refresh shows the row it grows by as it shows a new line.
     m_layouts.sentNoted();
     scheduleRefresh();

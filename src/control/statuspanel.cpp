@@ -179,7 +179,8 @@ void StatusPanel::TimerAutoRefreshTimer()
 {
     // A tick while a question is open (the connect question of "Odśwież", a login box) waits for
     // the next one: questions must never stack up.
-    if (!AutoRefresh->isChecked() || !isPageShown() || m_session.dialogs().anyOpen() || m_held)
+    if (!AutoRefresh->isChecked() || !isPageShown() || m_session.dialogs().anyOpen() || m_held ||
+        m_deviceAway)
         return;
     // The port is closed and the user would not (or could not) open it: asking again every
     // second would trap them in questions, so the refresh ends here.

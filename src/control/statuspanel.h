@@ -33,6 +33,9 @@ public:
     bool stopAutoRefresh();
     // While held (a profile is being written), the ticks send nothing; the box stays as it is.
     void holdAutoRefresh(bool held) { m_held = held; }
+    // While the device is away and awaited, the ticks send nothing and ask nothing; the box stays
+    // ticked, and the refresh goes on once the device is back.
+    void waitForDevice(bool away) { m_deviceAway = away; }
 
     // Greys the grid while its readings may be out of date; told of the port and the readings.
     ReadingFreshness &freshness() const { return *m_freshness; }
@@ -58,5 +61,6 @@ private:
     QTimer *TimerAutoRefresh = nullptr;
     ReadingFreshness *m_freshness = nullptr;
     bool m_held = false;
+    bool m_deviceAway = false;
     QList<QTableWidgetItem *> m_valueCells; // in the order of the status block's fields
 };

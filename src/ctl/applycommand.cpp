@@ -3,6 +3,7 @@
 #include "ctl/historyrecording.h"
 #include "ctl/profilerun.h"
 #include "ctl/subcommands.h"
+#include "ctl/unitoptions.h"
 
 #include "files/newfile.h"
 #include "profile/profiletexts.h"
@@ -13,6 +14,12 @@
 #include <QJsonDocument>
 
 namespace {
+
+std::optional<int> optionalRow(const Invocation &invocation)
+{
+    const QString row = invocation.parser.value(QStringLiteral("row"));
+    return row.isEmpty() ? std::nullopt : std::optional<int>(row.toInt());
+}
 
 void printPlan(const Invocation &invocation, const ProfilePlan &plan, const ProfileReportContext &context)
 {
@@ -56,9 +63,16 @@ int runApply(Invocation &invocation)
         if (const auto refused = prepareFolderForFiles(QFileInfo(reportFile).absolutePath()))
             return invocation.fail(ExitStatus::Usage, QStringLiteral("--report: %1").arg(*refused));
     }
-    LoadedProfile profile;
-    if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), profile))
+    LoadedProfile given;
+    if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), given))
         return invocation.fail(*failed);
+    std::optional<UnitTable> table;
+    if (auto failed = unitTableOption(invocation, table))
+        return invocation.fail(*failed);
+    UnitValues unitValues;
+    if (auto failed = unitValuesOption(invocation, table, unitValues))
+        return invocation.fail(*failed);
+    const LoadedProfile profile = profileForUnit(given, unitValues, selection);
     HistoryChoice historyChoiceMade;
     if (auto failed = historyChoice(invocation, historyChoiceMade))
         return invocation.fail(*failed);
@@ -86,6 +100,9 @@ int runApply(Invocation &invocation)
     if (!reportFile.isEmpty()) {
         QJsonObject document = profileReportObject(result, context);
         document.insert(QStringLiteral("exitStatus"), exitCode(status));
+        if (!unitValues.isEmpty())
+            document.insert(QStringLiteral("unitValues"),
+                            unitValuesObject(unitValues, optionalRow(invocation), table && table->secret));
         const CreatedFile report =
             createNewPrivateFile(reportFile, QJsonDocument(document).toJson(QJsonDocument::Indented));
         if (report.error) {

@@ -69,6 +69,12 @@ int runBench(Invocation &invocation)
     if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), profile))
         return invocation.fail(*failed);
     BenchSetup setup;
+    if (const QString units = invocation.parser.value(QStringLiteral("units")); !units.isEmpty()) {
+        BenchTable table;
+        if (auto failed = openBenchTable(units, table, [&](const QString &text) { invocation.complain(text); }))
+            return invocation.fail(*failed);
+        setup.units = std::move(table);
+    }
     if (auto failed = historyChoice(invocation, setup.history))
         return invocation.fail(*failed);
     setup.reports = invocation.parser.value(QStringLiteral("reports"));

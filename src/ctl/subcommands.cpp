@@ -27,6 +27,13 @@ const OptionDefinition kPaceOption{
                    "poprzednie (najwyżej po 2 s); quiet – po 150 ms ciszy na linii, dla sterownika, który "
                    "nic nie odpowiada.")};
 
+const OptionDefinition kUnitsOption{
+    {QStringLiteral("units")},
+    QStringLiteral("PLIK"),
+    QStringLiteral("Tabela wartości jednostek (CSV, UTF-8, „,” albo „;”): nagłówek z kluczami pól (NAME, PIN, "
+                   "CODE…), opcjonalnie USB_SERIAL; inne kolumny to informacje do raportu. Cała tabela jest "
+                   "sprawdzana przed dotknięciem urządzenia; pusta komórka zostawia wartość profilu.")};
+
 } // namespace
 
 
@@ -76,7 +83,12 @@ const QList<Subcommand> &subcommands()
                         "przenosi; 1, gdy podaje co innego albo pola nie da się przenieść (zob. --skip)."),
          {{{QStringLiteral("dry-run")}, {},
            QStringLiteral("Tylko plan: wypisuje pola i dokładne polecenia (tajne zakryte), niczego nie zapisuje.")},
-          kIndividualOption, kOptInOption, kSkipOption, kPaceOption,
+          kIndividualOption, kOptInOption, kSkipOption, kPaceOption, kUnitsOption,
+          {{QStringLiteral("row")}, QStringLiteral("N"),
+           QStringLiteral("Z --units: wartości z wiersza N tabeli (od 1, bez nagłówka) zamiast wartości profilu.")},
+          {{QStringLiteral("set")}, QStringLiteral("KLUCZ=WARTOŚĆ"),
+           QStringLiteral("Wartość tej jednostki zamiast wartości profilu (np. NAME=Kotłownia, PIN=1234); "
+                          "można powtarzać.")},
           {{QStringLiteral("report")}, QStringLiteral("PLIK"),
            QStringLiteral("Zapisuje raport zapisu (JSON, prawa 0600) do pliku.")},
           kDatabaseOption, kNoHistoryOption},
@@ -88,7 +100,7 @@ const QList<Subcommand> &subcommands()
                         "inny program (ModemManager) jest próbowany ponownie. --individual PIN jest tu "
                         "niedozwolone: jeden PIN na wszystkich jednostkach zablokowałby ich karty SIM. Kod "
                         "wyjścia 0, gdy każda jednostka przeszła, 1, gdy któraś nie."),
-         {kIndividualOption, kOptInOption, kSkipOption, kPaceOption,
+         {kIndividualOption, kOptInOption, kSkipOption, kPaceOption, kUnitsOption,
           {{QStringLiteral("bell")}, {}, QStringLiteral("Dzwonek terminala przy każdym PASS i FAIL.")},
           {{QStringLiteral("reports")}, QStringLiteral("KATALOG"),
            QStringLiteral("Zapisuje raport każdej jednostki (JSON, prawa 0600) w katalogu.")},

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +28,44 @@ const QColor kFailed{255, 205, 200};
 const QColor kUnconfirmed{255, 228, 160};
 const QColor kOkText{0, 110, 0};
 const QColor kFailedText{180, 0, 0};
+const QColor kWriteText{0, 60, 170};
+const QColor kSkippedText{100, 100, 100};
+
+// A value is cut in its middle, where a URL or a text keeps both its start and its end in sight.
+class ElideMiddleDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
+
+// The action's colour; its word says the same, for whom colours say nothing.
+QColor actionColor(FieldAction action)
+{
+    switch (action) {
+    case FieldAction::Write:
+        return kWriteText;
+    case FieldAction::NotWritable:
+        return kFailedText;
+    case FieldAction::Skipped:
+        return kSkippedText;
+    case FieldAction::Unchanged:
+        break;
+    }
+    return {};
+}
+
+// A cell's text, drawn shortened when it does not fit, and whole in its tooltip.
+void setWhole(QTableWidgetItem *item, const QString &text)
+{
+    item->setText(text);
+    item->setToolTip(plainToolTip(text));
+}
 
 QTableWidgetItem *cell(const QString &text = {})
 {
@@ -74,10 +113,23 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
     file->setToolTip(plainToolTip(
         QStringLiteral("%1\nSHA-256: %2").arg(m_profile.fileName, QString::fromLatin1(m_profile.sha256))));
     column->addWidget(file);
+    m_target = named(plainLabel(new QLabel(this)), "ProfileTarget"); // quotes the controller's name
+    m_target->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(m_target);
+    showTarget();
     m_status = named(plainLabel(new QLabel(this)), "ProfileStatus"); // may quote the profile or the controller
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_status);
+    auto *filter = new QHBoxLayout;
+    m_onlyChanges = named(new QCheckBox(QStringLiteral("&Tylko zmiany"), this), "ProfileOnlyChanges");
+    m_onlyChanges->setChecked(true);
+    m_onlyChanges->setToolTip(QStringLiteral("Pokazuje tylko pola do zapisania, pominięte i te, których nie da się "
+                                             "zapisać"));
+    filter->addWidget(m_onlyChanges);
+    m_hidden = named(new QLabel(this), "ProfileHiddenCount");
+    filter->addWidget(m_hidden, 1);
+    column->addLayout(filter);
     buildTable();
     column->addWidget(m_table, 1);
     m_progress = named(new QProgressBar(this), "ProfileProgress");
@@ -111,6 +163,7 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
     connect(close, &QPushButton::clicked, this, &ProfileWriteDialog::reject);
     connect(m_saveReport, &QPushButton::clicked, this, &ProfileWriteDialog::saveReportClicked);
     connect(m_table, &QTableWidget::itemChanged, this, &ProfileWriteDialog::tickChanged);
+    connect(m_onlyChanges, &QCheckBox::toggled, this, &ProfileWriteDialog::showRows);
     connect(&m_writer, &ProfileWriter::currentRead, this, &ProfileWriteDialog::currentRead);
     connect(&m_writer, &ProfileWriter::readFailed, this,
             [this](const QString &message) { setStatus(message, kFailedText); });
@@ -129,6 +182,10 @@ void ProfileWriteDialog::buildTable()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight); // reasons and results: their whole in the tooltip
+    auto *values = new ElideMiddleDelegate(m_table);
+    m_table->setItemDelegateForColumn(NowColumn, values);
+    m_table->setItemDelegateForColumn(ProfileColumn, values);
     for (int row = 0; row < kSettingsFieldCount; ++row) {
         const SettingsFieldInfo &field = kSettingsFields[row];
         QTableWidgetItem *name = cell(QString::fromUtf8(field.label));
@@ -141,8 +198,9 @@ void ProfileWriteDialog::buildTable()
     header->setSectionResizeMode(FieldColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(NowColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(ProfileColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(ActionColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(ResultColumn, QHeaderView::ResizeToContents);
+    // The reasons and results share the width with the values, so that "Wynik" stays in sight.
+    header->setSectionResizeMode(ActionColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(ResultColumn, QHeaderView::Stretch);
 }
 
 void ProfileWriteDialog::readController()
@@ -158,6 +216,7 @@ void ProfileWriteDialog::readController()
 void ProfileWriteDialog::currentRead(const SettingsRecord &current)
 {
     m_current = current;
+    showTarget();
     replan();
 }
 
@@ -176,10 +235,12 @@ void ProfileWriteDialog::showPlan()
     const QSignalBlocker quiet(m_table);
     for (const FieldPlan &fp : m_plan.fields) {
         const int row = SettingsRecord::index(fp.field);
-        m_table->item(row, NowColumn)->setText(shownValue(fp.field, fp.current));
-        m_table->item(row, ProfileColumn)->setText(shownValue(fp.field, fp.wanted));
+        setWhole(m_table->item(row, NowColumn), shownValue(fp.field, fp.current));
+        setWhole(m_table->item(row, ProfileColumn), shownValue(fp.field, fp.wanted));
         QTableWidgetItem *action = m_table->item(row, ActionColumn);
         action->setText(actionText(fp));
+        const QColor color = actionColor(fp.action);
+        action->setForeground(color.isValid() ? QBrush(color) : QBrush());
         QStringList tip = fp.shownCommands();
         if (!fp.reason.isEmpty())
             tip.prepend(fp.reason);
@@ -198,6 +259,39 @@ void ProfileWriteDialog::showPlan()
         font.setBold(fp.action == FieldAction::Write);
         action->setFont(font);
     }
+    showRows();
+}
+
+// "Tylko zmiany" leaves out the fields the write leaves as they are, unless the read after the
+// write finds one of them otherwise than the profile.
+void ProfileWriteDialog::showRows()
+{
+    QSet<SettingsField> failing;
+    if (m_result) {
+        for (const FailingField &f : failingFields(*m_result))
+            failing.insert(f.field);
+    }
+    int hidden = 0;
+    for (const FieldPlan &fp : m_plan.fields) {
+        const bool hide = m_onlyChanges->isChecked() && fp.action == FieldAction::Unchanged && !failing.contains(fp.field);
+        m_table->setRowHidden(SettingsRecord::index(fp.field), hide);
+        hidden += hide ? 1 : 0;
+    }
+    m_hidden->setText(hidden ? QStringLiteral("Ukryto %1 bez zmian.").arg(fieldCountText(hidden)) : QString());
+}
+
+// Which controller on which port is written: its name and version as the read for this write
+// reported them.
+void ProfileWriteDialog::showTarget()
+{
+    const QString port = m_line.devicePath();
+    if (!m_current) {
+        m_target->setText(QStringLiteral("Urządzenie: port %1").arg(port));
+        return;
+    }
+    m_target->setText(QStringLiteral("Urządzenie: „%1”, wersja %2, port %3")
+                          .arg(shownValue(SettingsField::NAME, m_current->value(SettingsField::NAME)),
+                               shownValue(SettingsField::VERSION, m_current->value(SettingsField::VERSION)), port));
 }
 
 void ProfileWriteDialog::tickChanged(QTableWidgetItem *item)
@@ -253,11 +347,18 @@ void ProfileWriteDialog::finished(const ProfileResult &result)
     for (int row = 0; row < kSettingsFieldCount; ++row) {
         const auto field = static_cast<SettingsField>(row);
         const FieldResult r = fieldOutcome(result, field);
-        m_table->item(row, ResultColumn)->setText(fieldResultText(field, r));
+        setWhole(m_table->item(row, ResultColumn), fieldResultText(field, r));
+        // What the controller holds now, and what was done to it.
+        if (r.reported)
+            setWhole(m_table->item(row, NowColumn), shownValue(field, *r.reported));
+        if (result.plan.field(field).action == FieldAction::Write)
+            m_table->item(row, ActionColumn)->setText(r.verdict == FieldVerdict::NotSent ? QStringLiteral("nie zapisano")
+                                                                                         : QStringLiteral("zapisano"));
         const QColor color = verdictColor(r.verdict);
         for (int c = 0; c < kColumnCount; ++c)
             m_table->item(row, c)->setBackground(color.isValid() ? QBrush(color) : QBrush());
     }
+    showRows();
     setStatus(result.message, unitHoldsProfile(result) ? kOkText : kFailedText);
     m_saveReport->setEnabled(result.outcome != WriteOutcome::Refused);
 }

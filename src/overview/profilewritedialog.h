@@ -22,7 +22,9 @@ class Session;
 // "Zapisz do urządzenia": a saved settings document written to the connected controller. Reads
 // the controller afresh, shows what would change (field, now, profile, action, with ticks for the
 // individual and opt-in fields), writes on "Zapisz", then shows what the read after the write
-// confirmed, and saves the report.
+// confirmed, and saves the report. The header names the controller and its port; "Tylko zmiany"
+// hides the fields the write leaves as they are. Long values are drawn cut in the middle and long
+// reasons at their end: each cell's tooltip and accessible text hold the whole.
 class ProfileWriteDialog : public QDialog {
     Q_OBJECT
 public:
@@ -49,6 +51,8 @@ private:
     void progress(int done, int total, const QString &text);
     void finished(const ProfileResult &result);
     void setStatus(const QString &text, const QColor &color = {});
+    void showTarget();
+    void showRows();
 
     ProfileLine &m_line;
     Session &m_session;
@@ -69,4 +73,7 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_saveReport = nullptr;
     QCheckBox *m_quietPace = nullptr;
+    QLabel *m_target = nullptr;
+    QCheckBox *m_onlyChanges = nullptr;
+    QLabel *m_hidden = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "shell/connection.h"
 
 #include "common/dialogs.h"
+#include "core/settingstext.h"
+#include "link/devicereturn.h"
 #include "link/seriallink.h"
 
 #include <QEventLoop>
@@ -25,7 +27,15 @@ Connection::Connection(Dialogs &dialogs, QWidget *window, std::function<QString(
     , m_window(window)
     , m_devicePath(std::move(devicePath))
     , m_link(new SerialLink(this))
+    , m_return(new DeviceReturn([this](const QString &path) { return m_link->open(path); }, nullptr, this))
 {
+    connect(m_return, &DeviceReturn::returned, this, &Connection::onDeviceReturned);
+    // Asked from the event loop, once the look at the ports has returned.
+    connect(m_return, &DeviceReturn::otherDevice, this, &Connection::askAboutOtherDevice, Qt::QueuedConnection);
+    connect(m_return, &DeviceReturn::gaveUp, this, [this](const QString &failure) {
+        emit awaitingEnded();
+        m_dialogs.error(m_window, failure);
+    });
     connect(m_link, &SerialLink::dataReceived, this, &Connection::dataReceived);
     connect(m_link, &SerialLink::deviceLost, this, &Connection::onDeviceLost);
     connect(m_link, &SerialLink::writeFailed, this, &Connection::reportWriteFailure);
@@ -40,14 +50,71 @@ bool Connection::open()
 {
     if (m_link->isOpen())
         return true;
+    // The user takes over from the waiting for a lost device.
+    const bool wasAwaiting = isAwaitingDevice();
+    m_return->stop();
     const QString path = m_devicePath();
     if (const auto failure = m_link->open(path)) {
+        if (wasAwaiting)
+            emit awaitingEnded();
         m_dialogs.error(m_window, *failure);
         return false;
     }
     m_openedPath = path;
+    m_openedSerialNumber = m_return->probe().serialNumberAt(path);
     emit opened();
     return true;
+}
+
+bool Connection::isAwaitingDevice() const
+{
+    return m_return->isAwaiting();
+}
+
+void Connection::setPortProbe(const PortProbe *probe)
+{
+    m_return->setProbe(probe);
+}
+
+void Connection::setReconnecting(bool on)
+{
+    m_reconnecting = on;
+    if (!on && isAwaitingDevice())
+        stopAwaiting();
+}
+
+void Connection::stopAwaiting()
+{
+    m_return->stop();
+    emit awaitingEnded();
+}
+
+void Connection::onDeviceReturned(const QString &path)
+{
+    m_openedPath = path;
+    m_openedSerialNumber = m_return->probe().serialNumberAt(path);
+    emit opened();
+    emit reconnected();
+}
+
+// Another device on the lost one's path may be another controller: never taken unasked.
+void Connection::askAboutOtherDevice(const QString &path, const QString &serialNumber)
+{
+    if (!isAwaitingDevice())
+        return;
+    const auto described = [](const QString &serial) {
+        return serial.isEmpty() ? QStringLiteral("bez numeru seryjnego")
+                                : QStringLiteral("numer seryjny %1").arg(displayText(serial.toUtf8()));
+    };
+    const bool take = m_dialogs.question(
+        m_window, Dialogs::Icon::Question, kWarningTitle,
+        QStringLiteral("Pod %1 jest teraz inne urządzenie (%2) niż to, z którym program był połączony (%3). "
+                       "Połączyć się z nim?")
+            .arg(path, described(serialNumber), described(m_openedSerialNumber)));
+    if (take)
+        m_return->takeOther(true);
+    else
+        stopAwaiting();
 }
 
 void Connection::close()
@@ -122,6 +189,10 @@ bool Connection::EnsureConnection()
 {
     if (m_link->isOpen())
         return true;
+    if (isAwaitingDevice()) {
+        emit refusedWhileAway();
+        return false;
+    }
     if (!m_dialogs.question(m_window, Dialogs::Icon::Warning, kWarningTitle, kConnectQuestion))
         return false;
     return open();
@@ -162,10 +233,12 @@ void Connection::reportWriteFailure()
                         .arg(m_openedPath));
 }
 
+// Told by the window, without a box to click before the device may come back.
 void Connection::onDeviceLost(const QByteArray &lastBytes)
 {
+    if (const DeviceIdentity lost{m_openedPath, m_openedSerialNumber}; m_reconnecting && lost.isRecognisable())
+        m_return->await(lost);
     emit lost();
     if (!lastBytes.isEmpty())
         emit dataReceived(lastBytes);
-    m_dialogs.error(m_window, QStringLiteral("Utracono połączenie z urządzeniem %1.").arg(m_openedPath));
 }

@@ -80,8 +80,6 @@ public:
 
 const QString kLogFilter = QStringLiteral("Pliki tekstowe (*.txt);;Wszystkie pliki (*)");
 
-const QString kAutoRefreshStopped = QStringLiteral("Zatrzymano automatyczne odświeżanie.");
-
 // The question before pasted lines go out: how many, and each as it will be sent, up to as many
 // as a box can show.
 QString severalCommandsQuestion(const QStringList &lines)
@@ -282,6 +280,7 @@ void TFormProgram::buildMenu()
     file->addAction(QStringLiteral("&Przegląd ustawień"), QKeySequence(Qt::CTRL | Qt::Key_P), this,
                     &TFormProgram::MenuSettingsOverviewClick)
         ->setObjectName(QStringLiteral("MenuSettingsOverview"));
+    addReconnectAction(file);
     QAction *quit = file->addAction(QStringLiteral("&Wyjdź"), QKeySequence(Qt::CTRL | Qt::Key_X), this,
                                     &TFormProgram::CloseBtnClick);
     quit->setObjectName(QStringLiteral("MenuItem5"));
@@ -319,13 +318,7 @@ void TFormProgram::wire()
     m_history = new CommandEntryHistory(m_commandEntry);
     connect(m_clearBtn, &QPushButton::clicked, this, &TFormProgram::ClearBtnClick);
 
-    connect(m_connection, &Connection::opened, this, [this] {
-        m_login->commandSent(); // a locked controller may greet with its question
-        showStatus(true);
-        notify(QStringLiteral("Połączono z urządzeniem %1.").arg(m_connection->devicePath()));
-    });
-    connect(m_connection, &Connection::closed, this, &TFormProgram::onClosedByHand);
-    connect(m_connection, &Connection::lost, this, &TFormProgram::onDeviceLost);
+    wireConnection();
     connect(m_connection, &Connection::dataReceived, this, &TFormProgram::LazSerialRxData);
     connect(m_connection, &Connection::written, this, &TFormProgram::noteSent);
 
@@ -399,39 +392,6 @@ bool TFormProgram::isConnected() const
 const SettingsRecord &TFormProgram::settings() const
 {
     return m_replies->settings();
-}
-
-void TFormProgram::showStatus(bool connected)
-{
-    m_status->setText(connected ? QStringLiteral("Status: połączono") : QStringLiteral("Status: rozłączono"));
-    QPalette colours = m_status->palette();
-    colours.setColor(QPalette::WindowText, connected ? Qt::darkGreen : Qt::red);
-    m_status->setPalette(colours);
-}
-
-void TFormProgram::OpenComBtnClick()
-{
-    if (m_connection->isOpen())
-        m_connection->close();
-    else
-        m_connection->open();
-}
-
-void TFormProgram::onDeviceLost()
-{
-    showStatus(false);
-    // Before the loss is reported: a refresh left running would ask to connect every second.
-    const bool refreshStopped = m_statusPanel->stopAutoRefresh();
-    const QString lost = QStringLiteral("Utracono połączenie z urządzeniem %1.").arg(m_connection->devicePath());
-    notify(refreshStopped ? lost + u' ' + kAutoRefreshStopped : lost);
-}
-
-// Closed by the user: a refresh left running would ask to connect again a second later.
-void TFormProgram::onClosedByHand()
-{
-    showStatus(false);
-    const QString closed = QStringLiteral("Rozłączono z urządzeniem %1.").arg(m_connection->devicePath());
-    notify(m_statusPanel->stopAutoRefresh() ? closed + u' ' + kAutoRefreshStopped : closed);
 }
 
 void TFormProgram::PageControlChange()
@@ -562,6 +522,7 @@ bool TFormProgram::eventFilter(QObject *watched, QEvent *event)
 void TFormProgram::closeEvent(QCloseEvent *event)
 {
     m_connection->close();
+    m_connection->setReconnecting(false); // a device coming back now is not opened again
     m_about->close();
     m_overview->close();
     m_chart->close();

@@ -25,6 +25,7 @@ class OutputsPanel;
 class EventsPage;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class ReplyRouter;
@@ -44,6 +45,7 @@ public:
     static constexpr int kPageGsm = 4;
     static constexpr int kPageNumbers = 5;
     static constexpr int kPageConsole = 6;
+    static inline const QString kAutoRefreshStopped = QStringLiteral("Zatrzymano automatyczne odświeżanie.");
 
     explicit TFormProgram(Dialogs &dialogs, const QString &devicePath = QStringLiteral("/dev/ttyACM0"),
                           QWidget *parent = nullptr);
@@ -90,11 +92,18 @@ private:
     void openAtDesignSize();
     void placeOnFirstShow(QWidget *other);
     void wire();
+    void wireConnection();
+    void addReconnectAction(QMenu *menu);
     void connectReplies();
     void wireProfileLine();
     void showStatus(bool connected);
+    void onOpened();
     void onDeviceLost();
     void onClosedByHand();
+    void onReconnected();
+    void onAwaitingEnded();
+    // Shown in the status bar while the device lost is away; empty hides it.
+    void showAwayNotice(const QString &text);
     // Says in the status bar, for a few seconds, what the program has just done out of sight.
     void notify(const QString &text);
     void noteSent(const SentCommand &command);
@@ -115,6 +124,7 @@ private:
     QComboBox *m_comBox = nullptr;
     QPushButton *m_openComBtn = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_awayNotice = nullptr; // in the status bar, while a lost device is away
     QTabWidget *m_pageControl = nullptr;
     QComboBox *m_commandEntry = nullptr;
     CommandEntryHistory *m_history = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +12,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 // The window that takes key presses: the focus window, or the active one.
@@ -186,6 +189,32 @@ void WindowDriver::chooseRow(QListWidget *list, int row)
     const QRect rect = list->visualItemRect(list->item(row));
     QVERIFY2(list->viewport()->rect().contains(rect.center()), "the row is not in sight");
     click(list->viewport(), rect.center());
+}
+
+QStringList WindowDriver::connectionNotes() const
+{
+    QStringList notes;
+    const ConsoleModel &console = window->console();
+    for (const ConsoleNotes::Sent &note : console.notes().sentBetween(0, console.buffer().size() + 1))
+        if (note.kind == ConsoleNotes::Kind::Connection)
+            notes.append(note.text);
+    return notes;
+}
+
+QString WindowDriver::awayNotice() const
+{
+    auto *notice = widget<QLabel>(QStringLiteral("AwayNotice"));
+    return notice && notice->isVisibleTo(window.get()) ? notice->text() : QString();
+}
+
+bool WindowDriver::lossToldOnce() const
+{
+    const QString lost = QStringLiteral("Utracono połączenie z urządzeniem");
+    const auto boxes = std::count_if(dialogs.shown().begin(), dialogs.shown().end(),
+                                     [&](const ScriptedDialogs::Shown &shown) { return shown.text.contains(lost); });
+    const QStringList notes = connectionNotes();
+    const auto told = std::count_if(notes.begin(), notes.end(), [&](const QString &note) { return note.startsWith(lost); });
+    return boxes == 0 && told == 1 && awayNotice().startsWith(lost);
 }
 
 bool WindowDriver::openPort()

@@ -55,6 +55,13 @@ struct WindowDriver {
     bool waitForConsole(qsizetype size, int timeoutMs = 3000);
     // Waits until the console ends with the given bytes.
     bool waitForConsoleEnd(QByteArrayView tail, int timeoutMs = 5000);
+    // The console's notes of what happened to the connection, in order.
+    QStringList connectionNotes() const;
+    // The status bar's notice of a device away; empty while none shows.
+    QString awayNotice() const;
+    // The device lost, told as the window tells it: once in the console's notes and in the status
+    // bar while it is away, never in a box to click.
+    bool lossToldOnce() const;
 
 protected:
     // Creates the window, shows it and makes it the active window.
