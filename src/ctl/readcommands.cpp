@@ -106,11 +106,8 @@ int runRead(Invocation &invocation)
         return invocation.fail(*failed);
     snapshot.numbers = numbers;
     snapshot.readAt = QDateTime::currentDateTime();
-    // apply and bench read no number list: the history keeps the settings alone, so that a unit's
-    // version does not change with what was read of it.
-    SettingsSnapshot kept = snapshot;
-    kept.numbers.reset();
-    if (const QString note = CtlHistory(invocation, history).recordRead(line.devicePath(), kept); !note.isEmpty())
+    // The history compares a read without the number list (apply, bench) by its settings alone.
+    if (const QString note = CtlHistory(invocation, history).recordRead(line.devicePath(), snapshot); !note.isEmpty())
         invocation.complain(note);
 
     const QString output = invocation.parser.value(QStringLiteral("output"));
