@@ -307,7 +307,12 @@ void CtlTest::watchFollowsTheDeviceThroughAReconnect()
     const auto isGap = [&](const QByteArray &row) { return row.mid(row.indexOf(',')) == QByteArray(29, ',') + source; };
     CtlRun run;
     if (reconnect) {
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(rows().cbegin(), rows().cend(), isGap), 5000);
+        // One list of rows searched: begin and end of two calls' lists would not be of one list.
+        const auto anyGap = [&] {
+            const QList<QByteArray> all = rows();
+            return std::any_of(all.cbegin(), all.cend(), isGap);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(anyGap(), 5000);
         sim = std::make_unique<SimProcess>(QStringList{QStringLiteral("--link"), link});
         QTRY_VERIFY_WITH_TIMEOUT(!isGap(rows().value(rows().size() - 2)), 5000);
         interruptCtl(watch);
