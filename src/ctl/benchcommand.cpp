@@ -242,7 +242,9 @@ UnitReport applyToUnit(const Invocation &invocation, const LoadedProfile &profil
     unit.name = displayText(current.value(SettingsField::NAME));
     const QString readNote =
         history.recordRead(path, {.values = current, .readAt = QDateTime::currentDateTime(), .program = {}});
-    const ProfilePlan plan = makeProfilePlan(current, unitProfile.snapshot.values, own.choices, own.skips);
+    ProfilePlan plan;
+    if (auto failure = planForUnit(line, current, unitProfile, own, values, plan))
+        return failed(*failure);
     const ProfileResult result = writeProfile(line, plan, invocation);
     const QString writeNote = history.recordWrite(path, profile, context, result);
     unit.historyNote = writeNote.isEmpty() ? readNote : writeNote;
