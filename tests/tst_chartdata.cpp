@@ -299,7 +299,7 @@ TEST(PlotSegments, ADayIsDrawnAsEachPixelColumnsLowestAndHighest)
     const qint64 to = history.newest().msecsSinceEpoch;
     const auto pieces = plotSegments(history, kDs1, from, to, kColumns, false);
 
-    const auto columnOf = [&](double x) { return qint64(std::floor(x / (double(to - from) / kColumns))); };
+    const auto columnOf = [&](double x) { return qint64(std::floor(x * (double(kColumns) / double(to - from)))); };
     std::map<qint64, std::pair<float, float>> drawn; // a column's lowest and highest point
     std::map<qint64, int> pointsIn;
     qsizetype points = 0;

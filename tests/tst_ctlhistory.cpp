@@ -105,6 +105,10 @@ void CtlHistoryTest::readsAndWritesMakeAUnitsHistory()
                             "HTTPURL (Adres URL): http://old.example/ → http://example.com/vardex.php?id=01\n"));
     EXPECT_STATUS(history({"diff", "v2", "v2"}), 0);
 
+    // The first version has the number list read had, the one after the write none.
+    run = history({"show", "v1", "--json"});
+    QCOMPARE(QJsonDocument::fromJson(run.out)["document"]["numbers"].toArray().size(), 8);
+
     run = history({"show", "w1", "--json"});
     EXPECT_STATUS(run, 0);
     const QJsonObject write = QJsonDocument::fromJson(run.out).object();

@@ -243,6 +243,9 @@ void HistoryTest::behaviour()
         const auto older = recorder.recordRead(stamp(6), kUnit, QJsonDocument(withoutNumbers).toJson());
         QVERIFY(older.stored.stored);
         QVERIFY(!older.stored.newVersion);
+        // ... and the numbers of the next read that has them, against the last version that had them.
+        QVERIFY(!recorder.recordRead(stamp(7), kUnit, document()).stored.newVersion);
+        QVERIFY(recorder.recordRead(stamp(8), kUnit, document({}, {"+48600100200", "", "+48700"})).stored.newVersion);
         break;
     }
     case Case::ChangedRead: {

@@ -277,6 +277,16 @@ private slots:
         QTRY_VERIFY(!onlyChanges->isChecked()); // a mnemonic clicks as if pressed for a moment
         QCOMPARE(visibleRows().size(), kSettingsFieldCount);
         QVERIFY(hidden->text().isEmpty());
+
+        // Tab leaves the table for the buttons, Shift+Tab for the tick above it.
+        f.click(table->viewport(), table->visualItemRect(table->item(0, Column::NowColumn)).center());
+        QVERIFY(table->hasFocus());
+        f.press(Qt::Key_Tab);
+        QVERIFY(!table->hasFocus());
+        f.press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(table->hasFocus());
+        f.press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(onlyChanges->hasFocus());
     }
 
     // A field no command sets differs: the preview says so before anything is written, and a tick

@@ -123,7 +123,7 @@ QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, q
     // and the line moves without changing its shape. A column ends early where samples are
     // missing, so no line is drawn across; one with no number is a gap. A text that is no number
     // among numbers is narrower than the column: left out.
-    const double msecsPerColumn = double(std::max<qint64>(to - from, 1)) / double(columns);
+    const double columnsPerMsec = double(columns) / double(std::max<qint64>(to - from, 1));
     struct Extreme {
         double x = 0;
         float value = 0;
@@ -145,7 +145,10 @@ QList<QList<QPointF>> plotSegments(const ReadingHistory &history, int reading, q
     qsizetype order = 0;
     history.forEach(first, last, [&](const ReadingHistory::Sample &s) {
         const qint64 at = s.msecsSinceEpoch;
-        const auto columnHere = qint64(std::floor(double(at) / msecsPerColumn));
+        const double place = double(at) * columnsPerMsec;
+        auto columnHere = qint64(place); // floor(), without a call to the library for it
+        if (double(columnHere) > place)
+            --columnHere;
         const bool afterGap = order > 0 && s.afterGap;
         if (order == 0 || afterGap || columnHere != column) {
             if (order > 0)

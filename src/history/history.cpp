@@ -1,5 +1,6 @@
 #include "history/history.h"
 
+#include "core/isotime.h"
 #include "core/settingstext.h"
 
 #include <QJsonDocument>
@@ -65,15 +66,6 @@ QString likePattern(const QString &text)
     QString escaped = text.toLower();
     escaped.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
     return u'%' + escaped + u'%';
-}
-
-// A read ("settings:numbers") holds nothing new against the version kept when its settings are the
-// same and its numbers are too, or it did not read them.
-bool sameContent(const QString &kept, const QString &read)
-{
-    const QString readNumbers = read.section(u':', 1);
-    return kept.section(u':', 0, 0) == read.section(u':', 0, 0) &&
-           (readNumbers == kept.section(u':', 1) || readNumbers == QLatin1String("-"));
 }
 
 } // namespace
@@ -151,8 +143,22 @@ std::optional<QString> History::keepRead(const QJsonObject &record, qint64 unit,
                                        {unit}))
         return failed;
     const QString sha = read.value(QStringLiteral("sha256")).toString();
-    if (query.next() && sameContent(query.value(1).toString(), sha) && !read.value(QStringLiteral("secretChanged")).toBool()) {
-        result.versionId = query.value(0).toLongLong();
+    const bool found = query.next();
+    const qint64 lastId = found ? query.value(0).toLongLong() : 0;
+    bool same = found && query.value(1).toString().section(u':', 0, 0) == sha.section(u':', 0, 0) &&
+                !read.value(QStringLiteral("secretChanged")).toBool();
+    // The numbers against the last version that had them read; a read without them says nothing.
+    const QString numbers = sha.section(u':', 1);
+    if (same && numbers != QLatin1String("-")) {
+        if (auto failed = m_database->exec(query,
+                                           QStringLiteral("SELECT content_sha256 FROM versions WHERE unit_id = ? AND"
+                                                          " content_sha256 NOT LIKE ? ORDER BY recorded_ms DESC, id DESC LIMIT 1"),
+                                           {unit, QStringLiteral("%:-")}))
+            return failed;
+        same = query.next() && query.value(0).toString().section(u':', 1) == numbers;
+    }
+    if (same) {
+        result.versionId = lastId;
         return std::nullopt;
     }
     if (auto failed = m_database->exec(
@@ -391,7 +397,7 @@ RowClaim History::claimRow(const QString &tableSha256, const QString &tableName,
 {
     RowClaim claim;
     const RecordStamp stamp = RecordStamp::now({}, {});
-    const QString at = stamp.time.toOffsetFromUtc(stamp.time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    const QString at = isoTime(stamp.time);
     const std::optional<QString> failed = m_database->inTransaction([&]() -> std::optional<QString> {
         qint64 id = 0;
         const QJsonObject record{{QStringLiteral("unit"), QJsonObject{{QStringLiteral("kind"), unit.kindName()},
@@ -454,7 +460,16 @@ struct Comparable {
     bool changed = false; // a secret known to have changed since the read before this version's
 };
 
-QList<Comparable> comparables(const QJsonObject &document)
+// A value as the document keeps it (a string, or {"hex": ...} for bytes that are not UTF-8), as a
+// table cell shows it; bytes that are not UTF-8 as their hexadecimal digits.
+QString valueText(const QJsonValue &value)
+{
+    if (value.isString())
+        return displayText(value.toString().toUtf8());
+    return QStringLiteral("0x") + value.toObject().value(QStringLiteral("hex")).toString();
+}
+
+QList<Comparable> comparables(const QJsonObject &document, bool withNumbers)
 {
     QList<Comparable> items;
     const QJsonObject fields = document.value(QStringLiteral("fields")).toObject();
@@ -463,9 +478,7 @@ QList<Comparable> comparables(const QJsonObject &document)
         const QString key = QLatin1String(row.name);
         const QString label = QString::fromUtf8(row.label);
         if (row.secrecy == Secrecy::None) {
-            const QJsonValue value = fields.value(key);
-            const QString hex = value.toObject().value(QStringLiteral("hex")).toString();
-            items.append({key, label, value.isString() ? displayText(value.toString().toUtf8()) : QStringLiteral("0x") + hex});
+            items.append({key, label, valueText(fields.value(key))});
             continue;
         }
         const QJsonObject state = secrets.value(key).toObject();
@@ -477,9 +490,9 @@ QList<Comparable> comparables(const QJsonObject &document)
         items.append({key, label, text, state.value(QStringLiteral("changed")).toBool()});
     }
     const QJsonArray numbers = document.value(QStringLiteral("numbers")).toArray();
-    for (qsizetype i = 0; i < numbers.size(); ++i)
+    for (qsizetype i = 0; withNumbers && i < numbers.size(); ++i)
         items.append({QStringLiteral("NUMBER%1").arg(i + 1), QStringLiteral("Numer %1").arg(i + 1),
-                      displayText(numbers[i].toString().toUtf8())});
+                      valueText(numbers[i])});
     return items;
 }
 
@@ -487,8 +500,12 @@ QList<Comparable> comparables(const QJsonObject &document)
 
 QList<VersionDifference> compareVersions(const StoredVersion &first, const StoredVersion &second)
 {
-    const QList<Comparable> a = comparables(first.document);
-    const QList<Comparable> b = comparables(second.document);
+    // The number lists are compared where both reads had one: a read that did not ask for it
+    // says nothing about the numbers.
+    const auto hasNumbers = [](const StoredVersion &v) { return v.document.value(QStringLiteral("numbers")).isArray(); };
+    const bool withNumbers = hasNumbers(first) && hasNumbers(second);
+    const QList<Comparable> a = comparables(first.document, withNumbers);
+    const QList<Comparable> b = comparables(second.document, withNumbers);
     QList<VersionDifference> differences;
     for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
         const Comparable &any = i < a.size() ? a[i] : b[i];

@@ -1,5 +1,6 @@
 #include "history/historyrecord.h"
 
+#include "core/isotime.h"
 #include "core/settingstext.h"
 
 #include <QCryptographicHash>
@@ -130,12 +131,11 @@ KeptRead keptRead(const UnitIdentity &unit, QByteArrayView json, SecretMemory &m
 
 QJsonObject stampedRecord(const char *kind, const RecordStamp &stamp, const UnitIdentity &unit)
 {
-    const QDateTime time = stamp.time.toOffsetFromUtc(stamp.time.offsetFromUtc());
     return {
         {QStringLiteral("kind"), QLatin1String(kind)},
         {QStringLiteral("key"), uniqueKey()},
-        {QStringLiteral("at"), time.toString(Qt::ISODateWithMs)},
-        {QStringLiteral("ms"), time.toMSecsSinceEpoch()},
+        {QStringLiteral("at"), isoTime(stamp.time)},
+        {QStringLiteral("ms"), stamp.time.toMSecsSinceEpoch()},
         {QStringLiteral("station"), stamp.station},
         {QStringLiteral("user"), stamp.user},
         {QStringLiteral("program"), stamp.program},

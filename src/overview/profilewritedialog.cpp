@@ -182,6 +182,7 @@ void ProfileWriteDialog::buildTable()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setWordWrap(false);
+    m_table->setTabKeyNavigation(false); // the arrows go from cell to cell, Tab on to the buttons
     m_table->setTextElideMode(Qt::ElideRight); // reasons and results: their whole in the tooltip
     auto *values = new ElideMiddleDelegate(m_table);
     m_table->setItemDelegateForColumn(NowColumn, values);
