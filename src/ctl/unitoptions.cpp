@@ -23,11 +23,17 @@ std::optional<Failure> unitTableOption(const Invocation &invocation, std::option
     const QString fileName = invocation.parser.value(QStringLiteral("units"));
     if (fileName.isEmpty())
         return std::nullopt;
+    return loadCheckedUnitTable(fileName, table, [&](const QString &text) { invocation.complain(text); });
+}
+
+std::optional<Failure> loadCheckedUnitTable(const QString &fileName, std::optional<UnitTable> &table,
+                                            const std::function<void(const QString &)> &warn)
+{
     const LoadedUnitTable loaded = loadUnitTable(fileName);
     if (!loaded.table)
         return Failure{ExitStatus::Usage, loaded.error};
     if (!loaded.warning.isEmpty())
-        invocation.complain(loaded.warning);
+        warn(loaded.warning);
     for (const UnitValues &row : loaded.table->rows) {
         if (auto refused = refuseNumbers(row, row.source))
             return refused;

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 
+#include <functional>
 #include <optional>
 
 class Invocation;
@@ -13,6 +14,9 @@ class Invocation;
 // --units FILE: the table of unit values, loaded and checked whole before any device is touched;
 // its warning (a secret table others may read) goes to standard error. None without the option.
 std::optional<Failure> unitTableOption(const Invocation &invocation, std::optional<UnitTable> &table);
+// The same for the table in fileName, its warning to warn.
+std::optional<Failure> loadCheckedUnitTable(const QString &fileName, std::optional<UnitTable> &table,
+                                            const std::function<void(const QString &)> &warn);
 
 // apply's values for its one unit: the row --row N of the table, then each --set KEY=VALUE.
 std::optional<Failure> unitValuesOption(const Invocation &invocation, const std::optional<UnitTable> &table,
