@@ -307,14 +307,17 @@ void CtlTest::watchFollowsTheDeviceThroughAReconnect()
     const auto isGap = [&](const QByteArray &row) { return row.mid(row.indexOf(',')) == QByteArray(29, ',') + source; };
     CtlRun run;
     if (reconnect) {
-        // One list of rows searched: begin and end of two calls' lists would not be of one list.
-        const auto anyGap = [&] {
-            const QList<QByteArray> all = rows();
-            return std::any_of(all.cbegin(), all.cend(), isGap);
+        const auto gapMarked = [&] {
+            const QList<QByteArray> now = rows();
+            return std::any_of(now.cbegin(), now.cend(), isGap);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(anyGap(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(gapMarked(), 5000);
         sim = std::make_unique<SimProcess>(QStringList{QStringLiteral("--link"), link});
-        QTRY_VERIFY_WITH_TIMEOUT(!isGap(rows().value(rows().size() - 2)), 5000);
+        const auto readingAfterGap = [&] {
+            const QList<QByteArray> now = rows();
+            return !isGap(now.value(now.size() - 2));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readingAfterGap(), 5000);
         interruptCtl(watch);
         run = finishCtl(watch);
         EXPECT_STATUS(run, 0);
