@@ -219,7 +219,9 @@ BenchUnit Bench::takeUnit(const QString &path)
     unit.name = displayText(current.value(SettingsField::NAME));
     const QString readNote =
         m_history.recordRead(path, {.values = current, .readAt = QDateTime::currentDateTime(), .program = {}});
-    const ProfilePlan plan = makeProfilePlan(current, unitProfile.snapshot.values, own.choices, own.skips);
+    ProfilePlan plan;
+    if (auto failure = planForUnit(line, current, unitProfile, own, values, plan))
+        return failed(*failure);
     const ProfileResult result =
         writeProfile(line, plan, m_setup.pace, [this](const QString &text) { m_host.step(text); });
     const QString writeNote = m_history.recordWrite(path, m_profile, context, result);

@@ -20,6 +20,7 @@ public:
         connect(&line, &ControllerLine::received, this, &ProfileLine::bytesArrived);
         connect(&line, &ControllerLine::lost, this, &ProfileLine::deviceLost);
         connect(&line.router(), &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
+        connect(&line.router(), &ReplyRouter::numbersRead, this, &ProfileLine::numbersListed);
         connect(&line.router(), &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
 

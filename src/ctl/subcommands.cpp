@@ -31,7 +31,7 @@ const OptionDefinition kUnitsOption{
     {QStringLiteral("units")},
     QStringLiteral("PLIK"),
     QStringLiteral("Tabela wartości jednostek (CSV, UTF-8, „,” albo „;”): nagłówek z kluczami pól (NAME, PIN, "
-                   "CODE…), opcjonalnie USB_SERIAL; inne kolumny to informacje do raportu. Cała tabela jest "
+                   "CODE…, NUMBER1… dla listy numerów), opcjonalnie USB_SERIAL; inne kolumny to informacje do raportu. Cała tabela jest "
                    "sprawdzana przed dotknięciem urządzenia; pusta komórka zostawia wartość profilu.")};
 
 } // namespace

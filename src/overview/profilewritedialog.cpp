@@ -270,8 +270,10 @@ void ProfileWriteDialog::showRows()
 {
     QSet<SettingsField> failing;
     if (m_result) {
-        for (const FailingField &f : failingFields(*m_result))
-            failing.insert(f.field);
+        for (const FailingField &f : failingFields(*m_result)) {
+            if (!f.slot)
+                failing.insert(f.field);
+        }
     }
     int hidden = 0;
     for (const FieldPlan &fp : m_plan.fields) {
