@@ -18,11 +18,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # dpkg-shlibdeps names the runtime packages of the libraries the program links; jsoncpp's is
-# named as well, since the settings documents cannot be read without it.
+# named as well, since the settings documents cannot be read without it, and Qt's SQLite driver,
+# a plugin no link names, which keeps the configuration history.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjsoncpp25")
-# Qt's own Polish texts for the standard dialogs; without them the buttons read in English.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjsoncpp25, libqt6sql6-sqlite")
+# Qt's own Polish texts for the standard dialogs; without them the buttons read in English. The
+# PostgreSQL driver, for a history shared by several benches.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6sql6-psql")
 # vardexctl's completion is loaded by bash-completion.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
+
 #include <sys/stat.h>
 
 
@@ -33,6 +36,8 @@ private slots:
     void portsAndDiscovery();
     void readWritesDocumentForOwnerOnly();
     void statusOnceAndWatched();
+    void watchFollowsTheDeviceThroughAReconnect_data();
+    void watchFollowsTheDeviceThroughAReconnect();
     void sendWritesEachCommandAndPrintsAnswers();
     void sendRefusesControlCharacters_data();
     void sendRefusesControlCharacters();
@@ -273,6 +278,60 @@ void CtlTest::statusOnceAndWatched()
     EXPECT_STATUS(run, 0);
     const QByteArray row = run.out.split('\n').value(1);
     QVERIFY2(row.endsWith(',' + pty.slavePath().toUtf8() + ",'=Pompa,FW 1.0\r"), row.constData());
+}
+
+void CtlTest::watchFollowsTheDeviceThroughAReconnect_data()
+{
+    QTest::addColumn<bool>("reconnect");
+    QTest::addRow("followed") << true;
+    QTest::addRow("--no-reconnect") << false;
+}
+
+// The simulator behind its --link goes and a new one takes the link: the watch marks the gap
+// with a row of no readings and goes on with the one back, or ends there when told to.
+void CtlTest::watchFollowsTheDeviceThroughAReconnect()
+{
+    QFETCH(bool, reconnect);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("vardex"));
+    auto sim = std::make_unique<SimProcess>(QStringList{QStringLiteral("--link"), link});
+    QProcess watch;
+    QStringList arguments{"status", "-d", link, "--watch", "0.2"};
+    if (!reconnect)
+        arguments << QStringLiteral("--no-reconnect");
+    QVERIFY(startCtl(watch, arguments));
+    const auto rows = [&] { return watch.peek(1 << 20).mid(CsvRecorder::header().size()).split('\n'); };
+    QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= 3, 5000);
+    sim.reset();
+    const QByteArray source = ',' + link.toUtf8() + ",Kotłownia,Vardex3 HW 3.1 FW 2.07 (symulator)\r";
+    const auto isGap = [&](const QByteArray &row) { return row.mid(row.indexOf(',')) == QByteArray(29, ',') + source; };
+    CtlRun run;
+    if (reconnect) {
+        const auto gapMarked = [&] {
+            const QList<QByteArray> now = rows();
+            return std::any_of(now.cbegin(), now.cend(), isGap);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(gapMarked(), 5000);
+        sim = std::make_unique<SimProcess>(QStringList{QStringLiteral("--link"), link});
+        const auto readingAfterGap = [&] {
+            const QList<QByteArray> now = rows();
+            return !isGap(now.value(now.size() - 2));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readingAfterGap(), 5000);
+        interruptCtl(watch);
+        run = finishCtl(watch);
+        EXPECT_STATUS(run, 0);
+        QVERIFY2(run.err.contains("Połączono ponownie z urządzeniem " + link.toUtf8()), run.err.constData());
+    } else {
+        run = finishCtl(watch);
+        EXPECT_STATUS(run, 3);
+    }
+    QList<QByteArray> all = run.out.mid(CsvRecorder::header().size()).split('\n');
+    QCOMPARE(all.takeLast(), QByteArray()); // the last row is whole
+    QCOMPARE(std::count_if(all.cbegin(), all.cend(), isGap), 1);
+    QCOMPARE(isGap(all.last()), !reconnect);
+    for (const QByteArray &row : all)
+        QVERIFY2(isGap(row) || (row.count(',') == 32 && row.endsWith(source)), row.constData());
 }
 
 void CtlTest::sendWritesEachCommandAndPrintsAnswers()

@@ -59,6 +59,8 @@ private slots:
     void benchWaitsForAHeldPort();
     void benchReportsEveryUnit();
     void applyTakesTheUnitsOwnValues();
+    void applyWritesTheNumberList_data();
+    void applyWritesTheNumberList();
     void benchGivesEachUnitItsRow();
 
 private:
@@ -581,7 +583,7 @@ void CtlProfileTest::applyTakesTheUnitsOwnValues()
         {{"--units", table, "--row", "3"}, "--row: tabela ma wiersze od 1 do 2, a podano „3”."},
         {{"--units", table}, "--units bez --row"},
         {{"--set", "PINN=1"}, "--set: „PINN” nie jest kluczem"},
-        {{"--set", "NUMBER1=+48111"}, "numery (NUMBER1) nie są jeszcze zapisywane"},
+        {{"--set", "NUMBER1=+48&&&&1"}, "--set NUMBER1: „&&&&” nie może być w wartości NUMBER1"},
     };
     for (const auto &refusal : refusals) {
         run = runCtl(QStringList{"apply", m_profile, "-d", pty.slavePath()} + refusal.arguments);
@@ -591,15 +593,70 @@ void CtlProfileTest::applyTakesTheUnitsOwnValues()
     QCOMPARE(pty.readWritten(100), QByteArray());
 }
 
+// The simulator's factory list as the reply interpreter gives it: a blank slot as one space, the last
+// as it came.
+const QByteArrayList kFactoryNumbers{"+48600100200", "+48600300400", " ", " ", " ", " ", " ", ""};
+
+void CtlProfileTest::applyWritesTheNumberList_data()
+{
+    QTest::addColumn<QByteArrayList>("numbers"); // the profile's
+    QTest::addColumn<QStringList>("extra");      // more arguments of apply or of the simulator
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines");
+    QByteArrayList differing = kFactoryNumbers;
+    differing[0] = "+48111222333";
+    differing[3] = "+48 444";
+    QByteArrayList blank = kFactoryNumbers;
+    blank[1] = " ";
+    QTest::addRow("equal") << kFactoryNumbers << QStringList{} << 0 << QStringList{"Nic nie wymagało zapisu."};
+    QTest::addRow("differing") << differing << QStringList{} << 0
+                               << QStringList{"  potwierdzone             NUMBER1 (Numer 1)",
+                                              "  potwierdzone             NUMBER4 (Numer 4)",
+                                              "Zapisano i potwierdzono 2 pola."};
+    QTest::addRow("blanked") << blank << QStringList{} << 0
+                             << QStringList{"  potwierdzone             NUMBER2 (Numer 2)"};
+    QTest::addRow("more slots in the profile") << kFactoryNumbers + QByteArrayList{"+48999"} << QStringList{} << 1
+                                               << QStringList{"  niezgodne z profilem     NUMBER9 (Numer 9)",
+                                                              "tych pól nie da się przenieść: NUMBER9."};
+    QTest::addRow("more slots on the unit") << QByteArrayList{"+48111222333", "+48600300400"} << QStringList{} << 0
+                                            << QStringList{"  potwierdzone             NUMBER1 (Numer 1)"};
+    QTest::addRow("the unit's own number") << kFactoryNumbers << QStringList{"--set", "NUMBER3=+48 333"} << 0
+                                           << QStringList{"  potwierdzone             NUMBER3 (Numer 3)"};
+    QTest::addRow("number altered") << differing << QStringList{"sim", "--alter-command", "number"} << 1
+                                    << QStringList{"  różni się                NUMBER1 (Numer 1): urządzenie podaje „+4811122233X”",
+                                                   "Urządzenie podaje inne wartości niż profil: NUMBER1, NUMBER4."};
+}
+
+// The number list as fields of the profile: planned slot by slot, written with the numbers page's
+// command, and confirmed by a list read afresh after the write.
+void CtlProfileTest::applyWritesTheNumberList()
+{
+    QFETCH(QByteArrayList, numbers);
+    QFETCH(QStringList, extra);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    const QString profile = path(QStringLiteral("numbers.json"));
+    SettingsSnapshot snapshot{Controller().settings(), QDateTime::currentDateTime(), {}};
+    snapshot.numbers = numbers;
+    QVERIFY(!saveSettingsDocument(profile, snapshot, QStringLiteral("tst_ctlprofile")));
+    const bool forSim = extra.value(0) == QLatin1String("sim");
+    SimProcess sim(forSim ? extra.mid(1) : QStringList{});
+    const CtlRun run = runCtl(QStringList{"apply", profile, "-d", sim.devicePath()} + (forSim ? QStringList{} : extra));
+    EXPECT_STATUS(run, status);
+    const QString out = QString::fromUtf8(run.out);
+    for (const QString &line : lines)
+        QVERIFY2(out.contains(line), qPrintable(out));
+}
+
 // Four units on a bench with a table of three rows: each of the first three gets the next row
 // (its own name and PIN, verified), the fourth is told the table is used up, and a bench started
 // again knows the rows were given out.
 void CtlProfileTest::benchGivesEachUnitItsRow()
 {
-    const QString table = writeFile(QStringLiteral("units.csv"), "NAME;PIN;Klient\n"
-                                                                 "Kotłownia 1;4001;Kowalski\n"
-                                                                 "Kotłownia 2;4002;\"Nowak; Sp. z o.o.\"\n"
-                                                                 "Kotłownia 3;4003;Zieliński\n");
+    const QString table = writeFile(QStringLiteral("units.csv"), "NAME;PIN;NUMBER3;Klient\n"
+                                                                 "Kotłownia 1;4001;+48 601;Kowalski\n"
+                                                                 "Kotłownia 2;4002;+48 602;\"Nowak; Sp. z o.o.\"\n"
+                                                                 "Kotłownia 3;4003;+48 603;Zieliński\n");
     const QString reports = path(QStringLiteral("reports"));
     // A bench over the units from to to, each taken in turn, then stopped; the units it printed.
     const auto runBench = [&](int from, int to, int &printed) {
@@ -645,6 +702,11 @@ void CtlProfileTest::benchGivesEachUnitItsRow()
         QCOMPARE(reportedField(report, "NAME")[QStringLiteral("reported")].toString(), QStringLiteral("Kotłownia %1").arg(n));
         QCOMPARE(reportedField(report, "PIN")[QStringLiteral("result")].toString(), QStringLiteral("confirmed"));
         QCOMPARE(report[QStringLiteral("unitValues")][QStringLiteral("row")].toInt(), n);
+        // The customer's number in its slot, confirmed by the list read after the write.
+        const QJsonObject slot = report[QStringLiteral("numbers")].toArray()[2].toObject();
+        QCOMPARE(slot[QStringLiteral("field")].toString(), QStringLiteral("NUMBER3"));
+        QCOMPARE(slot[QStringLiteral("reported")].toString(), QStringLiteral("+48 60%1").arg(n));
+        QCOMPARE(slot[QStringLiteral("result")].toString(), QStringLiteral("confirmed"));
         QVERIFY(!bytes.contains(QByteArray::number(4000 + n)));
         QVERIFY(!bytes.contains("Nowak"));
     }

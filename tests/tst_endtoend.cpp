@@ -2,6 +2,7 @@
 // pseudo-terminal: every round trip goes through the program's own handlers and the real line.
 #include "simfixture.h"
 
+#include "chart/readingssession.h"
 #include "common/checkgroup.h"
 
 #include <QCheckBox>
@@ -47,6 +48,7 @@ private slots:
     void cancelledCodeBoxEndsTheAutomaticRefresh();
     void vanishingSimulatorIsADeviceLost_data();
     void vanishingSimulatorIsADeviceLost();
+    void readingsComeBackWhenTheSimulatorReturns();
 };
 
 void EndToEndTest::simulatorLinksAndEndsCleanly_data()
@@ -390,6 +392,33 @@ void EndToEndTest::vanishingSimulatorIsADeviceLost()
         QVERIFY(f.window->consoleBuffer().bytes().startsWith("*Vardex3"));
         QCOMPARE(f.widget<QLineEdit>("EdAPN")->text(), QString()); // the dump never ended
     }
+}
+
+// The simulator's link pulled and plugged while the window watches it with the automatic refresh:
+// the readings come back by themselves within two seconds.
+void EndToEndTest::readingsComeBackWhenTheSimulatorReturns()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("vardex"));
+    SimWindowFixture f({QStringLiteral("--link"), link});
+    f.type("ComBox", link);
+    QVERIFY(f.openPort());
+    f.showPage(Page::kPageControlPanel);
+    f.click("AutoRefresh");
+    const auto samples = [&] { return f.window->readings().history().size(); };
+    QTRY_VERIFY_WITH_TIMEOUT(samples() >= 2, 5000);
+    QVERIFY(f.sim.finish()); // its link goes with it
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->isConnected(), 3000);
+    QTest::qWait(300);
+    QVERIFY(f.lossToldOnce());
+    const qsizetype before = samples();
+
+    SimProcess back({QStringLiteral("--link"), link});
+    QTRY_VERIFY_WITH_TIMEOUT(samples() > before, 2000);
+    QVERIFY(f.widget<QCheckBox>("AutoRefresh")->isChecked());
+    QCOMPARE(f.widget<QLabel>("Status")->text(), QStringLiteral("Status: połączono"));
+    QCOMPARE(f.window->readings().history().disconnects().size(), 1);
+    QVERIFY(f.dialogs.shown().isEmpty());
 }
 
 void EndToEndTest::savedNumberShowsInTheRereadList()

@@ -348,6 +348,9 @@ void HistoryTest::sqliteFileIsPrivateWithWriteAheadLog()
         QCOMPARE(::stat(QFile::encodeName(location.sqlitePath + QLatin1String(suffix)).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, 0600u);
     }
+    struct stat folder {};
+    QCOMPARE(::stat(QFile::encodeName(QFileInfo(location.sqlitePath).absolutePath()).constData(), &folder), 0);
+    QCOMPARE(folder.st_mode & 0777, 0700u);
     QSqlQuery query(opened.history->database().connection());
     QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("wal"));

@@ -299,3 +299,37 @@ TEST(ProfilePlan, NeverResetsRestartsOrUpgrades)
         }
     }
 }
+
+// The number list slot by slot: the page's own command for a slot that differs, a blank written as
+// the list shows it, a slot the controller lacks not writable, a slot the profile lacks left alone,
+// and a number that may not go into its command refusing the whole plan.
+TEST(ProfilePlan, NumberListPlannedSlotBySlot)
+{
+    const SettingsRecord settings = Controller().settings();
+    ProfilePlan plan = makeProfilePlan(settings, settings, {});
+    EXPECT_FALSE(plan.numbersCarried);
+    planNumbers(plan, {"+48600100200", "+48600300400", " ", ""}, {"+48600100200", " ", "+48 3", "", "+48 5"}, {3});
+    ASSERT_EQ(plan.numbers.size(), 5);
+    const FieldAction expected[] = {FieldAction::Unchanged, FieldAction::Write, FieldAction::Write,
+                                    FieldAction::Unchanged, FieldAction::NotWritable};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(plan.numbers[i].action, expected[i]) << "slot " << i + 1;
+    EXPECT_TRUE(plan.numbers[2].chosen);
+    EXPECT_FALSE(plan.numbers[1].chosen);
+    QByteArrayList sent;
+    for (const PlannedCommand &c : plan.sendingOrder())
+        sent.append(c.command.text());
+    EXPECT_EQ(sent, (QByteArrayList{"number=2: ", "number=3:+48 3"}));
+    EXPECT_EQ(plan.sendingOrder().last().slot, 3);
+    EXPECT_EQ(plan.writtenSlots(), (QList<int>{2, 3}));
+
+    planNumbers(plan, {"1", "2", "3"}, {"1"});
+    EXPECT_EQ(plan.numbers[1].action, FieldAction::Skipped);
+    EXPECT_EQ(plan.numbers[2].action, FieldAction::Skipped);
+    EXPECT_FALSE(plan.isRefused());
+
+    planNumbers(plan, {"1", "2"}, {"1", "+48^9"});
+    ASSERT_TRUE(plan.isRefused());
+    EXPECT_EQ(plan.refusal->slot, 2);
+    EXPECT_TRUE(plan.refusal->message.contains(QStringLiteral("NUMBER2"))) << qPrintable(plan.refusal->message);
+}

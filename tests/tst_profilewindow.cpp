@@ -170,6 +170,10 @@ private slots:
         QCOMPARE(w.rowsWith(Column::ActionColumn, QStringLiteral("zapisano")), planned);
         QCOMPARE(w.cell(F::HTTPURL, Column::NowColumn), w.cell(F::HTTPURL, Column::ProfileColumn));
         QCOMPARE(w.cell(F::NAME, Column::NowColumn), QStringLiteral("Garaż"));
+        const QTableWidgetItem *pin =
+            w.widget<QTableWidget>("ProfilePreview")->item(SettingsRecord::index(F::PIN), Column::NowColumn);
+        QVERIFY(!pin->text().contains(QStringLiteral("2222")) &&
+                !pin->toolTip().contains(QStringLiteral("2222")));
         QVERIFY(w.rowsWith(Column::ResultColumn, QStringLiteral("różni się")).isEmpty());
         QCOMPARE(w.dialog->result()->field(F::NAME).reported, QByteArray("Garaż"));
         QCOMPARE(w.dialog->result()->field(F::PIN).reported, QByteArray("2222"));
@@ -224,9 +228,11 @@ private slots:
     // first, Alt+T from the keyboard) hides the fields the write leaves as they are.
     void previewReadsWholeAtTheSmallestScreen()
     {
-        const QString url = QStringLiteral("http://bardzo-dluga-nazwa-serwera.example/sciezka/do/skryptu/vardex.php?id=77");
+        const QString url =
+            QStringLiteral("http://bardzo-dluga-nazwa-serwera.example/sciezka/do/skryptu/vardex.php?id=77");
         QTemporaryDir dir;
-        const QString profile = saveDocument(dir, QStringLiteral("pierwszy.json"), settingsWith({{F::HTTPURL, url.toUtf8()}}));
+        const QString profile =
+            saveDocument(dir, QStringLiteral("pierwszy.json"), settingsWith({{F::HTTPURL, url.toUtf8()}}));
         const QString second = saveDocument(dir, QStringLiteral("drugi.json"), secondController());
         SimWindowFixture f({QStringLiteral("--settings"), second});
         ProfileWindow w{f};
@@ -235,15 +241,17 @@ private slots:
         w.dialog->resize(1024, 700);
         QVERIFY(QTest::qWaitFor([&] { return w.dialog->width() == 1024; }, 1000));
 
-        QCOMPARE(w.widget<QLabel>("ProfileTarget")->text(),
-                 QStringLiteral("Urządzenie: „Garaż”, wersja %1, port %2")
-                     .arg(QString::fromLatin1(Controller().settings().value(F::VERSION)), f.sim.devicePath()));
+        QCOMPARE(
+            w.widget<QLabel>("ProfileTarget")->text(),
+            QStringLiteral("Urządzenie: „Garaż”, wersja %1, port %2")
+                .arg(QString::fromLatin1(Controller().settings().value(F::VERSION)), f.sim.devicePath()));
         QCOMPARE(w.widget<QLabel>("ProfileTarget")->textFormat(), Qt::PlainText);
 
         auto *table = w.widget<QTableWidget>("ProfilePreview");
         QVERIFY(!table->horizontalScrollBar()->isVisible());
         const QHeaderView *header = table->horizontalHeader();
-        QVERIFY(header->sectionViewportPosition(Column::ResultColumn) + header->sectionSize(Column::ResultColumn) <=
+        QVERIFY(header->sectionViewportPosition(Column::ResultColumn) +
+                    header->sectionSize(Column::ResultColumn) <=
                 table->viewport()->width());
         const int row = SettingsRecord::index(F::HTTPURL);
         QVERIFY(table->fontMetrics().horizontalAdvance(url) > header->sectionSize(Column::ProfileColumn));

@@ -3,7 +3,9 @@
 // up on the same path, and an open is refused for a moment.
 #include "chart/readingssession.h"
 #include "controller.h"
+#include "link/deviceaccess.h"
 #include "link/devicereturn.h"
+#include "link/seriallink.h"
 #include "shell/connection.h"
 #include "windowfixture.h"
 
@@ -12,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -100,6 +104,8 @@ private slots:
     void sameSerialNumberOnAnotherPort();
     void refusedOpenIsTriedAgain_data();
     void refusedOpenIsTriedAgain();
+    void busyDeviceNamesItsHolder_data();
+    void busyDeviceNamesItsHolder();
 };
 
 void ReconnectTest::sameDeviceTakenBack_data()
@@ -248,6 +254,43 @@ void ReconnectTest::refusedOpenIsTriedAgain()
     QCOMPARE(returned, opened ? path : QString());
     QCOMPARE(failure, opened ? QString() : QStringLiteral("Brak dostępu do urządzenia."));
     QVERIFY(tries > (opened ? refusals : 5));
+}
+
+void ReconnectTest::busyDeviceNamesItsHolder_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("another program") << QStringLiteral("minicom")
+                                     << QStringLiteral("Urządzenie jest zajęte: używa go inny program: minicom (PID %1). "
+                                                       "Zamknij go i spróbuj ponownie.");
+    QTest::addRow("ModemManager") << QStringLiteral("ModemManager")
+                                  << QStringLiteral("Urządzenie zajmuje ModemManager, który przez kilka sekund po "
+                                                    "podłączeniu sprawdza, czy nowe urządzenie ttyACM nie jest "
+                                                    "modemem. Odczekaj chwilę i spróbuj ponownie; na stałe pomaga "
+                                                    "reguła udev, która każe mu pomijać sterownik (README, "
+                                                    "„Podłączanie sterownika”).");
+}
+
+// Another program holds the device (this one's own descriptors do not count): named by what the
+// system calls it.
+void ReconnectTest::busyDeviceNamesItsHolder()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, reason);
+    Pty device;
+    QTemporaryDir dir;
+    const QString named = dir.filePath(program);
+    QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("sleep")), named));
+    QProcess holder;
+    holder.setStandardInputFile(device.slavePath());
+    holder.start(named, {QStringLiteral("30")});
+    QVERIFY(holder.waitForStarted());
+    const qint64 pid = holder.processId();
+    QTRY_COMPARE(deviceHolders(device.slavePath()), (QList<DeviceHolder>{{pid, program}}));
+    QCOMPARE(openFailureReason(device.slavePath(), QSerialPort::PermissionError, {}),
+             reason.contains(u'%') ? reason.arg(pid) : reason);
+    holder.kill();
+    holder.waitForFinished();
 }
 
 QTEST_MAIN(ReconnectTest)

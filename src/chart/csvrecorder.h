@@ -40,6 +40,9 @@ public:
 
     static QByteArray header();
     static QByteArray row(const QDateTime &arrival, const QList<QByteArray> &fields, const ReadingSource &source);
+    // Where the device was lost, for a reader that goes on through a reconnect: the time, no
+    // readings, and the source they came from until then.
+    static QByteArray gapRow(const QDateTime &lostAt, const ReadingSource &source) { return row(lostAt, {}, source); }
     // A cell as written: quoted where a spreadsheet would split or join it, and a text that a
     // spreadsheet would take for a formula (=, +, -, @, Tab or CR first) led by an apostrophe.
     // Numbers, negative ones too, stay as they are.

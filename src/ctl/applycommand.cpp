@@ -86,7 +86,9 @@ int runApply(Invocation &invocation)
                                                                     .program = {}});
         !note.isEmpty())
         invocation.complain(note);
-    const ProfilePlan plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
+    ProfilePlan plan;
+    if (auto failed = planForUnit(line, current, profile, selection, unitValues, plan))
+        return invocation.fail(*failed);
     const ProfileReportContext context = reportContext(profile, line.devicePath());
     if (dryRun) {
         printPlan(invocation, plan, context);

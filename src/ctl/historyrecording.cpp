@@ -62,7 +62,12 @@ std::optional<Failure> historyChoice(const Invocation &invocation, HistoryChoice
 }
 
 CtlHistory::CtlHistory(const Invocation &invocation, const HistoryChoice &choice)
-    : m_invocation(invocation), m_choice(choice)
+    : CtlHistory([&invocation](const QString &text) { invocation.complain(text); }, choice)
+{
+}
+
+CtlHistory::CtlHistory(std::function<void(const QString &)> complain, const HistoryChoice &choice)
+    : m_complain(std::move(complain)), m_choice(choice)
 {
 }
 
@@ -76,9 +81,9 @@ bool CtlHistory::ready()
         m_tried = true;
         HistoryRecorder::Opened opened = HistoryRecorder::open(m_choice.location);
         if (!opened.recorder)
-            m_invocation.complain(opened.error + QStringLiteral(" Historia nie będzie prowadzona w tym przebiegu."));
+            m_complain(opened.error + QStringLiteral(" Historia nie będzie prowadzona w tym przebiegu."));
         else if (!opened.warning.isEmpty())
-            m_invocation.complain(opened.warning);
+            m_complain(opened.warning);
         m_recorder = std::move(opened.recorder);
     }
     return m_recorder != nullptr;

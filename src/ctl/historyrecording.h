@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ std::optional<Failure> historyChoice(const Invocation &invocation, HistoryChoice
 class CtlHistory {
 public:
     CtlHistory(const Invocation &invocation, const HistoryChoice &choice);
+    // A history that cannot be kept is said to complain.
+    CtlHistory(std::function<void(const QString &)> complain, const HistoryChoice &choice);
     ~CtlHistory();
 
     // The note for the user after each record: empty when kept, or what happened to it (waits in
@@ -46,7 +49,7 @@ private:
     bool ready();
     QString noteOf(int status, const QString &message);
 
-    const Invocation &m_invocation;
+    std::function<void(const QString &)> m_complain;
     HistoryChoice m_choice;
     std::unique_ptr<HistoryRecorder> m_recorder;
     bool m_tried = false;

@@ -20,6 +20,7 @@ public:
         connect(&line, &ControllerLine::received, this, &ProfileLine::bytesArrived);
         connect(&line, &ControllerLine::lost, this, &ProfileLine::deviceLost);
         connect(&line.router(), &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
+        connect(&line.router(), &ReplyRouter::numbersRead, this, &ProfileLine::numbersListed);
         connect(&line.router(), &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
 
@@ -117,10 +118,24 @@ std::optional<Failure> profileSelection(const Invocation &invocation, ProfileSel
 
 ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const Invocation &invocation)
 {
+    ProfileResult result = writeProfile(line, plan, chosenPace(invocation),
+                                        [&](const QString &text) { invocation.progress.step(text); });
+    invocation.progress.clear();
+    return result;
+}
+
+WritePace chosenPace(const Invocation &invocation)
+{
+    return writePace(invocation).value_or(WritePace::Answer);
+}
+
+ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, WritePace pace,
+                           const std::function<void(const QString &)> &step)
+{
     ControllerProfileLine profileLine(line);
     ProfileWriter writer(profileLine);
     ProfileWriter::Timing timing;
-    timing.pace = writePace(invocation).value_or(WritePace::Answer);
+    timing.pace = pace;
     writer.setTiming(timing);
     std::optional<ProfileResult> result;
     QObject::connect(&writer, &ProfileWriter::finished, &line, [&](const ProfileResult &finished) {
@@ -128,7 +143,7 @@ ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const 
         emit line.woken();
     });
     QObject::connect(&writer, &ProfileWriter::progress, &line, [&](int done, int total, const QString &text) {
-        invocation.progress.step(QStringLiteral("[%1/%2] %3").arg(done).arg(total).arg(text));
+        step(QStringLiteral("[%1/%2] %3").arg(done).arg(total).arg(text));
     });
     writer.start(plan);
     // The writer keeps its own time limits; this wait only ends early for Ctrl+C.
@@ -138,7 +153,6 @@ ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const 
             !result)
             writer.cancel();
     }
-    invocation.progress.clear();
     return *result;
 }
 

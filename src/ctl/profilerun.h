@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ControllerLine;
@@ -34,6 +35,11 @@ std::optional<Failure> profileSelection(const Invocation &invocation, ProfileSel
 // Writes the plan and verifies it. Ctrl+C stops the write after the command in flight; the result
 // then says what went out. Progress goes to the invocation's progress.
 ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const Invocation &invocation);
+// The same at pace, each step told to step; for a caller without a command line (the bench).
+ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, WritePace pace,
+                           const std::function<void(const QString &)> &step);
+// The pace --pace chose (a pace it does not name was refused by profileSelection).
+WritePace chosenPace(const Invocation &invocation);
 
 // What the one verdict of a write means to a script.
 ExitStatus exitStatusOf(const ProfileResult &result);

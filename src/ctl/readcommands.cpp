@@ -1,5 +1,6 @@
 // The subcommands that only read: ports, read, status, compare.
 #include "ctl/controllerline.h"
+#include "ctl/interruption.h"
 #include "ctl/historyrecording.h"
 #include "ctl/portdiscovery.h"
 #include "ctl/subcommands.h"
@@ -11,9 +12,11 @@
 #include "core/settingstext.h"
 #include "core/statusfields.h"
 #include "files/systemreason.h"
+#include "link/devicereturn.h"
 #include "settingsfile/settingsdocument.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -152,27 +155,112 @@ ReadingSource shownSource(ReadingSource source)
     return source;
 }
 
-int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milliseconds interval)
+// The device went away during a watch: waits, with the event loop running, for it to come back
+// (the same USB serial number, or the same path for a port without one) and opens it again, as
+// the window does. Nothing when it is open again; otherwise why the watch ends.
+std::optional<Failure> awaitDevice(Invocation &invocation, ControllerLine &line, const DeviceIdentity &lost)
+{
+    const Failure gone = line.failureOf(ControllerLine::Waited::Lost, QStringLiteral("odczyt stanu"));
+    if (!lost.isRecognisable())
+        return Failure{gone.status, gone.message + QStringLiteral("\nPseudoterminala nie da się rozpoznać po "
+                                                                  "powrocie; podaj jego stałe dowiązanie (-d).")};
+    invocation.complain(QStringLiteral("Utracono połączenie z urządzeniem %1; czekam na jego powrót (Ctrl+C "
+                                       "kończy)…")
+                            .arg(lost.path));
+    std::optional<Failure> failure;
+    QEventLoop loop;
+    DeviceReturn back([&](const QString &path) -> std::optional<QString> {
+        if (auto failed = line.open(path))
+            return failed->message;
+        return std::nullopt;
+    });
+    QObject::connect(&back, &DeviceReturn::returned, &loop, &QEventLoop::quit);
+    QObject::connect(&back, &DeviceReturn::gaveUp, &loop, [&](const QString &why) {
+        failure = Failure{ExitStatus::Device, why};
+        loop.quit();
+    });
+    // Another device on the path is never taken unasked, and there is nobody to ask.
+    QObject::connect(&back, &DeviceReturn::otherDevice, &loop, [&](const QString &path, const QString &serial) {
+        failure = Failure{ExitStatus::Device,
+                          QStringLiteral("Pod %1 jest teraz inne urządzenie (%2) niż obserwowane; nie łączę się z "
+                                         "nim bez pytania.")
+                              .arg(path, serial.isEmpty() ? QStringLiteral("bez numeru seryjnego")
+                                                          : QStringLiteral("numer seryjny ") + serial)};
+        loop.quit();
+    });
+    if (auto *interruption = Interruption::instance())
+        QObject::connect(interruption, &Interruption::requestedNow, &loop, &QEventLoop::quit);
+    back.await(lost);
+    if (!Interruption::requested())
+        loop.exec();
+    if (Interruption::requested() && !line.isOpen())
+        return Failure{ExitStatus::Interrupted, {}};
+    if (failure)
+        return failure;
+    invocation.complain(QStringLiteral("Połączono ponownie z urządzeniem %1.").arg(line.devicePath()));
+    return std::nullopt;
+}
+
+int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milliseconds interval, bool reconnect)
 {
     // The rows name the port and the controller as the window's recording does, from the same
     // session; the rows themselves go to standard output, so it keeps no samples to speak of.
     ReadingsSession readings(nullptr, 1);
-    readings.connectionOpened(line.devicePath(), QDateTime::currentDateTime());
     QObject::connect(&line.router(), &ReplyRouter::settingsRead, &readings, &ReadingsSession::settingsRead);
-    if (!invocation.common.json) {
+    DeviceIdentity identity;
+    // At the start, and again each time the device is back (it may be another controller on a
+    // path without a serial number): which device and controller the rows come from.
+    const auto begin = [&]() -> std::optional<Failure> {
+        identity = identityOf(line.devicePath(), PortProbe());
+        readings.connectionOpened(line.devicePath(), QDateTime::currentDateTime());
+        if (invocation.common.json)
+            return std::nullopt;
         SettingsRecord settings;
-        if (auto failed = line.readSettings(settings))
-            return invocation.fail(*failed);
-        // A row that cannot be written ends the watch: the caller says why.
-        if (!invocation.write(CsvRecorder::header()))
+        return line.readSettings(settings);
+    };
+    const Failure outputFailed{ExitStatus::OutputFailed, {}};
+    // The device went away: the gap is marked, then the device awaited. Nothing when the watch
+    // goes on.
+    const auto lost = [&]() -> std::optional<Failure> {
+        const QDateTime at = QDateTime::currentDateTime();
+        const bool marked =
+            invocation.common.json
+                ? invocation.printJson(QJsonObject{{QStringLiteral("device"), line.devicePath()},
+                                                   {QStringLiteral("time"), at.toString(Qt::ISODateWithMs)},
+                                                   {QStringLiteral("disconnected"), true}},
+                                       true)
+                : invocation.write(CsvRecorder::gapRow(at, shownSource(readings.source())));
+        if (!marked)
+            return outputFailed;
+        if (!reconnect)
+            return line.failureOf(ControllerLine::Waited::Lost, QStringLiteral("odczyt stanu"));
+        if (auto failed = awaitDevice(invocation, line, identity))
+            return failed;
+        return begin();
+    };
+    // A row that cannot be written ends the watch: the caller says why.
+    const auto end = [&](const Failure &failure) {
+        if (failure.status == ExitStatus::OutputFailed && failure.message.isEmpty())
             return exitCode(ExitStatus::OutputFailed);
-    }
+        return failure.status == ExitStatus::Interrupted ? 0 : invocation.fail(failure);
+    };
+    if (auto failed = begin())
+        return invocation.fail(*failed);
+    if (!invocation.common.json && !invocation.write(CsvRecorder::header()))
+        return exitCode(ExitStatus::OutputFailed);
     QElapsedTimer clock;
     clock.start();
     for (qint64 tick = 1;; ++tick) {
         QList<QByteArray> fields;
-        if (auto failed = line.readStatus(fields))
-            return failed->status == ExitStatus::Interrupted ? 0 : invocation.fail(*failed);
+        if (auto failed = line.readStatus(fields)) {
+            if (!line.isLost())
+                return end(*failed);
+            if (auto ended = lost())
+                return end(*ended);
+            clock.restart();
+            tick = 0;
+            continue;
+        }
         const QDateTime arrival = QDateTime::currentDateTime();
         const bool written =
             invocation.common.json
@@ -181,13 +269,14 @@ int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milli
         if (!written)
             return exitCode(ExitStatus::OutputFailed);
         const qint64 wait = std::max<qint64>(0, tick * interval.count() - clock.elapsed());
-        switch (line.waitUntil([] { return false; }, std::chrono::milliseconds(wait))) {
-        case ControllerLine::Waited::Interrupted:
+        const auto waited = line.waitUntil([] { return false; }, std::chrono::milliseconds(wait));
+        if (waited == ControllerLine::Waited::Interrupted)
             return 0;
-        case ControllerLine::Waited::Lost:
-            return invocation.fail(line.failureOf(ControllerLine::Waited::Lost, QStringLiteral("odczyt stanu")));
-        default:
-            break;
+        if (waited == ControllerLine::Waited::Lost) {
+            if (auto ended = lost())
+                return end(*ended);
+            clock.restart();
+            tick = 0;
         }
     }
 }
@@ -206,7 +295,7 @@ int runStatus(Invocation &invocation)
     if (auto failed = invocation.open(line))
         return invocation.fail(*failed);
     if (interval)
-        return watchStatus(invocation, line, *interval);
+        return watchStatus(invocation, line, *interval, !invocation.parser.isSet(QStringLiteral("no-reconnect")));
 
     QList<QByteArray> fields;
     if (auto failed = line.readStatus(fields))

@@ -31,7 +31,7 @@ const OptionDefinition kUnitsOption{
     {QStringLiteral("units")},
     QStringLiteral("PLIK"),
     QStringLiteral("Tabela wartości jednostek (CSV, UTF-8, „,” albo „;”): nagłówek z kluczami pól (NAME, PIN, "
-                   "CODE…), opcjonalnie USB_SERIAL; inne kolumny to informacje do raportu. Cała tabela jest "
+                   "CODE…, NUMBER1… dla listy numerów), opcjonalnie USB_SERIAL; inne kolumny to informacje do raportu. Cała tabela jest "
                    "sprawdzana przed dotknięciem urządzenia; pusta komórka zostawia wartość profilu.")};
 
 } // namespace
@@ -54,9 +54,13 @@ const QList<Subcommand> &subcommands()
          0, 0, true, runRead},
         {"status", {}, QStringLiteral("odczyty wejść, wyjść i czujników"),
          QStringLiteral("Wypisuje odczyty sterownika z etykietami siatki stanu. Z --watch: co SEKUNDY jeden "
-                        "wiersz CSV w formacie nagrywania wykresu, aż do przerwania (Ctrl+C)."),
+                        "wiersz CSV w formacie nagrywania wykresu, aż do przerwania (Ctrl+C). Gdy urządzenie "
+                        "zniknie, wiersz z samym czasem (bez odczytów) znaczy przerwę, a obserwacja czeka na jego "
+                        "powrót (ten sam numer seryjny USB albo ta sama ścieżka) i idzie dalej."),
          {{{QStringLiteral("watch")}, QStringLiteral("SEKUNDY"),
-           QStringLiteral("Odczytuje co SEKUNDY (co najmniej 0.2) i wypisuje wiersz CSV.")}},
+           QStringLiteral("Odczytuje co SEKUNDY (co najmniej 0.2) i wypisuje wiersz CSV.")},
+          {{QStringLiteral("no-reconnect")}, {},
+           QStringLiteral("Z --watch: kończy (status 3), gdy urządzenie zniknie, zamiast czekać na jego powrót.")}},
          0, 0, true, runStatus},
         {"send", QStringLiteral("POLECENIE…"), QStringLiteral("wysyła polecenia i wypisuje odpowiedzi"),
          QStringLiteral("Wysyła każde polecenie (z CR LF) i wypisuje, co sterownik odpowiada, aż ucichnie (znaki "

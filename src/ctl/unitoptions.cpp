@@ -1,37 +1,27 @@
 #include "ctl/unitoptions.h"
 
+#include "ctl/controllerline.h"
 #include "ctl/invocation.h"
 
 #include <QJsonArray>
 
-namespace {
-// Numbers are checked with the table, but the plan does not write them yet: a unit would be
-// told PASS without the numbers it was given.
-std::optional<Failure> refuseNumbers(const UnitValues &values, const QString &source)
-{
-    if (values.numbers.isEmpty())
-        return std::nullopt;
-    return Failure{ExitStatus::Usage,
-                   QStringLiteral("%1: numery (%2) nie są jeszcze zapisywane przez apply i bench; niczego nie "
-                                  "zapisano.")
-                       .arg(source, numberKey(values.numbers.firstKey()))};
-}
-} // namespace
 
 std::optional<Failure> unitTableOption(const Invocation &invocation, std::optional<UnitTable> &table)
 {
     const QString fileName = invocation.parser.value(QStringLiteral("units"));
     if (fileName.isEmpty())
         return std::nullopt;
+    return loadCheckedUnitTable(fileName, table, [&](const QString &text) { invocation.complain(text); });
+}
+
+std::optional<Failure> loadCheckedUnitTable(const QString &fileName, std::optional<UnitTable> &table,
+                                            const std::function<void(const QString &)> &warn)
+{
     const LoadedUnitTable loaded = loadUnitTable(fileName);
     if (!loaded.table)
         return Failure{ExitStatus::Usage, loaded.error};
     if (!loaded.warning.isEmpty())
-        invocation.complain(loaded.warning);
-    for (const UnitValues &row : loaded.table->rows) {
-        if (auto refused = refuseNumbers(row, row.source))
-            return refused;
-    }
+        warn(loaded.warning);
     table = loaded.table;
     return std::nullopt;
 }
@@ -59,7 +49,7 @@ std::optional<Failure> unitValuesOption(const Invocation &invocation, const std:
     }
     if (!invocation.parser.values(QStringLiteral("set")).isEmpty() && !rowText.isEmpty())
         values.source = QStringLiteral("%1 i --set").arg(table->rows[rowText.toInt() - 1].source);
-    return refuseNumbers(values, QStringLiteral("--set"));
+    return std::nullopt;
 }
 
 LoadedProfile profileForUnit(const LoadedProfile &profile, const UnitValues &values, ProfileSelection &selection)
@@ -70,6 +60,30 @@ LoadedProfile profileForUnit(const LoadedProfile &profile, const UnitValues &val
         selection.choices.insert(it.key());
     }
     return own;
+}
+
+std::optional<Failure> planForUnit(ControllerLine &line, const SettingsRecord &current, const LoadedProfile &profile,
+                                   const ProfileSelection &selection, const UnitValues &values, ProfilePlan &plan)
+{
+    plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
+    if (!profile.snapshot.numbers && values.numbers.isEmpty())
+        return std::nullopt;
+    QByteArrayList reported;
+    if (auto failed = line.readNumbers(reported))
+        return failed;
+    // Without a list in the profile, the unit's own numbers go into what it has.
+    QByteArrayList wanted = profile.snapshot.numbers.value_or(reported);
+    for (auto it = values.numbers.cbegin(); it != values.numbers.cend(); ++it) {
+        while (wanted.size() < it.key())
+            wanted.append(wanted.size() < reported.size() ? reported[wanted.size()] : QByteArray());
+        wanted[it.key() - 1] = it.value();
+    }
+    const QList<int> own = values.numbers.keys();
+    const std::optional<ProfileRefusal> refusal = plan.refusal;
+    planNumbers(plan, reported, wanted, QSet<int>(own.cbegin(), own.cend()));
+    if (refusal)
+        plan.refusal = refusal;
+    return std::nullopt;
 }
 
 QJsonObject unitValuesObject(const UnitValues &values, std::optional<int> row, bool secretTable)

@@ -113,8 +113,12 @@ QString systemError()
 std::optional<QString> preparePrivateFile(const QString &path)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("Nie można utworzyć katalogu historii %1.").arg(info.absolutePath());
+    // A folder made for the history is its owner's alone; one that was there is left as it is.
+    if (!info.absoluteDir().exists()) {
+        if (!QDir().mkpath(info.absolutePath()))
+            return QStringLiteral("Nie można utworzyć katalogu historii %1.").arg(info.absolutePath());
+        QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)

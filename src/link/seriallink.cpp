@@ -1,5 +1,7 @@
 #include "link/seriallink.h"
 
+#include "link/deviceaccess.h"
+
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
@@ -112,13 +114,9 @@ QString openFailureReason(const QString &path, QSerialPort::SerialPortError erro
     if (path.isEmpty() || error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(path))
         return QStringLiteral("Nie ma takiego urządzenia.");
     if (::access(native.constData(), R_OK | W_OK) != 0)
-        return QStringLiteral(
-            "Brak dostępu do urządzenia.\nTwoje konto musi należeć do grupy, do której należy "
-            "urządzenie (zwykle dialout); po dodaniu do niej wyloguj się i zaloguj ponownie.");
+        return accessRefusedReason(path);
     if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError)
-        return QStringLiteral("Urządzenie jest zajęte: używa go inny program. ModemManager sprawdza nowe "
-                              "urządzenia ttyACM przez kilka sekund po ich podłączeniu; odczekaj chwilę i "
-                              "spróbuj ponownie.");
+        return deviceBusyReason(path);
     if (error == QSerialPort::UnsupportedOperationError)
         return QStringLiteral("To urządzenie nie jest portem szeregowym.");
     // Anything else: said in Polish, with the system's own words kept for whoever diagnoses it.

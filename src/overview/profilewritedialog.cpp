@@ -124,8 +124,9 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
     auto *filter = new QHBoxLayout;
     m_onlyChanges = named(new QCheckBox(QStringLiteral("&Tylko zmiany"), this), "ProfileOnlyChanges");
     m_onlyChanges->setChecked(true);
-    m_onlyChanges->setToolTip(QStringLiteral("Pokazuje tylko pola do zapisania, pominięte i te, których nie da się "
-                                             "zapisać"));
+    m_onlyChanges->setToolTip(
+        QStringLiteral("Pokazuje tylko pola do zapisania, pominięte i te, których nie da się "
+                       "zapisać"));
     filter->addWidget(m_onlyChanges);
     m_hidden = named(new QLabel(this), "ProfileHiddenCount");
     filter->addWidget(m_hidden, 1);
@@ -269,16 +270,20 @@ void ProfileWriteDialog::showRows()
 {
     QSet<SettingsField> failing;
     if (m_result) {
-        for (const FailingField &f : failingFields(*m_result))
-            failing.insert(f.field);
+        for (const FailingField &f : failingFields(*m_result)) {
+            if (!f.slot)
+                failing.insert(f.field);
+        }
     }
     int hidden = 0;
     for (const FieldPlan &fp : m_plan.fields) {
-        const bool hide = m_onlyChanges->isChecked() && fp.action == FieldAction::Unchanged && !failing.contains(fp.field);
+        const bool hide =
+            m_onlyChanges->isChecked() && fp.action == FieldAction::Unchanged && !failing.contains(fp.field);
         m_table->setRowHidden(SettingsRecord::index(fp.field), hide);
         hidden += hide ? 1 : 0;
     }
-    m_hidden->setText(hidden ? QStringLiteral("Ukryto %1 bez zmian.").arg(fieldCountText(hidden)) : QString());
+    m_hidden->setText(hidden ? QStringLiteral("Ukryto %1 bez zmian.").arg(fieldCountText(hidden))
+                             : QString());
 }
 
 // Which controller on which port is written: its name and version as the read for this write
@@ -292,7 +297,8 @@ void ProfileWriteDialog::showTarget()
     }
     m_target->setText(QStringLiteral("Urządzenie: „%1”, wersja %2, port %3")
                           .arg(shownValue(SettingsField::NAME, m_current->value(SettingsField::NAME)),
-                               shownValue(SettingsField::VERSION, m_current->value(SettingsField::VERSION)), port));
+                               shownValue(SettingsField::VERSION, m_current->value(SettingsField::VERSION)),
+                               port));
 }
 
 void ProfileWriteDialog::tickChanged(QTableWidgetItem *item)
@@ -353,8 +359,9 @@ void ProfileWriteDialog::finished(const ProfileResult &result)
         if (r.reported)
             setWhole(m_table->item(row, NowColumn), shownValue(field, *r.reported));
         if (result.plan.field(field).action == FieldAction::Write)
-            m_table->item(row, ActionColumn)->setText(r.verdict == FieldVerdict::NotSent ? QStringLiteral("nie zapisano")
-                                                                                         : QStringLiteral("zapisano"));
+            m_table->item(row, ActionColumn)
+                ->setText(r.verdict == FieldVerdict::NotSent ? QStringLiteral("nie zapisano")
+                                                             : QStringLiteral("zapisano"));
         const QColor color = verdictColor(r.verdict);
         for (int c = 0; c < kColumnCount; ++c)
             m_table->item(row, c)->setBackground(color.isValid() ? QBrush(color) : QBrush());

@@ -38,6 +38,9 @@ signals:
     // The reply router recognised a settings dump, whole or short (this read's fields as they
     // came, not a held copy): ReplyRouter::settingsDumped.
     void settingsDumped(const SettingsDump &dump);
+    // The reply router recognised the number list: every slot as the list shows it
+    // (ReplyRouter::numbersRead).
+    void numbersListed(const QList<QByteArray> &numbers);
     // The controller asks for its authorization code.
     void loginPrompted();
 };

@@ -366,6 +366,15 @@ QList<PlannedCommand> ProfilePlan::commands() const
             result.append({fp.commands[i], {fp.field}});
         }
     }
+    return commandsWithNumbers(std::move(result));
+}
+
+QList<PlannedCommand> ProfilePlan::commandsWithNumbers(QList<PlannedCommand> result) const
+{
+    for (const NumberPlan &np : numbers) {
+        if (np.action == FieldAction::Write && np.command)
+            result.append({.command = *np.command, .fields = {}, .slot = np.slot});
+    }
     return result;
 }
 
@@ -393,6 +402,62 @@ QList<SettingsField> ProfilePlan::writtenFields() const
             result.append(fp.field);
     }
     return result;
+}
+
+QList<int> ProfilePlan::writtenSlots() const
+{
+    QList<int> result;
+    for (const NumberPlan &np : numbers) {
+        if (np.action == FieldAction::Write)
+            result.append(np.slot);
+    }
+    return result;
+}
+
+QString numberSlotKey(int slot)
+{
+    return QStringLiteral("NUMBER%1").arg(slot);
+}
+
+void planNumbers(ProfilePlan &plan, const QByteArrayList &current, const QByteArrayList &wanted,
+                 const QSet<int> &ownSlots)
+{
+    plan.numbersCarried = true;
+    plan.numbers.clear();
+    for (qsizetype i = 0; i < std::max(current.size(), wanted.size()); ++i) {
+        NumberPlan np;
+        np.slot = int(i) + 1;
+        np.chosen = ownSlots.contains(np.slot);
+        if (i < current.size())
+            np.current = current[i];
+        if (i >= wanted.size()) {
+            np.action = FieldAction::Skipped;
+            np.reason = QStringLiteral("profil nie ma tej pozycji listy numerów: zostaje, jak jest");
+        } else {
+            np.wanted = wanted[i];
+            if (i >= current.size()) {
+                np.action = FieldAction::NotWritable;
+                np.reason = QStringLiteral("sterownik nie ma tej pozycji listy numerów");
+            } else if (np.current == np.wanted) {
+                np.action = FieldAction::Unchanged;
+            } else if (const auto refused = refusedValue(CommandValue::PhoneNumber, np.wanted)) {
+                if (!plan.refusal)
+                    plan.refusal = ProfileRefusal{
+                        .field = SettingsField::VERSION,
+                        .character = refused->character,
+                        .message = QStringLiteral("Profil zawiera w %1 %2, którego nie można wysłać w poleceniu. "
+                                                  "Niczego nie zapisano.")
+                                       .arg(numberSlotKey(np.slot), refused->what()),
+                        .slot = np.slot};
+                np.action = FieldAction::NotWritable;
+                np.reason = plan.refusal->message;
+            } else {
+                np.action = FieldAction::Write;
+                np.command = SentCommand(numberCommand(int(i), np.wanted));
+            }
+        }
+        plan.numbers.append(np);
+    }
 }
 
 QList<SettingsField> ProfilePlan::unportableFields() const

@@ -68,6 +68,7 @@ struct FieldPlan {
 struct PlannedCommand {
     SentCommand command;
     QList<SettingsField> fields; // the fields it writes
+    int slot = 0;                // the slot of the number list it writes (from 1); 0: none
 
     QString shown() const; // secrets masked
 };
@@ -77,10 +78,27 @@ struct ProfileRefusal {
     SettingsField field;
     char32_t character;
     QString message; // names the field and the character; says that nothing was written
+    int slot = 0;    // a slot of the number list (from 1) refused instead of a field
+};
+
+// One slot of the number list, planned as a field is: what the controller reported there, what the
+// profile (or the unit's own values) holds, and the numbers page's own command when they differ.
+struct NumberPlan {
+    int slot = 0; // from 1
+    FieldAction action = FieldAction::Unchanged;
+    bool chosen = false; // the unit's own value, not the profile's
+    QByteArray current;
+    QByteArray wanted;
+    std::optional<SentCommand> command;
+    QString reason; // why skipped or not writable
 };
 
 struct ProfilePlan {
     QList<FieldPlan> fields; // all 42, in dump order
+    // Every slot either list has, in order; empty when the profile carries no number list (a
+    // document of version 1) or it was not read from the controller (numbersCarried false).
+    QList<NumberPlan> numbers;
+    bool numbersCarried = false;
     std::optional<ProfileRefusal> refusal;
 
     const FieldPlan &field(SettingsField f) const { return fields[SettingsRecord::index(f)]; }
@@ -96,6 +114,12 @@ struct ProfilePlan {
     int commandCount() const { return int(sendingOrder().size()); }
     // Fields with action Write.
     QList<SettingsField> writtenFields() const;
+    // Slots of the number list with action Write.
+    QList<int> writtenSlots() const;
+private:
+    QList<PlannedCommand> commandsWithNumbers(QList<PlannedCommand> fieldCommands) const;
+
+public:
     // Fields that differ and that no command of this plan can carry: a write leaves the unit
     // otherwise than the profile in each of them, unless the user skips it.
     QList<SettingsField> unportableFields() const;
@@ -118,6 +142,16 @@ bool isUnitFact(SettingsField field);
 
 ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord &profile,
                             const ProfileChoices &choices, const ProfileSkips &skips = {});
+
+// Adds the number list to a plan: each slot the profile holds (wanted, with ownSlots the unit's
+// own values) against what the controller reported (current). A slot the controller does not
+// have cannot be written; a slot only the controller has is left as it is. A number that may not
+// go into its command refuses the whole plan.
+void planNumbers(ProfilePlan &plan, const QByteArrayList &current, const QByteArrayList &wanted,
+                 const QSet<int> &ownSlots = {});
+
+// The key of a slot of the number list, as tables, reports and vardexctl name it: "NUMBER3".
+QString numberSlotKey(int slot);
 
 // The value check of the whole profile: the first value that may not go into its command.
 std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile);

@@ -83,7 +83,7 @@ QJsonArray failingJson(const QList<FailingField> &failing)
 {
     QJsonArray array;
     for (const FailingField &f : failing)
-        array.append(QJsonObject{{QStringLiteral("field"), QLatin1String(settingsField(f.field).name)},
+        array.append(QJsonObject{{QStringLiteral("field"), failingKey(f)},
                                  {QStringLiteral("result"), verdictId(f.result)},
                                  {QStringLiteral("resultText"), verdictName(f.result)}});
     return array;
@@ -135,7 +135,35 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
             row.insert(QStringLiteral("reported"), shownValue(fp.field, *r.reported));
         fields.append(row);
     }
+    // Each slot of the number list as a field of its own ("NUMBER3").
+    QJsonArray numbers;
+    for (qsizetype i = 0; i < result.plan.numbers.size(); ++i) {
+        const NumberPlan &np = result.plan.numbers[i];
+        const FieldResult r = i < result.numbers.size() ? result.numbers[i] : FieldResult{};
+        QJsonObject row{
+            {QStringLiteral("field"), numberSlotKey(np.slot)},
+            {QStringLiteral("action"), actionId(np.action)},
+            {QStringLiteral("actionText"), actionName(np.action)},
+            {QStringLiteral("now"), displayText(np.current)},
+            {QStringLiteral("profile"), displayText(np.wanted)},
+        };
+        if (!np.reason.isEmpty())
+            row.insert(QStringLiteral("reason"), np.reason);
+        if (np.chosen)
+            row.insert(QStringLiteral("chosen"), true);
+        if (np.command)
+            row.insert(QStringLiteral("commands"), QJsonArray{shownCommand(*np.command)});
+        if (r.verdict != FieldVerdict::None) {
+            row.insert(QStringLiteral("result"), verdictId(r.verdict));
+            row.insert(QStringLiteral("resultText"), verdictName(r.verdict));
+        }
+        if (r.reported)
+            row.insert(QStringLiteral("reported"), displayText(*r.reported));
+        numbers.append(row);
+    }
     QJsonObject report = contextObject(context);
+    if (result.plan.numbersCarried)
+        report.insert(QStringLiteral("numbers"), numbers);
     report.insert(QStringLiteral("controller"),
                   QJsonObject{
                       {QStringLiteral("name"), controllerValue(result, SettingsField::NAME)},

@@ -51,6 +51,7 @@ struct FieldResult {
 struct ProfileResult {
     ProfilePlan plan;
     QList<FieldResult> fields; // all 42, in dump order
+    QList<FieldResult> numbers; // one for each slot of plan.numbers
     WriteOutcome outcome = WriteOutcome::Confirmed;
     QString message;           // for the user: what happened, what was written (resultSummary)
     int commandsSent = 0;

@@ -2,6 +2,7 @@
 
 #include "core/commands.h"
 #include "core/settingstext.h"
+#include "profile/profileverdict.h"
 
 namespace {
 
@@ -94,6 +95,11 @@ QString commandCountText(qsizetype count)
     return polishCount(count, "polecenie", "polecenia", "poleceń");
 }
 
+QString numberTitle(int slot)
+{
+    return QStringLiteral("%1 (Numer %2)").arg(numberSlotKey(slot)).arg(slot);
+}
+
 QString fieldTitle(SettingsField field)
 {
     return QStringLiteral("%1 (%2)").arg(key(field), QString::fromUtf8(settingsField(field).label));
@@ -160,6 +166,19 @@ QString planText(const ProfilePlan &plan)
             text += QStringLiteral(" (%1)").arg(fp.reason);
         text += u'\n';
     }
+    for (const NumberPlan &np : plan.numbers) {
+        if (np.action == FieldAction::Unchanged)
+            continue;
+        text += column(actionName(np.action)) + numberTitle(np.slot);
+        text += QStringLiteral(": „%1” → „%2”").arg(displayText(np.current), displayText(np.wanted));
+        if (!np.reason.isEmpty())
+            text += QStringLiteral(" (%1)").arg(np.reason);
+        text += u'\n';
+    }
+    if (!plan.numbersCarried)
+        text += QStringLiteral("Lista numerów: profil jej nie zawiera (dokument w wersji 1), numery zostają, jak są.\n");
+    else if (const qsizetype written = plan.writtenSlots().size())
+        text += QStringLiteral("Numery do zapisania: %1.\n").arg(written);
     text += QStringLiteral("Do zapisania: %1, %2; bez zmian: %3.\n")
                 .arg(fieldCountText(plan.writtenFields().size()), commandCountText(plan.commandCount()),
                      fieldCountText(unchanged));
@@ -195,32 +214,36 @@ QString fieldResultText(SettingsField field, const FieldResult &result)
 
 QString resultSummary(const ProfileResult &result, const QString &detail)
 {
-    QList<SettingsField> confirmed, unconfirmed, notSent;
-    for (const FieldPlan &fp : result.plan.fields) {
-        switch (result.field(fp.field).verdict) {
+    QStringList confirmed, unconfirmed, notSent;
+    const auto sort = [&](const QString &name, FieldVerdict verdict) {
+        switch (verdict) {
         case FieldVerdict::Confirmed:
-            confirmed.append(fp.field);
+            confirmed.append(name);
             break;
         case FieldVerdict::NoAnswer:
         case FieldVerdict::Uncheckable:
         case FieldVerdict::Unverified:
-            unconfirmed.append(fp.field);
+            unconfirmed.append(name);
             break;
         case FieldVerdict::NotSent:
-            notSent.append(fp.field);
+            notSent.append(name);
             break;
         case FieldVerdict::Differs:
         case FieldVerdict::NotPortable:
         case FieldVerdict::None:
             break;
         }
-    }
-    QList<SettingsField> differing, unportable;
+    };
+    for (const FieldPlan &fp : result.plan.fields)
+        sort(key(fp.field), result.field(fp.field).verdict);
+    for (qsizetype i = 0; i < result.numbers.size() && i < result.plan.numbers.size(); ++i)
+        sort(numberSlotKey(result.plan.numbers[i].slot), result.numbers[i].verdict);
+    QStringList differing, unportable;
     for (const FailingField &f : failingFields(result)) {
         if (f.result == FieldVerdict::Differs)
-            differing.append(f.field);
+            differing.append(failingKey(f));
         else if (f.result == FieldVerdict::NotPortable)
-            unportable.append(f.field);
+            unportable.append(failingKey(f));
     }
     const bool held = unitHoldsProfile(result);
     QStringList parts;
@@ -232,9 +255,9 @@ QString resultSummary(const ProfileResult &result, const QString &detail)
                                              : QStringLiteral("Zapisano i potwierdzono %1.").arg(fieldCountText(confirmed.size())));
         if (!unportable.isEmpty())
             parts.append(QStringLiteral("Zapis niezgodny z profilem: tych pól nie da się przenieść: %1.")
-                             .arg(keyList(unportable)));
+                             .arg(unportable.join(QStringLiteral(", "))));
         if (!differing.isEmpty())
-            parts.append(QStringLiteral("Urządzenie podaje inne wartości niż profil: %1.").arg(keyList(differing)));
+            parts.append(QStringLiteral("Urządzenie podaje inne wartości niż profil: %1.").arg(differing.join(QStringLiteral(", "))));
         break;
     case WriteOutcome::Cancelled:
         parts.append(QStringLiteral("Zapis przerwano."));
@@ -253,11 +276,11 @@ QString resultSummary(const ProfileResult &result, const QString &detail)
         parts.append(detail);
     if (!held) {
         if (!confirmed.isEmpty())
-            parts.append(QStringLiteral("Potwierdzone: %1.").arg(keyList(confirmed)));
+            parts.append(QStringLiteral("Potwierdzone: %1.").arg(confirmed.join(QStringLiteral(", "))));
         if (!unconfirmed.isEmpty())
-            parts.append(QStringLiteral("Wysłane, niepotwierdzone: %1.").arg(keyList(unconfirmed)));
+            parts.append(QStringLiteral("Wysłane, niepotwierdzone: %1.").arg(unconfirmed.join(QStringLiteral(", "))));
         if (!notSent.isEmpty())
-            parts.append(QStringLiteral("Nie wysłano: %1.").arg(keyList(notSent)));
+            parts.append(QStringLiteral("Nie wysłano: %1.").arg(notSent.join(QStringLiteral(", "))));
     }
     return parts.join(u' ');
 }
@@ -270,6 +293,19 @@ QString resultText(const ProfileResult &result)
         if (r.verdict != FieldVerdict::None)
             text += column(verdictName(r.verdict)) + fieldTitle(fp.field) + reportedText(fp.field, r) + u'\n';
     }
+    for (const FailingField &f : failingFields(result)) {
+        if (f.slot && f.result == FieldVerdict::NotPortable)
+            text += column(verdictName(f.result)) + numberTitle(f.slot) + u'\n';
+    }
+    for (qsizetype i = 0; i < result.numbers.size() && i < result.plan.numbers.size(); ++i) {
+        const FieldResult &r = result.numbers[i];
+        if (r.verdict == FieldVerdict::None)
+            continue;
+        text += column(verdictName(r.verdict)) + numberTitle(result.plan.numbers[i].slot);
+        if (r.verdict == FieldVerdict::Differs)
+            text += QStringLiteral(": urządzenie podaje „%1”").arg(r.reported ? displayText(*r.reported) : QStringLiteral("—"));
+        text += u'\n';
+    }
     return text + result.message + u'\n';
 }
 
@@ -277,7 +313,7 @@ QStringList failingTexts(const QList<FailingField> &failing)
 {
     QStringList texts;
     for (const FailingField &f : failing)
-        texts.append(QStringLiteral("%1 (%2)").arg(key(f.field), verdictName(f.result)));
+        texts.append(QStringLiteral("%1 (%2)").arg(failingKey(f), verdictName(f.result)));
     return texts;
 }
 

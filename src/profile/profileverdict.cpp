@@ -25,7 +25,27 @@ QList<FailingField> failingFields(const ProfileResult &result)
         if (fp.action != FieldAction::Skipped && r.reported && *r.reported != fp.wanted)
             failing.append({fp.field, FieldVerdict::Differs});
     }
+    for (qsizetype i = 0; i < result.plan.numbers.size(); ++i) {
+        const NumberPlan &np = result.plan.numbers[i];
+        const FieldResult r = i < result.numbers.size() ? result.numbers[i] : FieldResult{};
+        const auto fail = [&](FieldVerdict verdict) {
+            failing.append({.field = SettingsField::VERSION, .result = verdict, .slot = np.slot});
+        };
+        if (r.verdict != FieldVerdict::None) {
+            if (r.verdict != FieldVerdict::Confirmed)
+                fail(r.verdict);
+        } else if (np.action == FieldAction::NotWritable && (!r.reported || *r.reported != np.wanted)) {
+            fail(FieldVerdict::NotPortable);
+        } else if (np.action != FieldAction::Skipped && r.reported && *r.reported != np.wanted) {
+            fail(FieldVerdict::Differs);
+        }
+    }
     return failing;
+}
+
+QString failingKey(const FailingField &failing)
+{
+    return failing.slot ? numberSlotKey(failing.slot) : QString::fromLatin1(settingsField(failing.field).name);
 }
 
 bool unitHoldsProfile(const ProfileResult &result)

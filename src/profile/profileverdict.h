@@ -11,7 +11,11 @@
 struct FailingField {
     SettingsField field;
     FieldVerdict result;
+    int slot = 0; // a slot of the number list (from 1) instead of a field
 };
+
+// The field's key, or the slot's ("NUMBER3").
+QString failingKey(const FailingField &failing);
 
 // A field's result as every face shows it: what the verification found, or for a field no
 // command could carry, whether the unit holds the profile's value anyway (NotPortable if not).
@@ -21,7 +25,8 @@ FieldResult fieldOutcome(const ProfileResult &result, SettingsField field);
 // every field that differs and that no command could carry (NotPortable), and every field the
 // write was to leave as the profile has it that the read after the write reports otherwise.
 // Fields the write leaves to the unit (individual and opt-in ones not chosen, its firmware
-// version, those the user skipped knowingly) never fail it.
+// version, those the user skipped knowingly) never fail it. The slots of the number list are judged
+// the same way, after the fields.
 QList<FailingField> failingFields(const ProfileResult &result);
 
 // The write ran to its end and the read after it reports the profile in every field it was to

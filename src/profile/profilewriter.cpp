@@ -1,6 +1,7 @@
 #include "profile/profilewriter.h"
 
 #include "core/commands.h"
+#include "core/sentcommand.h"
 #include "profile/profileline.h"
 #include "profile/profiletexts.h"
 
@@ -20,6 +21,7 @@ ProfileWriter::ProfileWriter(ProfileLine &line, QObject *parent)
     connect(&m_limit, &QTimer::timeout, this, &ProfileWriter::onLimit);
     connect(&line, &ProfileLine::bytesArrived, this, &ProfileWriter::onBytes);
     connect(&line, &ProfileLine::settingsDumped, this, &ProfileWriter::onSettings);
+    connect(&line, &ProfileLine::numbersListed, this, &ProfileWriter::onNumbers);
     connect(&line, &ProfileLine::loginPrompted, this, &ProfileWriter::onLogin);
     connect(&line, &ProfileLine::deviceLost, this, &ProfileWriter::onLost);
 }
@@ -53,6 +55,7 @@ void ProfileWriter::start(const ProfilePlan &plan)
     ++m_run;
     m_result.plan = plan;
     m_result.fields = QList<FieldResult>(kSettingsFieldCount);
+    m_result.numbers = QList<FieldResult>(plan.numbers.size());
     m_result.pace = m_timing.pace;
     if (plan.isRefused()) {
         finish(WriteOutcome::Refused, plan.refusal->message);
@@ -60,6 +63,8 @@ void ProfileWriter::start(const ProfilePlan &plan)
     }
     for (const SettingsField f : plan.writtenFields())
         m_result.fields[SettingsRecord::index(f)].verdict = FieldVerdict::NotSent;
+    for (const int slot : plan.writtenSlots())
+        m_result.numbers[slot - 1].verdict = FieldVerdict::NotSent;
     m_queue = plan.commands();
     m_nextCommand = 0;
     m_awaitingAnswer = false;
@@ -165,6 +170,7 @@ void ProfileWriter::onQuiet()
         }
         break;
     case Stage::Verifying:
+    case Stage::VerifyingNumbers:
     case Stage::VerifyingCode:
     case Stage::Idle:
         break;
@@ -202,6 +208,14 @@ void ProfileWriter::onLimit()
         noteUnanswered();
         m_stage = Stage::VerifyingCode;
         sendRead();
+        break;
+    case Stage::VerifyingNumbers:
+        for (FieldResult &r : m_result.numbers) {
+            if (r.verdict == FieldVerdict::Unverified)
+                r.verdict = FieldVerdict::NoAnswer;
+        }
+        finish(WriteOutcome::NoAnswer,
+               QStringLiteral("Urządzenie nie przysłało listy numerów po zapisie: numerów nie potwierdzono."));
         break;
     case Stage::Verifying:
     case Stage::VerifyingCode:
@@ -273,6 +287,12 @@ void ProfileWriter::markSent()
         if (r.verdict != FieldVerdict::NotSent || fp.field == SettingsField::CODE)
             continue;
         if (std::all_of(fp.commands.begin(), fp.commands.end(), [&](const SentCommand &c) { return sent.contains(c); }))
+            r.verdict = FieldVerdict::Unverified;
+    }
+    for (qsizetype i = 0; i < m_result.plan.numbers.size(); ++i) {
+        const NumberPlan &np = m_result.plan.numbers[i];
+        FieldResult &r = m_result.numbers[i];
+        if (r.verdict == FieldVerdict::NotSent && np.command && sent.contains(*np.command))
             r.verdict = FieldVerdict::Unverified;
     }
 }
@@ -347,6 +367,55 @@ void ProfileWriter::verify(const SettingsDump &dump)
                             : QString()));
         return;
     }
+    if (m_stage == Stage::Verifying && !m_result.plan.writtenSlots().isEmpty()) {
+        // The list read afresh, never the copy a router holds.
+        m_fieldsConfirmed = allConfirmed;
+        m_stage = Stage::VerifyingNumbers;
+        m_readSent = true;
+        if (!send(SentCommand(numberListReadCommand()))) {
+            finish(WriteOutcome::SendFailed, QStringLiteral("Nie udało się wysłać polecenia odczytu listy numerów."));
+            return;
+        }
+        m_limit.start(m_timing.readLimit);
+        return;
+    }
+    verified(allConfirmed);
+}
+
+void ProfileWriter::onNumbers(const QList<QByteArray> &numbers)
+{
+    if (m_stage != Stage::VerifyingNumbers || !m_readSent)
+        return;
+    m_limit.stop();
+    m_readSent = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this, numbers, run = m_run] {
+            if (m_stage == Stage::VerifyingNumbers && m_run == run)
+                verifyNumbers(numbers);
+        },
+        Qt::QueuedConnection);
+}
+
+// Each written slot is confirmed only by its own bytes in the list read after the write.
+void ProfileWriter::verifyNumbers(const QList<QByteArray> &numbers)
+{
+    bool allConfirmed = m_fieldsConfirmed;
+    for (qsizetype i = 0; i < m_result.plan.numbers.size(); ++i) {
+        const NumberPlan &np = m_result.plan.numbers[i];
+        FieldResult &r = m_result.numbers[i];
+        r.reported = i < numbers.size() ? std::optional<QByteArray>(numbers[i]) : std::nullopt;
+        if (r.verdict != FieldVerdict::Unverified)
+            continue;
+        r.verdict = r.reported == np.wanted ? FieldVerdict::Confirmed : FieldVerdict::Differs;
+        allConfirmed = allConfirmed && r.verdict == FieldVerdict::Confirmed;
+    }
+    m_stage = Stage::Verifying;
+    verified(allConfirmed);
+}
+
+void ProfileWriter::verified(bool allConfirmed)
+{
     if (m_stage == Stage::Verifying && m_result.plan.codeCommand()) {
         if (!allConfirmed) {
             finish(WriteOutcome::Differences,

@@ -25,8 +25,9 @@ class ProfileLine;
 // for quietTime, at most commandLimit after the previous one when the controller keeps talking
 // (automatic printing). Either way the first command waits for the line to settle (settleTime of
 // quiet at the answer pace, quietTime at the quiet one). The code goes last, only when every other
-// field is confirmed, and one more read follows it. Never sends anything but the plan's commands
-// and "setread".
+// field is confirmed, and one more read follows it. When the plan writes numbers, the number list is
+// read afresh ("numread=1") after the settings and each written slot confirmed by its own bytes.
+// Never sends anything but the plan's commands, "setread" and "numread=1".
 class ProfileWriter : public QObject {
     Q_OBJECT
 public:
@@ -66,10 +67,11 @@ signals:
     void finished(const ProfileResult &result);
 
 private:
-    enum class Stage { Idle, ReadingCurrent, Writing, Verifying, WritingCode, VerifyingCode };
+    enum class Stage { Idle, ReadingCurrent, Writing, Verifying, VerifyingNumbers, WritingCode, VerifyingCode };
 
     void onBytes(const QByteArray &bytes);
     void onSettings(const SettingsDump &dump);
+    void onNumbers(const QList<QByteArray> &numbers);
     void onLogin();
     void onLost();
     void onQuiet();
@@ -84,6 +86,9 @@ private:
     void sendNextCommand();
     void sendCode();
     void verify(const SettingsDump &dump);
+    void verifyNumbers(const QList<QByteArray> &numbers);
+    // Once the fields (and the numbers) are judged: the code, or the end.
+    void verified(bool allConfirmed);
     void noteUnanswered();
     void stopTimers();
     void finish(WriteOutcome outcome, const QString &message);
@@ -105,6 +110,7 @@ private:
     QString m_shownCommand;      // the last command sent, as shown
     bool m_awaitingAnswer = false; // a command went out and no line end has come since
     bool m_readSent = false;
+    bool m_fieldsConfirmed = false; // every written field confirmed, while the numbers are read
     bool m_awaitingLogin = false;
     int m_logins = 0;
     bool m_paused = false;

@@ -17,6 +17,7 @@ WindowProfileLine::WindowProfileLine(Session &session, Dialogs &dialogs, Connect
     connect(&connection, &Connection::dataReceived, this, &ProfileLine::bytesArrived);
     connect(&connection, &Connection::lost, this, &ProfileLine::deviceLost);
     connect(&replies, &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
+    connect(&replies, &ReplyRouter::numbersRead, this, &ProfileLine::numbersListed);
     connect(&replies, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
 }
 

@@ -20,6 +20,7 @@ public:
         : controller(std::move(lockCode))
     {
         connect(&router, &ReplyRouter::settingsDumped, this, &ProfileLine::settingsDumped);
+        connect(&router, &ReplyRouter::numbersRead, this, &ProfileLine::numbersListed);
         connect(&router, &ReplyRouter::loginPrompted, this, &ProfileLine::loginPrompted);
     }
 
