@@ -3,6 +3,7 @@
 // writes nothing.
 #include "controller.h"
 #include "jsontexts.h"
+#include "common/windowplacement.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
 #include "profile/profileverdict.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -222,7 +224,7 @@ private slots:
         QVERIFY(w.status().contains(QStringLiteral("HTTPURL")));
     }
 
-    // The preview at the smallest screen the window is made for: the header names the controller,
+    // The preview on the smallest screen the window is made for: the header names the controller,
     // its version and its port, "Wynik" is in sight without scrolling, a long value is cut in the
     // middle with its whole in the tooltip and the accessible text, and "Tylko zmiany" (on at
     // first, Alt+T from the keyboard) hides the fields the write leaves as they are.
@@ -238,8 +240,13 @@ private slots:
         ProfileWindow w{f};
         QVERIFY(w.open(profile));
         QVERIFY(w.waitForPreview());
-        w.dialog->resize(1024, 700);
-        QVERIFY(QTest::qWaitFor([&] { return w.dialog->width() == 1024; }, 1000));
+        // Opened on the screen of 1024 × 700 (CTest gives this test such a screen) with room for
+        // the frame and a panel.
+        const QRect screen = w.dialog->screen()->availableGeometry();
+        QCOMPARE(screen.size(), QSize(1024, 700));
+        QVERIFY(screen.contains(w.dialog->frameGeometry()));
+        const QSize outer = w.dialog->size() + kFrameAllowance;
+        QVERIFY(outer.width() <= screen.width() && outer.height() <= screen.height());
 
         QCOMPARE(
             w.widget<QLabel>("ProfileTarget")->text(),

@@ -4,6 +4,7 @@
 #include "common/plaintext.h"
 #include "common/named.h"
 #include "common/session.h"
+#include "common/windowplacement.h"
 #include "core/settingstext.h"
 #include "profile/profileline.h"
 #include "profile/profiletexts.h"
@@ -103,7 +104,6 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
 {
     setObjectName(QStringLiteral("ProfileWriteDialog"));
     setWindowTitle(QStringLiteral("Zapisz do urządzenia"));
-    resize(kStartSize);
 
     auto *column = new QVBoxLayout(this);
     auto *file = named(plainLabel(new QLabel(this)), "ProfileFile"); // the file's name
@@ -170,6 +170,8 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
             [this](const QString &message) { setStatus(message, kFailedText); });
     connect(&m_writer, &ProfileWriter::progress, this, &ProfileWriteDialog::progress);
     connect(&m_writer, &ProfileWriter::finished, this, &ProfileWriteDialog::finished);
+    // On a screen of 1024 × 700 the buttons stay in sight, the frame and a panel beside.
+    resize(designSizeOn(screen(), kStartSize, minimumSizeHint()));
 }
 
 void ProfileWriteDialog::buildTable()

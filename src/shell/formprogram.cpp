@@ -8,6 +8,7 @@
 #include "common/checkgroup.h"
 #include "common/dialogs.h"
 #include "common/named.h"
+#include "common/windowplacement.h"
 #include "control/eventspage.h"
 #include "control/outputspanel.h"
 #include "overview/settingsoverviewwindow.h"
@@ -26,7 +27,6 @@
 #include "shell/consolepage.h"
 #include "consoleview/consoleview.h"
 #include "shell/portcombobox.h"
-#include "shell/windowplacement.h"
 #include "shell/windowprofileline.h"
 
 #include <QCloseEvent>
