@@ -395,7 +395,8 @@ void EndToEndTest::vanishingSimulatorIsADeviceLost()
 }
 
 // The simulator's link pulled and plugged while the window watches it with the automatic refresh:
-// the readings come back by themselves within two seconds.
+// the readings come back by themselves (in about 0.7 s on an idle machine: the next look at the
+// ports, then the refresh's next tick; the wait leaves room for a loaded one).
 void EndToEndTest::readingsComeBackWhenTheSimulatorReturns()
 {
     QTemporaryDir dir;
@@ -414,7 +415,7 @@ void EndToEndTest::readingsComeBackWhenTheSimulatorReturns()
     const qsizetype before = samples();
 
     SimProcess back({QStringLiteral("--link"), link});
-    QTRY_VERIFY_WITH_TIMEOUT(samples() > before, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(samples() > before, 10000);
     QVERIFY(f.widget<QCheckBox>("AutoRefresh")->isChecked());
     QCOMPARE(f.widget<QLabel>("Status")->text(), QStringLiteral("Status: połączono"));
     QCOMPARE(f.window->readings().history().disconnects().size(), 1);

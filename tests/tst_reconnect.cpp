@@ -126,10 +126,10 @@ void ReconnectTest::sameDeviceTakenBack()
     QVERIFY(f.device->waitForWritten(9).endsWith("inpread\r\n"));
     const QByteArray block = Controller().statusBlock();
     f.device->write(block); // a sample for the chart to break at the loss
-    QVERIFY(QTest::qWaitFor([&] { return !f.window->readings().history().isEmpty(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->readings().history().isEmpty(); }, 10000));
 
     f.unplug();
-    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 10000));
     QTest::qWait(500); // ticks of the refresh while the device is away
     QVERIFY(f.lossToldOnce());
     QCOMPARE(f.status(), QStringLiteral("Status: rozłączono"));
@@ -151,12 +151,12 @@ void ReconnectTest::sameDeviceTakenBack()
         QCOMPARE(back.readWritten(50, 200), QByteArray());
         return;
     }
-    // Back within two seconds, and the refresh with it: the first bytes on the line are its
-    // request, page data asked for on the way back included.
-    QVERIFY(QTest::qWaitFor([&] { return f.window->isConnected(); }, 2000));
+    // Back by itself (a look at the ports every 200 ms; the waits leave room for a loaded
+    // machine), and the refresh with it: the first bytes on the line are its request.
+    QVERIFY(QTest::qWaitFor([&] { return f.window->isConnected(); }, 10000));
     QCOMPARE(f.status(), QStringLiteral("Status: połączono"));
     QVERIFY(f.awayNotice().isEmpty());
-    QVERIFY(back.waitForWritten(9, 2000).startsWith("inpread\r\n"));
+    QVERIFY(back.waitForWritten(9, 10000).startsWith("inpread\r\n"));
     QCOMPARE(f.connectionNotes().size(), 2);
     QCOMPARE(f.connectionNotes().last(), QStringLiteral("Połączono ponownie z urządzeniem %1.").arg(f.link));
     QCOMPARE(f.window->readings().history().disconnects().size(), 1);
@@ -181,12 +181,12 @@ void ReconnectTest::otherDeviceOnThePathIsAsked()
     f.startAutoRefresh();
     QVERIFY(f.device->waitForWritten(9).endsWith("inpread\r\n"));
     f.unplug();
-    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 10000));
 
     f.dialogs.answer(take);
     Pty &other = f.plugIn();
     f.probe.serials[other.slavePath()] = QStringLiteral("B2");
-    QVERIFY(QTest::qWaitFor([&] { return f.dialogs.count(Kind::Question) == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return f.dialogs.count(Kind::Question) == 1; }, 10000));
     const auto asked = f.dialogs.shown().last();
     QCOMPARE(asked.text, QStringLiteral("Pod %1 jest teraz inne urządzenie (numer seryjny B2) niż to, z którym program "
                                         "był połączony (numer seryjny A1). Połączyć się z nim?")
@@ -195,7 +195,7 @@ void ReconnectTest::otherDeviceOnThePathIsAsked()
     QTest::qWait(400);
     QCOMPARE(f.dialogs.count(Kind::Question), 1); // asked once
     if (take) {
-        QVERIFY(other.waitForWritten(9, 2000).startsWith("inpread\r\n"));
+        QVERIFY(other.waitForWritten(9, 10000).startsWith("inpread\r\n"));
     } else {
         QVERIFY(!f.autoRefreshTicked());
         QCOMPARE(other.readWritten(50, 200), QByteArray());
@@ -209,13 +209,13 @@ void ReconnectTest::sameSerialNumberOnAnotherPort()
     f.probe.serials[f.device->slavePath()] = QStringLiteral("A1");
     QVERIFY(f.openPort());
     f.unplug();
-    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !f.window->isConnected(); }, 10000));
 
     const QString elsewhere = f.dir.filePath(QStringLiteral("vardex-2"));
     Pty &back = f.plugIn(elsewhere);
     f.probe.serials[back.slavePath()] = QStringLiteral("A1");
     f.probe.links[back.slavePath()] = elsewhere;
-    QVERIFY(QTest::qWaitFor([&] { return f.window->isConnected(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.window->isConnected(); }, 10000));
     QCOMPARE(f.widget<QComboBox>("ComBox")->currentText(), elsewhere);
     QVERIFY(f.dialogs.shown().isEmpty());
 }

@@ -119,12 +119,20 @@ def start_accessibility_bus(children, env):
     wait_for("org.a11y.Bus on the session bus", lambda: bus_has(env, "org.a11y.Bus"))
 
 
-def start_simulator(children, simulator):
-    sim = children.start("vardex-sim", [simulator], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    device = sim.stdout.readline().strip()
-    if not device:
+def start_simulator(children, simulator, link):
+    """A simulator behind the stable link (a new one takes the link over, as a device plugged in
+    again takes its name); the process."""
+    sim = children.start("vardex-sim", [simulator, "--link", link], stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, text=True)
+    if not sim.stdout.readline().strip():
         raise Failure("the simulator gave no device path")
-    return device
+    return sim
+
+
+def unplug_simulator(sim):
+    """The end of its input ends it, its link with it, as a pulled cable takes the device away."""
+    sim.stdin.close()
+    sim.wait(timeout=PATIENCE_S)
 
 
 class Screen:
@@ -231,7 +239,8 @@ def run(args):
             os.environ.pop(name, None)
 
         step("simulator and program")
-        device = start_simulator(children, args.simulator)
+        device = os.path.join(workdir.name, "vardex")
+        sim = start_simulator(children, args.simulator, device)
         app_process = children.start("vardextools", [args.program, device], env=env)
         screen = Screen(env)
         program = Program(app_process.pid)
@@ -291,6 +300,23 @@ def run(args):
         screen.click(program.wait_find("the condition \"niski\"", roles.ROLE_RADIO_BUTTON, "niski"))
         wait_for("the text for INP2D going low", lambda: program.text_of(
             program.find(roles.ROLE_TEXT, DIGITAL_NOTIFICATIONS)) == INP2D_LOW)
+
+        step("the device pulled and plugged while the refresh runs: taken back by itself")
+        screen.click(program.wait_find("the tab \"Panel Kontroli\"", roles.ROLE_PAGE_TAB, "Panel Kontroli"))
+        screen.click(program.wait_find("the box \"Odśwież automatycznie\"", roles.ROLE_CHECK_BOX,
+                                       "Odśwież automatycznie"))
+        unplug_simulator(sim)
+        program.wait_find("the status \"Status: rozłączono\"", roles.ROLE_LABEL, "Status: rozłączono")
+        lost = f"Utracono połączenie z urządzeniem {device}. Program połączy się z nim sam, gdy wróci."
+        program.wait_find("the loss told in the status bar", roles.ROLE_LABEL, lost)
+        if program.find(roles.ROLE_DIALOG) is not None or program.find(roles.ROLE_ALERT) is not None:
+            raise Failure("the loss brought a box to click")
+        sim = start_simulator(children, args.simulator, device)
+        program.wait_find("the status \"Status: połączono\" again", roles.ROLE_LABEL, "Status: połączono")
+        wait_for("the loss's notice gone", lambda: program.find(roles.ROLE_LABEL, lost) is None)
+        box = program.find(roles.ROLE_CHECK_BOX, "Odśwież automatycznie")
+        if not box.getState().contains(roles.STATE_CHECKED):
+            raise Failure("\"Odśwież automatycznie\" is no longer ticked after the device came back")
 
         step("close the program")
         screen.click(program.wait_find("the button \"Wyjdź\"", roles.ROLE_PUSH_BUTTON, "Wyjdź"))
