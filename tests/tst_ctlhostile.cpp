@@ -2,6 +2,8 @@
 // stops reading, a code file that is no file, a controller that sends terminal escapes or floods
 // the line. The real program, against the simulator and pseudo-terminals.
 #include "chart/csvrecorder.h"
+#include "ctl/interruption.h"
+#include "ctl/standardoutput.h"
 #include "ctlprocess.h"
 #include "pseudoterminal.h"
 #include "simfixture.h"
@@ -120,6 +122,7 @@ private slots:
     void watchEndsOnAWholeRow();
     void blockedOutputEndsAtASignal_data();
     void blockedOutputEndsAtASignal();
+    void outputWithRoomGoesOutThoughASignalWaits();
     void codeFile_data();
     void codeFile();
     void controllerTextShownVisibly_data();
@@ -302,6 +305,41 @@ void CtlHostileTest::blockedOutputEndsAtASignal()
     const CtlRun run = finishCtl(process, 5000);
     EXPECT_STATUS(run, 130);
     QVERIFY2(run.err.contains("Przerwano"), run.err.constData());
+}
+
+// Ctrl+C that comes just as a line is printed (the bench's verdict of a unit) stops the program
+// after the line, never in place of it: the signal only frees a write that cannot go on.
+void CtlHostileTest::outputWithRoomGoesOutThoughASignalWaits()
+{
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    QCOMPARE(::pthread_sigmask(SIG_BLOCK, &interrupt, nullptr), 0);
+    Interruption watcher;
+    QVERIFY(Interruption::signalDescriptor() >= 0);
+    int pipeFds[2];
+    QCOMPARE(::pipe2(pipeFds, O_CLOEXEC), 0);
+    const int savedOut = ::dup(STDOUT_FILENO);
+    const int savedErr = ::dup(STDERR_FILENO);
+    QCOMPARE(::dup2(pipeFds[1], STDOUT_FILENO), STDOUT_FILENO);
+    QCOMPARE(::dup2(pipeFds[1], STDERR_FILENO), STDERR_FILENO);
+    ::close(pipeFds[1]);
+    QCOMPARE(::raise(SIGINT), 0); // blocked: it waits on the watcher's descriptor
+    const StandardOutput::Written written = StandardOutput::write("12:00:00 u03 /dev/unit3: PASS\n");
+    StandardOutput::writeError("\a");
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::dup2(savedErr, STDERR_FILENO);
+    ::close(savedOut);
+    ::close(savedErr);
+    QCOMPARE(written, StandardOutput::Written::Done);
+    QByteArray arrived(64, '\0');
+    const ssize_t size = ::read(pipeFds[0], arrived.data(), size_t(arrived.size()));
+    ::close(pipeFds[0]);
+    QCOMPARE(arrived.left(qMax<ssize_t>(size, 0)), QByteArray("12:00:00 u03 /dev/unit3: PASS\n\a"));
+    // The signal is still there for the event loop to take.
+    QVERIFY(!Interruption::requested());
+    Interruption::takeSignals();
+    QVERIFY(Interruption::requested());
 }
 
 void CtlHostileTest::codeFile_data()

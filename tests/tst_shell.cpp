@@ -68,6 +68,12 @@ private slots:
     void dataDuringHandlerDialogKeepsArriving();
     void receiversNeverNest();
     void harmlessErrorIsAnsweredOnce();
+
+private:
+    // A device that is not a terminal, under a name of this run's own: the serial port's lock
+    // file is named after the path opened, and /dev/null itself is opened by anything else
+    // running on the machine.
+    QTemporaryDir m_ownNames;
 };
 
 void ShellTest::startState()
@@ -281,7 +287,9 @@ void ShellTest::unusablePathShowsErrorOnce_data()
     QTest::addRow("missing") << QStringLiteral("/dev/ttyNOSUCH9")
                              << QStringLiteral("Nie ma takiego urządzenia.");
     QTest::addRow("empty") << QString() << QStringLiteral("Nie ma takiego urządzenia.");
-    QTest::addRow("not a tty") << QStringLiteral("/dev/null")
+    const QString notATerminal = m_ownNames.filePath(QStringLiteral("null"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), notATerminal) || QFileInfo(notATerminal).isSymLink());
+    QTest::addRow("not a tty") << notATerminal
                                << QStringLiteral("To urządzenie nie jest portem szeregowym.");
 }
 

@@ -30,7 +30,9 @@ off_t pieceStart(int fd, bool &regular)
     return ::lseek(fd, 0, SEEK_CUR);
 }
 
-// Waits until fd takes bytes; false when a signal came first.
+// Waits until fd takes bytes; false when a signal came while it took none. Output that has room
+// goes out whole though a signal waits: the signal is only there to free a writer that is stuck,
+// and the event loop takes it afterwards.
 bool waitForRoom(int fd)
 {
     pollfd fds[2] = {{fd, POLLOUT, 0}, {Interruption::signalDescriptor(), POLLIN, 0}};
@@ -41,6 +43,8 @@ bool waitForRoom(int fd)
                 continue;
             return true; // the write says what is wrong
         }
+        if (fds[0].revents != 0)
+            return true; // room, or an error the write tells
         if (count == 2 && (fds[1].revents & POLLIN)) {
             Interruption::takeSignals();
             return false;
