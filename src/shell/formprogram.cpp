@@ -280,6 +280,8 @@ void TFormProgram::buildMenu()
     file->addAction(QStringLiteral("&Przegląd ustawień"), QKeySequence(Qt::CTRL | Qt::Key_P), this,
                     &TFormProgram::MenuSettingsOverviewClick)
         ->setObjectName(QStringLiteral("MenuSettingsOverview"));
+    file->addAction(QStringLiteral("&Stanowisko seryjne…"), this, &TFormProgram::MenuStationClick)
+        ->setObjectName(QStringLiteral("MenuStation"));
     addReconnectAction(file);
     QAction *quit = file->addAction(QStringLiteral("&Wyjdź"), QKeySequence(Qt::CTRL | Qt::Key_X), this,
                                     &TFormProgram::CloseBtnClick);
