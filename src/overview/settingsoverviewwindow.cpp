@@ -3,6 +3,8 @@
 #include "common/dialogs.h"
 #include "common/named.h"
 #include "common/session.h"
+#include "core/commands.h"
+#include "core/sentcommand.h"
 #include "core/settingstext.h"
 #include "files/privatefile.h"
 #include "common/pagerequests.h"
@@ -213,10 +215,18 @@ void SettingsOverviewWindow::showWindow()
     activateWindow();
 }
 
+void SettingsOverviewWindow::showNumbers(const QList<QByteArray> &numbers)
+{
+    if (m_read && m_readConnection == m_connection && !m_openPort.isEmpty())
+        m_read->numbers = numbers;
+}
+
 void SettingsOverviewWindow::readClicked()
 {
     if (!READSETTINGSPROTECT(m_session))
         return;
+    // The number list after the settings: the saved document holds both.
+    m_session.writeCommand(SentCommand(numberListReadCommand()));
     m_readState->setText(QStringLiteral("Czekam na odpowiedź urządzenia…"));
     m_readTimeout->start();
 }
