@@ -293,6 +293,27 @@ void OverviewTest::comparisonMarksExactlyTheChangedFields()
     QVERIFY2(o.summary().endsWith(QStringLiteral("Różne pola: 0 z 42, ustawienia są zgodne z plikiem.")),
              qPrintable(o.summary()));
     QCOMPARE(f.dialogs.shown().size(), 0);
+
+    // With the number list: each slot a row of its own, compared with a file that holds one too
+    // (a list longer by a slot differs in it), and a file without one says so.
+    f.receive(formatBlock(kNumberList, {"+48111", "+48222"}));
+    QVERIFY2(o.summary().endsWith(QStringLiteral("Plik nie zawiera listy numerów: numerów nie porównano.")),
+             qPrintable(o.summary()));
+    const QString withNumbers = dir.filePath(QStringLiteral("numery.json"));
+    f.dialogs.chooseFile(withNumbers);
+    o.click("BtSave");
+    f.receive(formatBlock(kNumberList, {"+48111", "+48999", "+48333"}));
+    f.dialogs.chooseFile(withNumbers);
+    o.click("BtCompare");
+    QTableWidget *table = o.table();
+    QCOMPARE(table->rowCount(), kSettingsFieldCount + 3);
+    QCOMPARE(table->item(kSettingsFieldCount + 1, Column::NameColumn)->text(), QStringLiteral("Numer 2"));
+    QCOMPARE(table->item(kSettingsFieldCount + 1, Column::ValueColumn)->text(), QStringLiteral("+48999"));
+    QCOMPARE(table->item(kSettingsFieldCount + 1, Column::FileValueColumn)->text(), QStringLiteral("+48222"));
+    QCOMPARE(table->item(kSettingsFieldCount, Column::MatchColumn)->text(), QStringLiteral("zgodne"));
+    QCOMPARE(table->item(kSettingsFieldCount + 2, Column::MatchColumn)->text(), QStringLiteral("≠ różni się"));
+    QVERIFY2(o.summary().endsWith(QStringLiteral("Różne pola: 0 z 42. Różne numery: 2: Numer 2, Numer 3.")),
+             qPrintable(o.summary()));
 }
 
 void OverviewTest::refusedFileLeavesTheComparisonAsItWas_data()

@@ -53,7 +53,8 @@ private:
     void refresh();
     void showValue(int row, int column, SettingsField field, const QByteArray &value);
     void markRow(int row, std::optional<bool> differs);
-    QString compareSummary(const QList<SettingsField> &differing) const;
+    QString compareSummary(const QList<SettingsField> &differing, const QList<int> &differingNumbers) const;
+    QList<int> showNumberRows(const QString &stale);
     QString readDescription() const;
     // Why the values shown may not be the controller's now; empty when they are from this connection.
     QString staleReason() const;
