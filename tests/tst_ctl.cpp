@@ -495,6 +495,23 @@ void CtlTest::compareWithSavedFile()
     QCOMPARE(fields, (QStringList{"PIN", "NAME", "HTTPURL"}));
     QVERIFY2(!run.out.contains("2222") && !run.out.contains("1111"), run.out.constData()); // the PINs are masked
 
+    // Each slot of the number list is a field too: one changed, and a list of another length.
+    run = runCtl({"send", "-d", sim.devicePath(), "number=2:+48 222"});
+    EXPECT_STATUS(run, 0);
+    run = runCtl({"compare", file, "-d", sim.devicePath(), "--json"});
+    QCOMPARE(QJsonDocument::fromJson(run.out)[QStringLiteral("differing")].toArray().last().toObject(),
+             (QJsonObject{{"field", "NUMBER2"}, {"device", "+48 222"}, {"file", "+48600300400"}}));
+    SettingsSnapshot longer = *loadSettingsDocument(file).snapshot;
+    longer.numbers->append("+48 999");
+    const QString longerFile = m_dir->filePath(QStringLiteral("longer.json"));
+    QVERIFY(!saveSettingsDocument(longerFile, longer, QStringLiteral("test")));
+    run = runCtl({"compare", longerFile, "-d", sim.devicePath()});
+    EXPECT_STATUS(run, 1);
+    QVERIFY2(run.out.endsWith("NUMBER2 (Numer 2)\n  urządzenie: \"+48 222\"\n  plik:       \"+48600300400\"\n"
+                              "NUMBER9 (Numer 9)\n  urządzenie: \"(brak tej pozycji)\"\n  plik:       \"+48 999\"\n"
+                              "Różnych pól: 3.\n"),
+             run.out.constData());
+
     // A file that is no settings document is refused; a missing one is a usage error.
     QFile foreign(m_dir->filePath(QStringLiteral("foreign.json")));
     QVERIFY(foreign.open(QIODevice::WriteOnly));

@@ -133,6 +133,22 @@ void CtlHistoryTest::readsAndWritesMakeAUnitsHistory()
     QVERIFY2(run.err.contains("Historia nie zna jednostki Nikt"), run.err.constData());
     EXPECT_STATUS(history({"show", "v99"}), 2);
     EXPECT_STATUS(history({"forget", "v1"}), 2);
+
+    // The first version restored: its fields written back and confirmed, the secrets left as the
+    // unit holds them.
+    QVERIFY2(restored.snapshot, qPrintable(restored.error));
+    run = runCtl(QStringList{"apply", path("restored.json"), "--dry-run", "--no-history"} + device, env);
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.out.contains("Profil nie zawiera pól CODE, PIN, GPRSAPN: zostają wartości urządzenia."),
+             run.out.constData());
+    EXPECT_STATUS(runCtl(QStringList{"apply", path("restored.json"), "--no-history"} + device, env), 0);
+    const ParsedSettings before = loadSettingsDocument(path("a.json"));
+    EXPECT_STATUS(runCtl(QStringList{"read", "--no-history", "-o", path("d.json")} + device, env), 0);
+    const ParsedSettings after = loadSettingsDocument(path("d.json"));
+    QVERIFY(before.snapshot && after.snapshot);
+    QCOMPARE(after.snapshot->values.value(SettingsField::HTTPURL), QByteArray("http://old.example/"));
+    for (const SettingsField secret : {SettingsField::CODE, SettingsField::PIN, SettingsField::GPRSAPN})
+        QCOMPARE(after.snapshot->values.value(secret), before.snapshot->values.value(secret));
 }
 
 void CtlHistoryTest::refusedDatabaseTouchesNoDevice_data()

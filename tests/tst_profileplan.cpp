@@ -4,6 +4,7 @@
 #include "controller.h"
 #include "core/replyinterpreter.h"
 #include "profile/profileplan.h"
+#include "profile/profiletexts.h"
 #include "profile/storedforms.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,27 @@ TEST(ProfilePlan, CodeGoesLastAndSecretsAreMaskedInWhatIsShown)
     ASSERT_TRUE(plan.codeCommand());
     EXPECT_EQ(plan.codeCommand()->command.text(), "code=4321");
     EXPECT_EQ(plan.codeCommand()->shown(), QStringLiteral("code=●●●●●●"));
+}
+
+// A profile without its secrets leaves the unit's own: nothing written for them even when ticked,
+// nothing failed for them, and the preview says so.
+TEST(ProfilePlan, SecretsNotCarriedAreLeftToTheUnit)
+{
+    const SettingsRecord current = simulatorSettings();
+    const SettingsRecord profile = with(current, {{F::CODE, ""}, {F::PIN, ""}, {F::GPRSAPN, ""}, {F::ACNUMBER, "3"}});
+    const QList<SettingsField> notCarried{F::CODE, F::PIN, F::GPRSAPN};
+    const ProfilePlan plan = makeProfilePlan(current, profile, {F::CODE, F::PIN}, {}, notCarried);
+    EXPECT_FALSE(plan.isRefused());
+    for (const SettingsField f : notCarried) {
+        EXPECT_EQ(plan.field(f).action, FieldAction::Skipped) << settingsField(f).name;
+        EXPECT_TRUE(plan.field(f).notCarried);
+        EXPECT_EQ(plan.field(f).wanted, current.value(f));
+    }
+    EXPECT_EQ(allCommands(plan), QByteArrayList({"acnumber=3"}));
+    EXPECT_FALSE(plan.codeCommand());
+    EXPECT_TRUE(plan.unportableFields().isEmpty());
+    EXPECT_TRUE(planText(plan).contains(
+        QStringLiteral("Profil nie zawiera pól CODE, PIN, GPRSAPN: zostają wartości urządzenia.")));
 }
 
 // Whatever the profile holds, the plan never composes a command that resets, restarts or

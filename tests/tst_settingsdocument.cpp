@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -247,6 +246,31 @@ TEST(SettingsDocument, FirstVersionFileStillLoads)
     EXPECT_EQ(loaded.snapshot->program, QStringLiteral("VardexTools 1.0"));
 }
 
+// A profile made from the history keeps no secret: such a document loads, says what it leaves
+// out, and is written back without them.
+TEST(SettingsDocument, SecretsLeftOutAreNotCarried)
+{
+    SettingsSnapshot full = snapshotOf(simulatorSettings());
+    full.numbers = QByteArrayList{"+48600100200"};
+    QJsonObject document = QJsonDocument::fromJson(settingsDocument(full, QStringLiteral("VardexTools 1.0"))).object();
+    QJsonObject fields = document.value(QStringLiteral("fields")).toObject();
+    for (const char *key : {"CODE", "PIN", "GPRSAPN"})
+        fields.remove(QLatin1String(key));
+    document.insert(QStringLiteral("fields"), fields);
+    const QByteArray json = QJsonDocument(document).toJson();
+    const ParsedSettings loaded = parseSettingsDocument(json);
+    ASSERT_TRUE(loaded.snapshot) << qPrintable(loaded.error);
+    EXPECT_EQ(loaded.snapshot->notCarried, QList<SettingsField>({F::CODE, F::PIN, F::GPRSAPN}));
+    EXPECT_EQ(loaded.snapshot->values.value(F::NAME), full.values.value(F::NAME));
+    EXPECT_EQ(loaded.snapshot->numbers, full.numbers);
+
+    const QByteArray again = settingsDocument(*loaded.snapshot, QStringLiteral("VardexTools 1.0"));
+    EXPECT_FALSE(again.contains("\"CODE\"") || again.contains("\"PIN\"") || again.contains("GPRSAPN"));
+    const ParsedSettings reloaded = parseSettingsDocument(again);
+    ASSERT_TRUE(reloaded.snapshot) << qPrintable(reloaded.error);
+    EXPECT_EQ(reloaded.snapshot->notCarried, loaded.snapshot->notCarried);
+}
+
 TEST(SettingsDocument, ComparisonNamesExactlyTheDifferingFields)
 {
     const SettingsRecord reference = simulatorSettings();
@@ -313,7 +337,8 @@ TEST(SettingsDocument, ForeignMalformedAndOtherVersionFilesAreRefused)
         {"no version", edited(R"("version": 1)", R"("versionX": 1)"), "w wersji nieznanej"},
         {"no time of reading", edited(R"("readAt")", R"("readAtX")"),
          foreign + "brak poprawnego czasu odczytu"},
-        {"field missing", edited(R"("PIN")", R"("PIN2")"), foreign + "brak pola PIN"},
+        {"field missing", edited(R"("TIME")", R"("TIME2")"), foreign + "brak pola TIME"},
+        {"secret renamed", edited(R"("PIN")", R"("PIN2")"), foreign + "nieznane pola w „fields”"},
         {"number for text", edited(R"("HTTPVER": "1")", R"("HTTPVER": 1)"),
          foreign + "niepoprawna wartość pola HTTPVER"},
         {"odd hex", edited(R"("TIME": "3")", R"("TIME": {"hex": "333"})"),

@@ -337,32 +337,53 @@ int runCompare(Invocation &invocation)
     if (auto failed = invocation.openAndRead(line, current))
         return invocation.fail(*failed);
 
-    const bool all = invocation.parser.isSet(QStringLiteral("all"));
-    QList<SettingsField> differing;
-    for (const SettingsField field : differingFields(current, saved.snapshot->values)) {
-        if (all || !isIndividual(field))
-            differing.append(field);
+    // A document of version 2 holds the number list: the controller's is read and compared too,
+    // each slot as a field of its own.
+    QByteArrayList numbers;
+    if (saved.snapshot->numbers) {
+        if (auto failed = line.readNumbers(numbers))
+            return invocation.fail(*failed);
     }
-    const auto shown = [](SettingsField field, const SettingsRecord &record) {
-        return displayText(field, record.value(field), false);
+
+    const bool all = invocation.parser.isSet(QStringLiteral("all"));
+    struct Difference {
+        QString key;
+        QString label;
+        QString device;
+        QString file;
     };
+    QList<Difference> differing;
+    for (const SettingsField field : differingFields(current, saved.snapshot->values)) {
+        if (!all && isIndividual(field))
+            continue;
+        const SettingsFieldInfo &row = settingsField(field);
+        differing.append({QLatin1String(row.name), QString::fromUtf8(row.label),
+                          displayText(field, current.value(field), false),
+                          displayText(field, saved.snapshot->values.value(field), false)});
+    }
+    const auto slotText = [](const QByteArrayList &list, int slot) {
+        return slot <= list.size() ? displayText(list[slot - 1]) : QStringLiteral("(brak tej pozycji)");
+    };
+    if (saved.snapshot->numbers) {
+        for (const int slot : differingSlots(numbers, *saved.snapshot->numbers))
+            differing.append({QStringLiteral("NUMBER%1").arg(slot), QStringLiteral("Numer %1").arg(slot),
+                              slotText(numbers, slot), slotText(*saved.snapshot->numbers, slot)});
+    }
     if (invocation.common.json) {
         QJsonArray fields;
-        for (const SettingsField field : differing)
-            fields.append(QJsonObject{{QStringLiteral("field"), QLatin1String(settingsField(field).name)},
-                                      {QStringLiteral("device"), shown(field, current)},
-                                      {QStringLiteral("file"), shown(field, saved.snapshot->values)}});
+        for (const Difference &d : differing)
+            fields.append(QJsonObject{{QStringLiteral("field"), d.key},
+                                      {QStringLiteral("device"), d.device},
+                                      {QStringLiteral("file"), d.file}});
         invocation.printJson(QJsonObject{{QStringLiteral("device"), line.devicePath()},
                                          {QStringLiteral("file"), fileName},
                                          {QStringLiteral("differing"), fields}});
     } else {
         QString text;
-        for (const SettingsField field : differing) {
-            const SettingsFieldInfo &row = settingsField(field);
-            text += QStringLiteral("%1 (%2)\n  urządzenie: \"%3\"\n  plik:       \"%4\"\n")
-                        .arg(QLatin1String(row.name), QString::fromUtf8(row.label), shown(field, current),
-                             shown(field, saved.snapshot->values));
-        }
+        for (const Difference &d : differing)
+            text += QStringLiteral("%1 (%2)\n  urządzenie: \"%3\"\n  plik:       \"%4\"\n").arg(d.key, d.label, d.device, d.file);
+        if (!saved.snapshot->numbers)
+            text += QStringLiteral("Plik nie zawiera listy numerów (wersja 1): numerów nie porównano.\n");
         text += differing.isEmpty() ? QStringLiteral("Brak różnic.\n")
                                     : QStringLiteral("Różnych pól: %1.\n").arg(differing.size());
         invocation.print(text);

@@ -75,7 +75,8 @@ const QList<Subcommand> &subcommands()
          1, -1, true, runSend},
         {"compare", QStringLiteral("PLIK"), QStringLiteral("pola różniące sterownik od zapisanego pliku"),
          QStringLiteral("Odczytuje ustawienia sterownika i porównuje je z dokumentem PLIK. Wypisuje pola, "
-                        "które się różnią (wartości tajne zakryte); pola indywidualne (NAME, CODE, PIN) "
+                        "które się różnią (wartości tajne zakryte), a gdy dokument ma listę numerów (wersja 2), także "
+                        "pozycje listy (NUMBER1…); pola indywidualne (NAME, CODE, PIN) "
                         "pomija, chyba że podano --all. Kod wyjścia 0, gdy nic się nie różni, 1 przy różnicach."),
          {{{QStringLiteral("all")}, {}, QStringLiteral("Porównuje także pola indywidualne.")}},
          1, 1, true, runCompare},

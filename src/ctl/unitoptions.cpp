@@ -57,6 +57,7 @@ LoadedProfile profileForUnit(const LoadedProfile &profile, const UnitValues &val
     LoadedProfile own = profile;
     for (auto it = values.fields.cbegin(); it != values.fields.cend(); ++it) {
         own.snapshot.values.store(it.key(), it.value());
+        own.snapshot.notCarried.removeAll(it.key());
         selection.choices.insert(it.key());
     }
     return own;
@@ -65,7 +66,8 @@ LoadedProfile profileForUnit(const LoadedProfile &profile, const UnitValues &val
 std::optional<Failure> planForUnit(ControllerLine &line, const SettingsRecord &current, const LoadedProfile &profile,
                                    const ProfileSelection &selection, const UnitValues &values, ProfilePlan &plan)
 {
-    plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips);
+    plan = makeProfilePlan(current, profile.snapshot.values, selection.choices, selection.skips,
+                           profile.snapshot.notCarried);
     if (!profile.snapshot.numbers && values.numbers.isEmpty())
         return std::nullopt;
     QByteArrayList reported;

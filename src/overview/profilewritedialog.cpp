@@ -228,7 +228,7 @@ void ProfileWriteDialog::replan()
 {
     if (!m_current)
         return;
-    m_plan = makeProfilePlan(*m_current, m_profile.snapshot.values, m_choices, m_skips);
+    m_plan = makeProfilePlan(*m_current, m_profile.snapshot.values, m_choices, m_skips, m_profile.snapshot.notCarried);
     showPlan();
     setStatus(planStatus(m_plan), m_plan.isRefused() ? kFailedText : QColor());
     m_write->setEnabled(!m_plan.isRefused());
@@ -240,7 +240,7 @@ void ProfileWriteDialog::showPlan()
     for (const FieldPlan &fp : m_plan.fields) {
         const int row = SettingsRecord::index(fp.field);
         setWhole(m_table->item(row, NowColumn), shownValue(fp.field, fp.current));
-        setWhole(m_table->item(row, ProfileColumn), shownValue(fp.field, fp.wanted));
+        setWhole(m_table->item(row, ProfileColumn), fp.notCarried ? QStringLiteral("—") : shownValue(fp.field, fp.wanted));
         QTableWidgetItem *action = m_table->item(row, ActionColumn);
         action->setText(actionText(fp));
         const QColor color = actionColor(fp.action);

@@ -270,9 +270,14 @@ bool isUnitFact(SettingsField field)
     return field == F::VERSION;
 }
 
-ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord &profile,
-                            const ProfileChoices &choices, const ProfileSkips &skips)
+ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord &carried,
+                            const ProfileChoices &choices, const ProfileSkips &skips,
+                            const QList<SettingsField> &notCarried)
 {
+    // What the profile does not carry is wanted as the unit holds it.
+    SettingsRecord profile = carried;
+    for (const SettingsField field : notCarried)
+        profile.store(field, current.value(field));
     ProfilePlan plan;
     plan.refusal = checkProfileValues(profile);
     for (int i = 0; i < kSettingsFieldCount; ++i) {
@@ -292,6 +297,13 @@ ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord 
         planField(fp);
     }
     planLevels(plan.fields);
+    for (const SettingsField field : notCarried) {
+        FieldPlan &fp = plan.fields[SettingsRecord::index(field)];
+        fp.action = FieldAction::Skipped;
+        fp.notCarried = true;
+        fp.commands.clear();
+        fp.reason = QStringLiteral("profil go nie zawiera: zostaje wartość urządzenia");
+    }
     for (FieldPlan &fp : plan.fields) {
         if (fp.action != FieldAction::NotWritable)
             continue;

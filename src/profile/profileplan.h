@@ -59,6 +59,8 @@ struct FieldPlan {
     QString reason;           // why skipped or not writable; for an opt-in field, what writing does
     // Not writable, and left out of this write on the user's word: the unit does not fail for it.
     bool skippedOnRequest = false;
+    // A secret the profile does not carry (a document without it): the unit keeps its own.
+    bool notCarried = false;
 
     // The commands as the preview and the reports show them, secrets masked.
     QStringList shownCommands() const;
@@ -140,8 +142,10 @@ using ProfileSkips = QSet<SettingsField>;
 // A fact of the unit itself, never carried from one unit to another: its firmware version.
 bool isUnitFact(SettingsField field);
 
+// A field in notCarried (a secret the document leaves out) is skipped: the unit keeps its value.
 ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord &profile,
-                            const ProfileChoices &choices, const ProfileSkips &skips = {});
+                            const ProfileChoices &choices, const ProfileSkips &skips = {},
+                            const QList<SettingsField> &notCarried = {});
 
 // Adds the number list to a plan: each slot the profile holds (wanted, with ownSlots the unit's
 // own values) against what the controller reported (current). A slot the controller does not

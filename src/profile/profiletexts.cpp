@@ -175,6 +175,13 @@ QString planText(const ProfilePlan &plan)
             text += QStringLiteral(" (%1)").arg(np.reason);
         text += u'\n';
     }
+    QList<SettingsField> notCarried;
+    for (const FieldPlan &fp : plan.fields) {
+        if (fp.notCarried)
+            notCarried.append(fp.field);
+    }
+    if (!notCarried.isEmpty())
+        text += QStringLiteral("Profil nie zawiera pól %1: zostają wartości urządzenia.\n").arg(keyList(notCarried));
     if (!plan.numbersCarried)
         text += QStringLiteral("Lista numerów: profil jej nie zawiera (dokument w wersji 1), numery zostają, jak są.\n");
     else if (const qsizetype written = plan.writtenSlots().size())

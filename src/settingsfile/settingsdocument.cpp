@@ -187,8 +187,12 @@ ParsedSettings documentOf(const Json::Value &root)
         return refusedAsForeign(QStringLiteral("brak pól „fields”"));
     for (const SettingsFieldInfo &row : kSettingsFields) {
         const QString key = QLatin1String(row.name);
-        if (!fields.isMember(row.name))
-            return refusedAsForeign(QStringLiteral("brak pola %1").arg(key));
+        if (!fields.isMember(row.name)) {
+            if (row.secrecy == Secrecy::None)
+                return refusedAsForeign(QStringLiteral("brak pola %1").arg(key));
+            snapshot.notCarried.append(row.field);
+            continue;
+        }
         const std::optional<QByteArray> value = decodeValue(fields[row.name]);
         if (!value)
             return refusedAsForeign(QStringLiteral("niepoprawna wartość pola %1").arg(key));
@@ -200,7 +204,7 @@ ParsedSettings documentOf(const Json::Value &root)
                                         .arg(row.width));
         snapshot.values.store(row.field, *value);
     }
-    if (fields.size() != kSettingsFieldCount)
+    if (fields.size() + snapshot.notCarried.size() != kSettingsFieldCount)
         return refusedAsForeign(QStringLiteral("nieznane pola w „fields”"));
     if (version.asInt() == kSettingsDocumentFirstVersion) {
         if (root.isMember("numbers"))
@@ -232,8 +236,10 @@ ParsedSettings documentOf(const Json::Value &root)
 QByteArray settingsDocument(const SettingsSnapshot &snapshot, const QString &program)
 {
     QJsonObject fields;
-    for (const SettingsFieldInfo &row : kSettingsFields)
-        fields.insert(QLatin1String(row.name), encodeValue(snapshot.values.value(row.field)));
+    for (const SettingsFieldInfo &row : kSettingsFields) {
+        if (!snapshot.notCarried.contains(row.field))
+            fields.insert(QLatin1String(row.name), encodeValue(snapshot.values.value(row.field)));
+    }
     const QJsonObject controller{
         {QStringLiteral("name"), encodeValue(snapshot.values.value(SettingsField::NAME))},
         {QStringLiteral("version"), encodeValue(snapshot.values.value(SettingsField::VERSION))},

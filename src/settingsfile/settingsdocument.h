@@ -19,6 +19,10 @@ struct SettingsSnapshot {
     // The number list as the controller reported it, every slot in order (a blank slot as it
     // came); none when it was not read (a document of version 1).
     std::optional<QByteArrayList> numbers = std::nullopt;
+    // Secret fields the document leaves out (a profile made from the history keeps no code, PIN
+    // or GPRS password): their values above are empty and mean nothing, a write leaves them to
+    // the unit, and a document written from this snapshot leaves them out too.
+    QList<SettingsField> notCarried {};
 };
 
 // A saved document, format version 2:
@@ -33,7 +37,8 @@ struct SettingsSnapshot {
 //       "numbers": [ "+48600100200", "+48600300400", "", ... ]
 //   }
 //
-// "fields" holds every settings field under its key. A value whose bytes are UTF-8 is a JSON
+// "fields" holds every settings field under its key; only a secret field (the code, the PIN, the
+// GPRS setting) may be missing, and is then not carried. A value whose bytes are UTF-8 is a JSON
 // string; any other value is {"hex": "..."}, its bytes in lower-case hexadecimal, so that nothing
 // is lost or changed on the way. "controller" repeats the name and version for a human reader
 // and is not read back. "numbers" holds every slot of the number list, encoded as a field is.

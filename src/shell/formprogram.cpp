@@ -280,6 +280,8 @@ void TFormProgram::buildMenu()
     file->addAction(QStringLiteral("&Przegląd ustawień"), QKeySequence(Qt::CTRL | Qt::Key_P), this,
                     &TFormProgram::MenuSettingsOverviewClick)
         ->setObjectName(QStringLiteral("MenuSettingsOverview"));
+    file->addAction(QStringLiteral("&Stanowisko seryjne…"), this, &TFormProgram::MenuStationClick)
+        ->setObjectName(QStringLiteral("MenuStation"));
     addReconnectAction(file);
     QAction *quit = file->addAction(QStringLiteral("&Wyjdź"), QKeySequence(Qt::CTRL | Qt::Key_X), this,
                                     &TFormProgram::CloseBtnClick);
@@ -359,6 +361,7 @@ void TFormProgram::connectReplies()
     connect(m_replies, &ReplyRouter::settingsRead, m_general, &GeneralSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_outputs, &OutputsPanel::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_overview, &SettingsOverviewWindow::showSettings);
+    connect(m_replies, &ReplyRouter::numbersRead, m_overview, &SettingsOverviewWindow::showNumbers);
     connect(m_connection, &Connection::opened, m_overview,
             [this] { m_overview->connectionChanged(m_connection->devicePath()); });
     for (auto ended : {&Connection::closed, &Connection::lost}) {

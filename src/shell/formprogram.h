@@ -30,6 +30,7 @@ class QPushButton;
 class QTabWidget;
 class ReplyRouter;
 class SettingsOverviewWindow;
+class StationWindow;
 class StatusPanel;
 class TFormLicencje;
 
@@ -69,6 +70,7 @@ public:
     // "Przegląd ustawień"
     void MenuSettingsOverviewClick();
     void MenuWykresClick();
+    void MenuStationClick();
 
     bool isConnected() const;
     const ConsoleBuffer &consoleBuffer() const { return m_console.buffer(); }
@@ -77,6 +79,7 @@ public:
     TFormLicencje *aboutWindow() const { return m_about; }
     SettingsOverviewWindow *settingsOverview() const { return m_overview; }
     ChartWindow *chartWindow() const { return m_chart; }
+    StationWindow *stationWindow() const { return m_station; }
     ReadingsSession &readings() const { return *m_readings; }
 
 protected:
@@ -145,4 +148,5 @@ private:
     SettingsOverviewWindow *m_overview = nullptr;
     ReadingsSession *m_readings = nullptr; // the chart and the recording indicator show it
     ChartWindow *m_chart = nullptr;
+    StationWindow *m_station = nullptr; // made when first asked for
 };
