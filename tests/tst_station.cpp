@@ -47,6 +47,7 @@ private slots:
     void init();
     void batchOnOnePortThatComesAndGoes();
     void tableGivesEachUnitItsRow();
+    void stopFinishesTheUnitInFlight();
     void choicesAreRememberedAndRefusalsTold();
 
 private:
@@ -221,6 +222,32 @@ void StationTest::tableGivesEachUnitItsRow()
     QCOMPARE(heard(&station, "StationCounters"), QStringLiteral("Jednostek: 2, PASS: 2, FAIL: 0."));
     station.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!station.isRunning(), 5000);
+}
+
+// "Stop" pressed while a unit is being written: the unit is written and verified to the end, its
+// verdict shown, and no other unit is taken.
+void StationTest::stopFinishesTheUnitInFlight()
+{
+    SettingsRecord other = Controller().settings();
+    other.store(F::HTTPURL, "http://old.example/");
+    other.store(F::VINHIS, "0.7");
+    const QString otherFile = document(QStringLiteral("other.json"), other);
+    const QString profile = document(QStringLiteral("profile.json"), Controller().settings());
+    const QString port = path(QStringLiteral("ttyUnit"));
+    ScriptedDialogs dialogs;
+    StationWindow station(dialogs, nullptr, path(QStringLiteral("stanowisko.conf")));
+    station.show();
+    QVERIFY(QTest::qWaitForWindowActive(&station));
+    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationProfile")), profile);
+    WindowDriver::click(station.findChild<QRadioButton *>(QStringLiteral("StationWatchOne")));
+    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationPort")), port);
+    WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
+    SimProcess sim({"--link", port, "--settings", otherFile, "--answer-delay", "400"});
+    QTRY_VERIFY_WITH_TIMEOUT(heard(&station, "StationState").startsWith(QStringLiteral("[1/2]")), 15000);
+    WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStop")));
+    QTRY_VERIFY_WITH_TIMEOUT(!station.isRunning(), 15000);
+    QCOMPARE(heard(&station, "StationVerdict"), QStringLiteral("Jednostka u01: PASS"));
+    QCOMPARE(heard(&station, "StationState"), QStringLiteral("Partia zakończona. Jednostek: 1, PASS: 1, FAIL: 0."));
 }
 
 // The setup is remembered for the next batch, the code never; a profile that cannot be used is
