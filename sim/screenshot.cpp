@@ -18,10 +18,13 @@
 #include "overview/settingsoverviewwindow.h"
 #include "settings/generalsettingspage.h"
 #include "shell/formprogram.h"
+#include "station/stationwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -159,6 +162,36 @@ int takeProfile(TFormProgram &window, const QString &profileFile, const QString 
     });
     return QApplication::exec();
 }
+// The bench station on the simulator as its one port: the profile of the controller set up before,
+// its first unit written, verified and reported on.
+int takeStation(const QString &device, const QString &fileName, const QTemporaryDir &dir)
+{
+    const QString profile = dir.filePath(QStringLiteral("pompownia.json"));
+    if (const auto error = saveSettingsDocument(profile, {firstController(), QDateTime::currentDateTime(), {}},
+                                                QStringLiteral("VardexTools 1.0"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(*error));
+        return 1;
+    }
+    qputenv("VARDEX_DATABASE", QFile::encodeName(dir.filePath(QStringLiteral("historia.sqlite"))));
+    QtDialogs dialogs;
+    StationWindow station(dialogs, nullptr, dir.filePath(QStringLiteral("stanowisko.conf")));
+    station.findChild<QLineEdit *>(QStringLiteral("StationProfile"))->setText(profile);
+    station.findChild<QLineEdit *>(QStringLiteral("StationReports"))->setText(dir.filePath(QStringLiteral("raporty")));
+    station.findChild<QRadioButton *>(QStringLiteral("StationWatchOne"))->setChecked(true);
+    station.findChild<QLineEdit *>(QStringLiteral("StationPort"))->setText(device);
+    station.show();
+    station.start();
+    auto *verdict = station.findChild<QLabel *>(QStringLiteral("StationVerdict"));
+    auto *poll = new QTimer(&station);
+    QObject::connect(poll, &QTimer::timeout, &station, [&station, verdict, poll, fileName] {
+        if (verdict->text().isEmpty())
+            return;
+        poll->stop();
+        saveAfterSettling(&station, fileName);
+    });
+    poll->start(100);
+    return QApplication::exec();
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -174,6 +207,8 @@ int main(int argc, char *argv[])
         return takeChart(arguments[2]);
     QTemporaryDir dir;
     FixedFileDialogs dialogs(dir.filePath(QStringLiteral("kotlownia.json")));
+    if (what == QStringLiteral("station"))
+        return takeStation(arguments[1], arguments[2], dir);
     TFormProgram window(dialogs, arguments[1]);
     window.show();
     window.OpenComBtnClick();

@@ -1,6 +1,7 @@
 // "Przegląd ustawień" through its window: opened from the menu, filled by settings dumps from a
 // pseudo-terminal controller, saved, compared, and once end to end on the simulator.
 #include "controller.h"
+#include "core/blocks.h"
 #include "core/settingstext.h"
 #include "overview/settingsoverviewwindow.h"
 #include "simfixture.h"
@@ -136,7 +137,8 @@ void OverviewTest::opensOnceAndReadsThroughTheGuard()
     f.dialogs.answer(true);
     o.click("BtRead");
     QVERIFY(f.window->isConnected());
-    QCOMPARE(f.pty.readWritten(), QByteArray("setread\r\n"));
+    // The settings, then the number list, which the saved document holds too.
+    QCOMPARE(f.pty.readWritten(), QByteArray("setread\r\nnumread=1\r\n"));
 
     // Escape closes it, the main window goes on.
     QTest::keyClick(o.window->windowHandle(), Qt::Key_Escape);
@@ -227,12 +229,24 @@ void OverviewTest::savedFileHoldsTheReadExactly()
     QCOMPARE(saved.snapshot->program, QStringLiteral("VardexTools " VARDEX_VERSION));
     QCOMPARE(o.widget<QLabel>("SaveStatus")->text(),
              QStringLiteral("Zapisano ustawienia w pliku %1.").arg(fileName));
+    // Only settings came: the document is of the first version, and says nothing of numbers.
+    QVERIFY(!saved.snapshot->numbers);
+
+    // The number list after them belongs to that read: saved as version 2, slot by slot.
+    f.receive(formatBlock(kNumberList, {"+48600100200", "", "+48 3"}));
+    const QString withNumbers = dir.filePath(QStringLiteral("numery.json"));
+    f.dialogs.chooseFile(withNumbers);
+    o.click("BtSave");
+    f.dialogs.take();
+    const ParsedSettings second = loadSettingsDocument(withNumbers);
+    QVERIFY2(second.snapshot, qPrintable(second.error));
+    QCOMPARE(second.snapshot->numbers, (QByteArrayList{"+48600100200", " ", "+48 3"}));
 
     // Cancel writes nothing; a folder that is not there is reported. The next save starts in the
     // folder of the last.
     o.click("BtSave");
     QCOMPARE(QFileInfo(f.dialogs.take().value(0).prefill).absolutePath(), dir.path());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kotlownia.json")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"kotlownia.json", "numery.json"}));
     const QString nowhere = dir.filePath(QStringLiteral("brak/x.json"));
     f.dialogs.chooseFile(nowhere);
     o.click("BtSave");
@@ -279,6 +293,27 @@ void OverviewTest::comparisonMarksExactlyTheChangedFields()
     QVERIFY2(o.summary().endsWith(QStringLiteral("Różne pola: 0 z 42, ustawienia są zgodne z plikiem.")),
              qPrintable(o.summary()));
     QCOMPARE(f.dialogs.shown().size(), 0);
+
+    // With the number list: each slot a row of its own, compared with a file that holds one too
+    // (a list longer by a slot differs in it), and a file without one says so.
+    f.receive(formatBlock(kNumberList, {"+48111", "+48222"}));
+    QVERIFY2(o.summary().endsWith(QStringLiteral("Plik nie zawiera listy numerów: numerów nie porównano.")),
+             qPrintable(o.summary()));
+    const QString withNumbers = dir.filePath(QStringLiteral("numery.json"));
+    f.dialogs.chooseFile(withNumbers);
+    o.click("BtSave");
+    f.receive(formatBlock(kNumberList, {"+48111", "+48999", "+48333"}));
+    f.dialogs.chooseFile(withNumbers);
+    o.click("BtCompare");
+    QTableWidget *table = o.table();
+    QCOMPARE(table->rowCount(), kSettingsFieldCount + 3);
+    QCOMPARE(table->item(kSettingsFieldCount + 1, Column::NameColumn)->text(), QStringLiteral("Numer 2"));
+    QCOMPARE(table->item(kSettingsFieldCount + 1, Column::ValueColumn)->text(), QStringLiteral("+48999"));
+    QCOMPARE(table->item(kSettingsFieldCount + 1, Column::FileValueColumn)->text(), QStringLiteral("+48222"));
+    QCOMPARE(table->item(kSettingsFieldCount, Column::MatchColumn)->text(), QStringLiteral("zgodne"));
+    QCOMPARE(table->item(kSettingsFieldCount + 2, Column::MatchColumn)->text(), QStringLiteral("≠ różni się"));
+    QVERIFY2(o.summary().endsWith(QStringLiteral("Różne pola: 0 z 42. Różne numery: 2: Numer 2, Numer 3.")),
+             qPrintable(o.summary()));
 }
 
 void OverviewTest::refusedFileLeavesTheComparisonAsItWas_data()
@@ -425,7 +460,7 @@ void OverviewTest::readWaitsAndSaysWhenNothingCame()
     QVERIFY(f.openPort());
     auto *state = o.widget<QLabel>("ReadState");
     o.click("BtRead");
-    QCOMPARE(f.pty.readWritten(), QByteArray("setread\r\n"));
+    QCOMPARE(f.pty.readWritten(), QByteArray("setread\r\nnumread=1\r\n"));
     QCOMPARE(state->text(), QStringLiteral("Czekam na odpowiedź urządzenia…"));
     QVERIFY(QTest::qWaitFor([&] { return state->text() != QStringLiteral("Czekam na odpowiedź urządzenia…"); },
                             8000));

@@ -46,6 +46,8 @@ private slots:
     void initTestCase();
     void init();
     void batchOnOnePortThatComesAndGoes();
+    void tableGivesEachUnitItsRow();
+    void stopFinishesTheUnitInFlight();
     void choicesAreRememberedAndRefusalsTold();
 
 private:
@@ -182,6 +184,70 @@ void StationTest::batchOnOnePortThatComesAndGoes()
     QCOMPARE(names, (QStringList{"u01-PASS-ttyUnit.json", "u02-FAIL-ttyUnit.json", "u03-FAIL-ttyUnit.json"}));
     // The main window's own controller was never written to by the station.
     QCOMPARE(driver.dialogs.shown().size(), 0);
+}
+
+// With a table of unit values, each unit gets the next row: its name is the row's, and the window
+// says which row it got.
+void StationTest::tableGivesEachUnitItsRow()
+{
+    const QString profile = document(QStringLiteral("profile.json"), Controller().settings());
+    const QString table = path(QStringLiteral("jednostki.csv"));
+    {
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("NAME;Miejsce\r\nPompa 1;hala A\r\nPompa 2;hala B\r\n");
+    }
+    const QString port = path(QStringLiteral("ttyUnit"));
+    ScriptedDialogs dialogs;
+    StationWindow station(dialogs, nullptr, path(QStringLiteral("stanowisko.conf")));
+    station.show();
+    QVERIFY(QTest::qWaitForWindowActive(&station));
+    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationProfile")), profile);
+    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationTable")), table);
+    WindowDriver::click(station.findChild<QRadioButton *>(QStringLiteral("StationWatchOne")));
+    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationPort")), port);
+    WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
+    QVERIFY2(station.isRunning(), dialogs.shown().isEmpty() ? "" : qPrintable(dialogs.shown().first().text));
+    for (int row = 1; row <= 2; ++row) {
+        SimProcess sim({"--link", port});
+        QTRY_VERIFY2_WITH_TIMEOUT(heard(&station, "StationUnit").startsWith(QStringLiteral("u0%1").arg(row)),
+                                  qPrintable(heard(&station, "StationNotes", QAccessible::Value)), 15000);
+        QCOMPARE(heard(&station, "StationUnit"),
+                 QStringLiteral("u0%1 · %2 · „Pompa %1” · wiersz %1").arg(row).arg(port));
+        QCOMPARE(station.findChild<QLabel *>(QStringLiteral("StationVerdict"))->text(), QStringLiteral("PASS"));
+        QTRY_VERIFY(heard(&station, "StationState").startsWith(QStringLiteral("Odłącz")));
+        sim.finish();
+        QTRY_VERIFY_WITH_TIMEOUT(heard(&station, "StationState").startsWith(QStringLiteral("Czekam")), 5000);
+    }
+    QCOMPARE(heard(&station, "StationCounters"), QStringLiteral("Jednostek: 2, PASS: 2, FAIL: 0."));
+    station.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!station.isRunning(), 5000);
+}
+
+// "Stop" pressed while a unit is being written: the unit is written and verified to the end, its
+// verdict shown, and no other unit is taken.
+void StationTest::stopFinishesTheUnitInFlight()
+{
+    SettingsRecord other = Controller().settings();
+    other.store(F::HTTPURL, "http://old.example/");
+    other.store(F::VINHIS, "0.7");
+    const QString otherFile = document(QStringLiteral("other.json"), other);
+    const QString profile = document(QStringLiteral("profile.json"), Controller().settings());
+    const QString port = path(QStringLiteral("ttyUnit"));
+    ScriptedDialogs dialogs;
+    StationWindow station(dialogs, nullptr, path(QStringLiteral("stanowisko.conf")));
+    station.show();
+    QVERIFY(QTest::qWaitForWindowActive(&station));
+    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationProfile")), profile);
+    WindowDriver::click(station.findChild<QRadioButton *>(QStringLiteral("StationWatchOne")));
+    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationPort")), port);
+    WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
+    SimProcess sim({"--link", port, "--settings", otherFile, "--answer-delay", "400"});
+    QTRY_VERIFY_WITH_TIMEOUT(heard(&station, "StationState").startsWith(QStringLiteral("[1/2]")), 15000);
+    WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStop")));
+    QTRY_VERIFY_WITH_TIMEOUT(!station.isRunning(), 15000);
+    QCOMPARE(heard(&station, "StationVerdict"), QStringLiteral("Jednostka u01: PASS"));
+    QCOMPARE(heard(&station, "StationState"), QStringLiteral("Partia zakończona. Jednostek: 1, PASS: 1, FAIL: 0."));
 }
 
 // The setup is remembered for the next batch, the code never; a profile that cannot be used is

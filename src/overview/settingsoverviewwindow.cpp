@@ -3,6 +3,8 @@
 #include "common/dialogs.h"
 #include "common/named.h"
 #include "common/session.h"
+#include "core/commands.h"
+#include "core/sentcommand.h"
 #include "core/settingstext.h"
 #include "files/privatefile.h"
 #include "common/pagerequests.h"
@@ -213,10 +215,20 @@ void SettingsOverviewWindow::showWindow()
     activateWindow();
 }
 
+void SettingsOverviewWindow::showNumbers(const QList<QByteArray> &numbers)
+{
+    if (m_read && m_readConnection == m_connection && !m_openPort.isEmpty()) {
+        m_read->numbers = numbers;
+        refresh();
+    }
+}
+
 void SettingsOverviewWindow::readClicked()
 {
     if (!READSETTINGSPROTECT(m_session))
         return;
+    // The number list after the settings: the saved document holds both.
+    m_session.writeCommand(SentCommand(numberListReadCommand()));
     m_readState->setText(QStringLiteral("Czekam na odpowiedź urządzenia…"));
     m_readTimeout->start();
 }
@@ -312,8 +324,39 @@ void SettingsOverviewWindow::refresh()
         showValue(row, FileValueColumn, field, m_reference ? m_reference->values.value(field) : QByteArray());
         markRow(row, m_read && m_reference ? std::optional(differing.contains(field)) : std::nullopt);
     }
-    m_summary->setText(m_reference ? compareSummary(differing) : QString());
+    const QList<int> differingNumbers = showNumberRows(stale);
+    m_summary->setText(m_reference ? compareSummary(differing, differingNumbers) : QString());
     m_summary->setVisible(m_reference.has_value());
+}
+
+// A row for each slot of the number list, "Numer 1"…, below the fields: the slots differing when
+// both the read and the file hold a list.
+QList<int> SettingsOverviewWindow::showNumberRows(const QString &stale)
+{
+    const QByteArrayList none;
+    const QByteArrayList &read = m_read && m_read->numbers ? *m_read->numbers : none;
+    const QByteArrayList &file = m_reference && m_reference->numbers ? *m_reference->numbers : none;
+    const bool compared = m_read && m_read->numbers && m_reference && m_reference->numbers;
+    const QList<int> differing = compared ? differingSlots(read, file) : QList<int>();
+    const int slotCount = int(std::max(read.size(), file.size()));
+    m_table->setRowCount(kSettingsFieldCount + slotCount);
+    for (int slot = 1; slot <= slotCount; ++slot) {
+        const int row = kSettingsFieldCount + slot - 1;
+        if (!m_table->item(row, NumberColumn)) {
+            m_table->setItem(row, NumberColumn, cell());
+            QTableWidgetItem *name = cell(QStringLiteral("Numer %1").arg(slot));
+            name->setToolTip(QStringLiteral("Pozycja %1 listy numerów (w pliku: „numbers”)").arg(slot));
+            m_table->setItem(row, NameColumn, name);
+            for (int column = ValueColumn; column < kColumnCount; ++column)
+                m_table->setItem(row, column, cell());
+        }
+        m_table->item(row, ValueColumn)->setText(slot <= read.size() ? displayText(read[slot - 1]) : QString());
+        m_table->item(row, ValueColumn)
+            ->setForeground(stale.isEmpty() ? QBrush() : palette().brush(QPalette::Disabled, QPalette::Text));
+        m_table->item(row, FileValueColumn)->setText(slot <= file.size() ? displayText(file[slot - 1]) : QString());
+        markRow(row, compared ? std::optional(differing.contains(slot)) : std::nullopt);
+    }
+    return differing;
 }
 
 void SettingsOverviewWindow::showValue(int row, int column, SettingsField field, const QByteArray &value)
@@ -346,7 +389,7 @@ void SettingsOverviewWindow::markRow(int row, std::optional<bool> differs)
                           : QString());
 }
 
-QString SettingsOverviewWindow::compareSummary(const QList<SettingsField> &differing) const
+QString SettingsOverviewWindow::compareSummary(const QList<SettingsField> &differing, const QList<int> &differingNumbers) const
 {
     const QString file =
         QStringLiteral("Plik %1 (odczyt z %2, %3)")
@@ -354,16 +397,31 @@ QString SettingsOverviewWindow::compareSummary(const QList<SettingsField> &diffe
                  m_reference->program.isEmpty() ? QStringLiteral("program nieznany") : m_reference->program);
     if (!m_read)
         return file + QStringLiteral(". Odczytaj ustawienia z urządzenia, aby je porównać.");
+    // Numbers are compared when both hold a list; a file without one says nothing of them.
+    QString numbers;
+    if (m_read->numbers && m_reference->numbers) {
+        QStringList names;
+        for (const int slot : differingNumbers)
+            names.append(QStringLiteral("Numer %1").arg(slot));
+        numbers = differingNumbers.isEmpty()
+                      ? QStringLiteral(" Lista numerów zgodna z plikiem.")
+                      : QStringLiteral(" Różne numery: %1: %2.").arg(names.size()).arg(names.join(QStringLiteral(", ")));
+    } else if (m_read->numbers) {
+        numbers = QStringLiteral(" Plik nie zawiera listy numerów: numerów nie porównano.");
+    }
     if (differing.isEmpty())
-        return file + QStringLiteral(". Różne pola: 0 z %1, ustawienia są zgodne z plikiem.")
-                          .arg(kSettingsFieldCount);
+        return file + QStringLiteral(". Różne pola: 0 z %1%2")
+                          .arg(kSettingsFieldCount)
+                          .arg(differingNumbers.isEmpty() ? QStringLiteral(", ustawienia są zgodne z plikiem.")
+                                                          : QStringLiteral("."))
+               + numbers;
     QStringList names;
     for (SettingsField field : differing)
         names.append(QString::fromUtf8(settingsField(field).label));
     return file + QStringLiteral(". Różne pola: %1 z %2: %3.")
                       .arg(differing.size())
                       .arg(kSettingsFieldCount)
-                      .arg(names.join(QStringLiteral(", ")));
+                      .arg(names.join(QStringLiteral(", "))) + numbers;
 }
 
 void SettingsOverviewWindow::setProfileLine(ProfileLine *line)

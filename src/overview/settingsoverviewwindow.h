@@ -18,7 +18,7 @@ class Session;
 
 // "Przegląd ustawień": every settings field with its name and its value as last read, saved to a
 // file or compared with one. One instance lives for the whole run and keeps what it was shown
-// while hidden; it writes nothing to the controller but "setread".
+// while hidden; it writes nothing to the controller but "setread" and "numread=1".
 class SettingsOverviewWindow : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +28,9 @@ public:
 
     // A settings dump has arrived: the time of the read is now, the port the one open.
     void showSettings(const SettingsRecord &values);
+    // The number list has arrived: it belongs to the settings read over this connection, and
+    // "Zapisz ustawienia…" saves it with them.
+    void showNumbers(const QList<QByteArray> &numbers);
     // The port now open, or empty once it has closed: values read over another connection are
     // marked as such.
     void connectionChanged(const QString &openPort);
@@ -50,7 +53,8 @@ private:
     void refresh();
     void showValue(int row, int column, SettingsField field, const QByteArray &value);
     void markRow(int row, std::optional<bool> differs);
-    QString compareSummary(const QList<SettingsField> &differing) const;
+    QString compareSummary(const QList<SettingsField> &differing, const QList<int> &differingNumbers) const;
+    QList<int> showNumberRows(const QString &stale);
     QString readDescription() const;
     // Why the values shown may not be the controller's now; empty when they are from this connection.
     QString staleReason() const;

@@ -363,6 +363,7 @@ void TFormProgram::connectReplies()
     connect(m_replies, &ReplyRouter::settingsRead, m_general, &GeneralSettingsPage::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_outputs, &OutputsPanel::showSettings);
     connect(m_replies, &ReplyRouter::settingsRead, m_overview, &SettingsOverviewWindow::showSettings);
+    connect(m_replies, &ReplyRouter::numbersRead, m_overview, &SettingsOverviewWindow::showNumbers);
     connect(m_connection, &Connection::opened, m_overview,
             [this] { m_overview->connectionChanged(m_connection->devicePath()); });
     for (auto ended : {&Connection::closed, &Connection::lost}) {

@@ -318,6 +318,25 @@ def run(args):
         if not box.getState().contains(roles.STATE_CHECKED):
             raise Failure("\"Odśwież automatycznie\" is no longer ticked after the device came back")
 
+        step("the bench station takes a unit on its one port: the verdict and the counters heard")
+        profile = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "settings-v1.json")
+        unit_port = os.path.join(workdir.name, "vardex-unit")
+        start_simulator(children, args.simulator, unit_port)
+        screen.click(program.wait_find("the menu \"Plik\"", roles.ROLE_MENU_ITEM, "Plik"))
+        screen.click(program.wait_find("the item \"Stanowisko seryjne…\"", roles.ROLE_MENU_ITEM,
+                                       "Stanowisko seryjne…"))
+        screen.click(program.wait_find("the station's profile field", roles.ROLE_TEXT, "Profil:"))
+        screen.type(os.path.abspath(profile))
+        screen.click(program.wait_find("the choice \"Jeden port:\"", roles.ROLE_RADIO_BUTTON, "Jeden port:"))
+        screen.click(program.wait_find("the station's port field", roles.ROLE_TEXT, "Port"))
+        screen.type(unit_port)
+        screen.click(program.wait_find("the button \"Start\"", roles.ROLE_PUSH_BUTTON, "Start"))
+        program.wait_find("the verdict \"Jednostka u01: PASS\"", roles.ROLE_LABEL, "Jednostka u01: PASS")
+        program.wait_find("the batch's counters", roles.ROLE_LABEL, "Jednostek: 1, PASS: 1, FAIL: 0.")
+        screen.click(program.wait_find("the button \"Stop\"", roles.ROLE_PUSH_BUTTON, "Stop"))
+        program.wait_find("the batch ended", roles.ROLE_LABEL,
+                          "Partia zakończona. Jednostek: 1, PASS: 1, FAIL: 0.")
+
         step("close the program")
         screen.click(program.wait_find("the button \"Wyjdź\"", roles.ROLE_PUSH_BUTTON, "Wyjdź"))
         code = app_process.wait(timeout=PATIENCE_S)
