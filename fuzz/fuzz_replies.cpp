@@ -7,6 +7,7 @@
 // input's size). scripts/fuzz runs it on inputs of over 1 MB with limits of time and memory that a
 // reader of the whole console on every chunk would exceed.
 #include "invariant.h"
+#include "processortime.h"
 #include "composers.h"
 #include "core/blocks.h"
 #include "console/consolebuffer.h"
@@ -294,6 +295,8 @@ void checkComposers(std::string_view text, Chunker &chunker)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static ProcessorTimeLimit limit;
+    const ProcessorTimeLimit::Armed armed(limit);
     const QByteArrayView text(reinterpret_cast<const char *>(data), qsizetype(size));
     const std::string_view plain(reinterpret_cast<const char *>(data), size);
 

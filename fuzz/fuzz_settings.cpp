@@ -6,6 +6,7 @@
 // width, and its values written into a document again read back byte for byte. scripts/fuzz runs
 // it with fuzz/settings.dict, the format's keys.
 #include "invariant.h"
+#include "processortime.h"
 #include "settingsfile/settingsdocument.h"
 
 #include <QByteArray>
@@ -43,6 +44,8 @@ ParsedSettings loadFromFile(QByteArrayView bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static ProcessorTimeLimit limit;
+    const ProcessorTimeLimit::Armed armed(limit);
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const ParsedSettings parsed = parseSettingsDocument(bytes);
     EXPECT(parsed.snapshot.has_value() == parsed.error.isEmpty());
