@@ -196,6 +196,29 @@ private slots:
     }
 
     // The controller takes one command wrongly: exactly that field differs, and nothing is green.
+    // A profile that carries the number list: the preview reads the unit's list, says which slots
+    // it writes, and the write confirms them by a list read afresh.
+    void numberListIsWrittenAndConfirmed()
+    {
+        QTemporaryDir dir;
+        SettingsSnapshot snapshot{settingsWith({}), QDateTime::currentDateTime(), {}};
+        snapshot.numbers = QByteArrayList{"+48600100200", "+48 777", " ", " ", " ", " ", " ", ""};
+        const QString profile = dir.filePath(QStringLiteral("numery.json"));
+        QVERIFY(!saveSettingsDocument(profile, snapshot, QStringLiteral("test")));
+        SimWindowFixture f;
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QVERIFY(w.waitForPreview());
+        QVERIFY2(w.status().contains(QStringLiteral("Numery do zapisania: NUMBER2.")), qPrintable(w.status()));
+        QCOMPARE(w.dialog->plan().writtenSlots(), QList<int>{2});
+        QVERIFY(w.write());
+        const ProfileResult result = *w.dialog->result();
+        QVERIFY2(unitHoldsProfile(result), qPrintable(result.message));
+        QCOMPARE(result.numbers[1].verdict, FieldVerdict::Confirmed);
+        QCOMPARE(result.numbers[1].reported, QByteArray("+48 777"));
+        QVERIFY2(w.status().contains(QStringLiteral("Zapisano i potwierdzono")), qPrintable(w.status()));
+    }
+
     void alteredCommandGivesExactlyOneDifference()
     {
         QTemporaryDir dir;

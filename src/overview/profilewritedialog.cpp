@@ -166,6 +166,8 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
     connect(m_table, &QTableWidget::itemChanged, this, &ProfileWriteDialog::tickChanged);
     connect(m_onlyChanges, &QCheckBox::toggled, this, &ProfileWriteDialog::showRows);
     connect(&m_writer, &ProfileWriter::currentRead, this, &ProfileWriteDialog::currentRead);
+    connect(&m_writer, &ProfileWriter::currentNumbersRead, this,
+            [this](const QList<QByteArray> &numbers) { m_currentNumbers = numbers; });
     connect(&m_writer, &ProfileWriter::readFailed, this,
             [this](const QString &message) { setStatus(message, kFailedText); });
     connect(&m_writer, &ProfileWriter::progress, this, &ProfileWriteDialog::progress);
@@ -214,7 +216,7 @@ void ProfileWriteDialog::readController()
         return;
     }
     setStatus(QStringLiteral("Odczyt ustawień urządzenia…"));
-    m_writer.readCurrent();
+    m_writer.readCurrent(m_profile.snapshot.numbers.has_value());
 }
 
 void ProfileWriteDialog::currentRead(const SettingsRecord &current)
@@ -229,6 +231,12 @@ void ProfileWriteDialog::replan()
     if (!m_current)
         return;
     m_plan = makeProfilePlan(*m_current, m_profile.snapshot.values, m_choices, m_skips, m_profile.snapshot.notCarried);
+    if (m_profile.snapshot.numbers && m_currentNumbers) {
+        const std::optional<ProfileRefusal> refusal = m_plan.refusal;
+        planNumbers(m_plan, *m_currentNumbers, *m_profile.snapshot.numbers);
+        if (refusal)
+            m_plan.refusal = refusal;
+    }
     showPlan();
     setStatus(planStatus(m_plan), m_plan.isRefused() ? kFailedText : QColor());
     m_write->setEnabled(!m_plan.isRefused());

@@ -38,6 +38,7 @@ public:
     void saveReportClicked();
 
     const std::optional<ProfileResult> &result() const { return m_result; }
+    const ProfilePlan &plan() const { return m_plan; }
 
 protected:
     void reject() override;
@@ -59,6 +60,7 @@ private:
     ProfileWriter m_writer;
     LoadedProfile m_profile;
     std::optional<SettingsRecord> m_current;
+    std::optional<QList<QByteArray>> m_currentNumbers; // read with it when the profile holds numbers
     ProfileChoices m_choices;
     ProfileSkips m_skips;
     ProfilePlan m_plan;

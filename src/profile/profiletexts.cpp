@@ -120,6 +120,24 @@ QString planStatus(const ProfilePlan &plan)
                              .arg(fieldCountText(plan.writtenFields().size()), commandCountText(commands));
     if (!unportable.isEmpty())
         text += u' ' + unportable + QStringLiteral(" Zaznacz takie pole, by świadomie je pominąć.");
+    return text + numbersText(plan);
+}
+
+QString numbersText(const ProfilePlan &plan)
+{
+    if (!plan.numbersCarried)
+        return QStringLiteral(" Lista numerów: profil jej nie zawiera, numery zostają, jak są.");
+    QStringList written, unportable;
+    for (const NumberPlan &np : plan.numbers) {
+        if (np.action == FieldAction::Write)
+            written.append(numberSlotKey(np.slot));
+        else if (np.action == FieldAction::NotWritable)
+            unportable.append(numberSlotKey(np.slot));
+    }
+    QString text = written.isEmpty() ? QStringLiteral(" Lista numerów zgodna z profilem.")
+                                     : QStringLiteral(" Numery do zapisania: %1.").arg(written.join(QStringLiteral(", ")));
+    if (!unportable.isEmpty())
+        text += QStringLiteral(" Sterownik nie ma pozycji: %1.").arg(unportable.join(QStringLiteral(", ")));
     return text;
 }
 

@@ -14,6 +14,8 @@ QString commandCountText(qsizetype count); // "1 polecenie", "2 polecenia", "5 p
 QString fieldTitle(SettingsField field);
 // "NUMBER3 (Numer 3)": a slot of the number list as the plan and the result name it.
 QString numberTitle(int slot);
+// What the plan does to the number list, a sentence with a space before it.
+QString numbersText(const ProfilePlan &plan);
 
 // What the plan will do, in one paragraph under the preview.
 QString planStatus(const ProfilePlan &plan);

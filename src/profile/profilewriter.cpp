@@ -32,10 +32,11 @@ ProfileWriter::~ProfileWriter()
         m_line.pauseAutoRefresh(false);
 }
 
-void ProfileWriter::readCurrent()
+void ProfileWriter::readCurrent(bool withNumbers)
 {
     if (isBusy())
         return;
+    m_withNumbers = withNumbers;
     m_stage = Stage::ReadingCurrent;
     m_result = ProfileResult{};
     ++m_run;
@@ -82,6 +83,7 @@ void ProfileWriter::cancel()
     case Stage::Idle:
         return;
     case Stage::ReadingCurrent:
+    case Stage::ReadingCurrentNumbers:
         failRead(QStringLiteral("Przerwano odczyt ustawień."));
         return;
     default:
@@ -169,6 +171,7 @@ void ProfileWriter::onQuiet()
             sendRead();
         }
         break;
+    case Stage::ReadingCurrentNumbers:
     case Stage::Verifying:
     case Stage::VerifyingNumbers:
     case Stage::VerifyingCode:
@@ -208,6 +211,10 @@ void ProfileWriter::onLimit()
         noteUnanswered();
         m_stage = Stage::VerifyingCode;
         sendRead();
+        break;
+    case Stage::ReadingCurrentNumbers:
+        failRead(QStringLiteral("Urządzenie nie przysłało listy numerów w ciągu %1 s.")
+                     .arg(m_timing.readLimit.count() / 1000.0));
         break;
     case Stage::VerifyingNumbers:
         for (FieldResult &r : m_result.numbers) {
@@ -314,11 +321,18 @@ void ProfileWriter::onSettings(const SettingsDump &dump)
         }
         m_limit.stop();
         m_quiet.stop();
-        m_stage = Stage::Idle;
-        m_readSent = false;
-        m_line.pauseAutoRefresh(false);
-        m_paused = false;
-        emit currentRead(dump.record());
+        m_currentRecord = dump.record();
+        if (m_withNumbers) {
+            m_stage = Stage::ReadingCurrentNumbers;
+            if (!m_line.sendCommand(numberListReadCommand())) {
+                failRead(QStringLiteral("Nie udało się wysłać polecenia odczytu listy numerów."));
+                return;
+            }
+            m_limit.start(m_timing.readLimit);
+            return;
+        }
+        endRead();
+        emit currentRead(m_currentRecord);
         return;
     }
     case Stage::Verifying:
@@ -382,8 +396,23 @@ void ProfileWriter::verify(const SettingsDump &dump)
     verified(allConfirmed);
 }
 
+void ProfileWriter::endRead()
+{
+    m_limit.stop();
+    m_stage = Stage::Idle;
+    m_readSent = false;
+    m_line.pauseAutoRefresh(false);
+    m_paused = false;
+}
+
 void ProfileWriter::onNumbers(const QList<QByteArray> &numbers)
 {
+    if (m_stage == Stage::ReadingCurrentNumbers && m_readSent) {
+        endRead();
+        emit currentNumbersRead(numbers);
+        emit currentRead(m_currentRecord);
+        return;
+    }
     if (m_stage != Stage::VerifyingNumbers || !m_readSent)
         return;
     m_limit.stop();
@@ -447,6 +476,9 @@ void ProfileWriter::sendCode()
 void ProfileWriter::onLogin()
 {
     switch (m_stage) {
+    case Stage::ReadingCurrentNumbers:
+        failRead(QStringLiteral("Urządzenie zażądało kodu autoryzacji w trakcie odczytu listy numerów."));
+        return;
     case Stage::ReadingCurrent:
         // The host asks for the code; the read is asked again once the controller has answered.
         if (++m_logins > kLoginAttempts) {
@@ -469,7 +501,7 @@ void ProfileWriter::onLogin()
 
 void ProfileWriter::onLost()
 {
-    if (m_stage == Stage::ReadingCurrent)
+    if (m_stage == Stage::ReadingCurrent || m_stage == Stage::ReadingCurrentNumbers)
         failRead(QStringLiteral("Utracono połączenie z urządzeniem."));
     else if (m_stage != Stage::Idle)
         finish(WriteOutcome::DeviceLost, {});

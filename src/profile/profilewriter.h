@@ -51,7 +51,9 @@ public:
     // Reads the controller's settings afresh for a plan: "setread", then the next settings dump.
     // A login asked for meanwhile is left to the host (the code box, --code-file); the read is
     // asked again once the controller has answered the code. Ends in currentRead or readFailed.
-    void readCurrent();
+    // With numbers, the number list is read after the settings ("numread=1") and told by
+    // currentNumbersRead before currentRead.
+    void readCurrent(bool withNumbers = false);
 
     // Writes the plan and verifies it; ends in finished. A refused plan writes nothing.
     void start(const ProfilePlan &plan);
@@ -61,13 +63,14 @@ public:
 
 signals:
     void currentRead(const SettingsRecord &current);
+    void currentNumbersRead(const QList<QByteArray> &numbers);
     void readFailed(const QString &message);
     // done of total commands have gone out; text says what is happening (secrets masked).
     void progress(int done, int total, const QString &text);
     void finished(const ProfileResult &result);
 
 private:
-    enum class Stage { Idle, ReadingCurrent, Writing, Verifying, VerifyingNumbers, WritingCode, VerifyingCode };
+    enum class Stage { Idle, ReadingCurrent, ReadingCurrentNumbers, Writing, Verifying, VerifyingNumbers, WritingCode, VerifyingCode };
 
     void onBytes(const QByteArray &bytes);
     void onSettings(const SettingsDump &dump);
@@ -93,6 +96,7 @@ private:
     void stopTimers();
     void finish(WriteOutcome outcome, const QString &message);
     void failRead(const QString &message);
+    void endRead();
     void markSent();
 
     ProfileLine &m_line;
@@ -110,6 +114,8 @@ private:
     QString m_shownCommand;      // the last command sent, as shown
     bool m_awaitingAnswer = false; // a command went out and no line end has come since
     bool m_readSent = false;
+    bool m_withNumbers = false;        // readCurrent reads the number list too
+    SettingsRecord m_currentRecord;    // the settings read, while the numbers are read
     bool m_fieldsConfirmed = false; // every written field confirmed, while the numbers are read
     bool m_awaitingLogin = false;
     int m_logins = 0;
