@@ -47,6 +47,8 @@ public:
     bool isReconnecting() const { return m_reconnecting; }
     // The device was lost and is waited for.
     bool isAwaitingDevice() const;
+    // The USB serial number of the device open (or last opened); empty where it has none.
+    QString openedSerialNumber() const { return m_openedSerialNumber; }
     // Tests give made-up serial numbers to pseudo-terminals; nullptr for the system's ports.
     void setPortProbe(const PortProbe *probe);
     // Writes the command's line as it is, in one piece. False when it did not reach the port (it

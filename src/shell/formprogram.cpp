@@ -282,6 +282,8 @@ void TFormProgram::buildMenu()
         ->setObjectName(QStringLiteral("MenuSettingsOverview"));
     file->addAction(QStringLiteral("&Stanowisko seryjne…"), this, &TFormProgram::MenuStationClick)
         ->setObjectName(QStringLiteral("MenuStation"));
+    file->addAction(QStringLiteral("&Historia konfiguracji"), this, &TFormProgram::MenuHistoryClick)
+        ->setObjectName(QStringLiteral("MenuHistory"));
     addReconnectAction(file);
     QAction *quit = file->addAction(QStringLiteral("&Wyjdź"), QKeySequence(Qt::CTRL | Qt::Key_X), this,
                                     &TFormProgram::CloseBtnClick);

@@ -31,6 +31,7 @@ class QTabWidget;
 class ReplyRouter;
 class SettingsOverviewWindow;
 class StationWindow;
+class HistoryWindow;
 class StatusPanel;
 class TFormLicencje;
 
@@ -71,6 +72,7 @@ public:
     void MenuSettingsOverviewClick();
     void MenuWykresClick();
     void MenuStationClick();
+    void MenuHistoryClick();
 
     bool isConnected() const;
     const ConsoleBuffer &consoleBuffer() const { return m_console.buffer(); }
@@ -80,6 +82,7 @@ public:
     SettingsOverviewWindow *settingsOverview() const { return m_overview; }
     ChartWindow *chartWindow() const { return m_chart; }
     StationWindow *stationWindow() const { return m_station; }
+    HistoryWindow *historyWindow() const { return m_historyWindow; }
     ReadingsSession &readings() const { return *m_readings; }
 
 protected:
@@ -149,4 +152,5 @@ private:
     ReadingsSession *m_readings = nullptr; // the chart and the recording indicator show it
     ChartWindow *m_chart = nullptr;
     StationWindow *m_station = nullptr; // made when first asked for
+    HistoryWindow *m_historyWindow = nullptr; // made when first asked for
 };

@@ -1,0 +1,344 @@
+#include "historywindow/historywindow.h"
+
+#include "common/named.h"
+#include "common/plaintext.h"
+#include "common/session.h"
+#include "overview/profilewritedialog.h"
+#include "profile/loadedprofile.h"
+#include "settingsfile/settingsdocument.h"
+
+#include <QCryptographicHash>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFileFilter = QStringLiteral("Ustawienia VardexTools (*.json);;Wszystkie pliki (*)");
+const QColor kDifferingBackground{255, 228, 160};
+
+QTableWidgetItem *cell(const QString &text, const QString &toolTip = {})
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setToolTip(plainToolTip(toolTip.isEmpty() ? text : toolTip));
+    return item;
+}
+
+QTableWidget *table(QWidget *parent, const char *name, const QStringList &headers)
+{
+    auto *widget = named(new QTableWidget(0, int(headers.size()), parent), name);
+    widget->setHorizontalHeaderLabels(headers);
+    widget->verticalHeader()->hide();
+    widget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    widget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    widget->setWordWrap(false);
+    widget->setAlternatingRowColors(true);
+    widget->horizontalHeader()->setStretchLastSection(true);
+    widget->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    return widget;
+}
+
+void fillRow(QTableWidget *widget, int row, const QStringList &texts)
+{
+    for (int column = 0; column < texts.size(); ++column)
+        widget->setItem(row, column, cell(texts[column]));
+}
+
+QString entryName(const HistoryEntry &entry)
+{
+    return entry.kind == HistoryEntry::Kind::Version ? QStringLiteral("wersja v%1").arg(entry.id)
+                                                     : QStringLiteral("zapis w%1").arg(entry.id);
+}
+
+QString entryWhat(const HistoryEntry &entry)
+{
+    if (entry.kind == HistoryEntry::Kind::Version)
+        return QStringLiteral("%1 (%2)").arg(entry.controllerName, entry.controllerVersion);
+    return QStringLiteral("%1: %2").arg(entry.profileName, entry.verdict.toUpper());
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(Session &session, HistoryLocation location, QWidget *mainWindow)
+    : QWidget(mainWindow, Qt::Window)
+    , m_session(session)
+    , m_location(std::move(location))
+{
+    setObjectName(QStringLiteral("HistoryWindow"));
+    setWindowTitle(QStringLiteral("Historia konfiguracji"));
+    resize(980, 620);
+
+    m_search = named(new QLineEdit(this), "HistorySearch");
+    m_search->setPlaceholderText(QStringLiteral("Szukaj jednostki (numer seryjny albo nazwa)"));
+    m_search->setClearButtonEnabled(true);
+    m_unitTable = table(this, "HistoryUnits",
+                        {QStringLiteral("Jednostka"), QStringLiteral("Nazwa"), QStringLiteral("Ostatnio widziana"),
+                         QStringLiteral("Ostatni werdykt")});
+    m_unitTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_entryTable = table(this, "HistoryEntries",
+                         {QStringLiteral("Czas"), QStringLiteral("Pozycja"), QStringLiteral("Sterownik albo profil"),
+                          QStringLiteral("Stanowisko"), QStringLiteral("Użytkownik"), QStringLiteral("Program"),
+                          QStringLiteral("Port")});
+    m_entryTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_differences = table(this, "HistoryDifferences",
+                          {QStringLiteral("Pole"), QStringLiteral("Pierwsza"), QStringLiteral("Druga")});
+    m_differences->setSelectionMode(QAbstractItemView::NoSelection);
+    m_compared = plainLabel(named(new QLabel(this), "HistoryCompared"));
+    m_compared->setWordWrap(true);
+    m_status = plainLabel(named(new QLabel(this), "HistoryStatus"));
+    m_status->setWordWrap(true);
+    m_saveProfile = named(new QPushButton(QStringLiteral("Zapisz jako profil…"), this), "HistorySaveProfile");
+    m_restore = named(new QPushButton(QStringLiteral("Przywróć na urządzenie…"), this), "HistoryRestore");
+    auto *refreshButton = named(new QPushButton(QStringLiteral("Odśwież"), this), "HistoryRefresh");
+    auto *closeButton = named(new QPushButton(QStringLiteral("Zamknij"), this), "HistoryClose");
+
+    auto *left = new QWidget(this);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(m_search);
+    leftLayout->addWidget(m_unitTable);
+    auto *right = new QSplitter(Qt::Vertical, this);
+    right->addWidget(m_entryTable);
+    auto *comparison = new QWidget(this);
+    auto *comparisonLayout = new QVBoxLayout(comparison);
+    comparisonLayout->setContentsMargins(0, 0, 0, 0);
+    comparisonLayout->addWidget(m_compared);
+    comparisonLayout->addWidget(m_differences);
+    right->addWidget(comparison);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(1, 2);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_saveProfile);
+    buttons->addWidget(m_restore);
+    buttons->addStretch();
+    buttons->addWidget(refreshButton);
+    buttons->addWidget(closeButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(split, 1);
+    layout->addWidget(m_status);
+    layout->addLayout(buttons);
+
+    connect(m_search, &QLineEdit::textChanged, this, &HistoryWindow::showUnits);
+    connect(m_unitTable, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::unitChosen);
+    connect(m_entryTable, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::entriesChosen);
+    connect(m_saveProfile, &QPushButton::clicked, this, &HistoryWindow::saveProfileClicked);
+    connect(m_restore, &QPushButton::clicked, this, &HistoryWindow::restoreClicked);
+    connect(refreshButton, &QPushButton::clicked, this, &HistoryWindow::refresh);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
+    entriesChosen();
+}
+
+HistoryWindow::~HistoryWindow() = default;
+
+void HistoryWindow::showWindow()
+{
+    refresh();
+    show();
+    raise();
+    activateWindow();
+}
+
+void HistoryWindow::setProfileLine(ProfileLine *line)
+{
+    m_profileLine = line;
+    entriesChosen();
+}
+
+void HistoryWindow::followUnit(const QString &identity)
+{
+    m_followed = identity;
+    if (!isVisible())
+        return;
+    for (int row = 0; row < m_units.size(); ++row) {
+        if (m_units[row].identity.value == identity) {
+            m_unitTable->selectRow(row);
+            return;
+        }
+    }
+}
+
+void HistoryWindow::refresh()
+{
+    if (!m_history) {
+        History::Opened opened = History::open(m_location);
+        if (!opened.history) {
+            setStatus(QStringLiteral("Nie można otworzyć historii %1: %2").arg(m_location.displayName(), opened.error));
+            return;
+        }
+        m_history = std::move(opened.history);
+    }
+    setStatus({});
+    showUnits();
+}
+
+void HistoryWindow::showUnits()
+{
+    if (!m_history)
+        return;
+    const QString chosen = m_unitTable->currentRow() >= 0 && m_unitTable->currentRow() < m_units.size()
+                               ? m_units[m_unitTable->currentRow()].identity.value
+                               : m_followed;
+    m_units = m_history->units(m_search->text().trimmed());
+    if (!m_history->lastError().isEmpty())
+        setStatus(QStringLiteral("Nie można odczytać historii: %1").arg(m_history->lastError()));
+    const QSignalBlocker quiet(m_unitTable);
+    m_unitTable->clearContents();
+    m_unitTable->setRowCount(int(m_units.size()));
+    int select = -1;
+    for (int row = 0; row < m_units.size(); ++row) {
+        const UnitSummary &unit = m_units[row];
+        fillRow(m_unitTable, row, {unit.identity.value, unit.lastName, unit.lastSeen, unit.lastVerdict.toUpper()});
+        if (unit.identity.value == chosen)
+            select = row;
+    }
+    if (select < 0 && m_units.size() == 1)
+        select = 0;
+    m_unitTable->clearSelection();
+    if (select >= 0)
+        m_unitTable->selectRow(select);
+    unitChosen();
+}
+
+void HistoryWindow::unitChosen()
+{
+    const int row = m_unitTable->currentRow();
+    const bool chosen = m_history && row >= 0 && row < m_units.size() && m_unitTable->item(row, 0)->isSelected();
+    m_entries = chosen ? m_history->timeline(m_units[row].id) : QList<HistoryEntry>();
+    const QSignalBlocker quiet(m_entryTable);
+    m_entryTable->clearContents();
+    m_entryTable->setRowCount(int(m_entries.size()));
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const HistoryEntry &entry = m_entries[i];
+        fillRow(m_entryTable, i,
+                {entry.recordedAt, entryName(entry), entryWhat(entry), entry.station, entry.user, entry.program,
+                 entry.port});
+    }
+    entriesChosen();
+}
+
+std::optional<StoredVersion> HistoryWindow::versionOf(int entryRow)
+{
+    const HistoryEntry &entry = m_entries[entryRow];
+    const qint64 id = entry.kind == HistoryEntry::Kind::Version ? entry.id : entry.versionId;
+    if (id == 0)
+        return std::nullopt;
+    return m_history->version(id);
+}
+
+std::optional<int> HistoryWindow::chosenEntry() const
+{
+    const QModelIndexList rows = m_entryTable->selectionModel()->selectedRows();
+    if (rows.size() != 1)
+        return std::nullopt;
+    return rows.first().row();
+}
+
+void HistoryWindow::entriesChosen()
+{
+    QModelIndexList rows = m_entryTable->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    const bool one = rows.size() == 1 && versionOf(rows.first().row());
+    m_saveProfile->setEnabled(one);
+    m_restore->setEnabled(one && m_profileLine);
+    m_differences->setRowCount(0);
+    if (rows.size() != 2) {
+        m_compared->setText(QStringLiteral("Zaznacz dwie pozycje, aby je porównać."));
+        return;
+    }
+    const int firstRow = rows[0].row();
+    const int secondRow = rows[1].row();
+    const std::optional<StoredVersion> first = versionOf(firstRow);
+    const std::optional<StoredVersion> second = versionOf(secondRow);
+    if (!first || !second) {
+        m_compared->setText(QStringLiteral("Zapis bez odczytu po nim nie ma ustawień do porównania."));
+        return;
+    }
+    const QList<VersionDifference> differences = compareVersions(*first, *second);
+    m_differences->setHorizontalHeaderLabels(
+        {QStringLiteral("Pole"), entryName(m_entries[firstRow]), entryName(m_entries[secondRow])});
+    m_differences->setRowCount(int(differences.size()));
+    for (int row = 0; row < differences.size(); ++row) {
+        const VersionDifference &d = differences[row];
+        fillRow(m_differences, row, {QStringLiteral("%1 (%2)").arg(d.label, d.key), d.first, d.second});
+        for (int column = 0; column < kDifferenceColumnCount; ++column)
+            m_differences->item(row, column)->setBackground(kDifferingBackground);
+    }
+    m_compared->setText(differences.isEmpty()
+                            ? QStringLiteral("%1 i %2 się nie różnią.")
+                                  .arg(entryName(m_entries[firstRow]), entryName(m_entries[secondRow]))
+                            : QStringLiteral("%1 i %2 różnią się w %3 miejscach; pokazano tylko różnice.")
+                                  .arg(entryName(m_entries[firstRow]), entryName(m_entries[secondRow]))
+                                  .arg(differences.size()));
+}
+
+std::optional<QByteArray> HistoryWindow::chosenProfile(QString &name)
+{
+    const std::optional<int> row = chosenEntry();
+    if (!row)
+        return std::nullopt;
+    const std::optional<StoredVersion> version = versionOf(*row);
+    if (!version)
+        return std::nullopt;
+    name = QStringLiteral("v%1 z historii (%2)").arg(version->entry.id).arg(version->entry.recordedAt);
+    return QJsonDocument(versionAsProfile(*version)).toJson(QJsonDocument::Indented);
+}
+
+void HistoryWindow::saveProfileClicked()
+{
+    QString name;
+    const std::optional<QByteArray> document = chosenProfile(name);
+    if (!document)
+        return;
+    const ParsedSettings parsed = parseSettingsDocument(*document);
+    if (!parsed.snapshot) {
+        m_session.dialogs().error(this, QStringLiteral("Wersji %1 nie da się zapisać jako profilu: %2").arg(name, parsed.error));
+        return;
+    }
+    const QString fileName = m_savePlace.ask(m_session.dialogs(), this, QStringLiteral("Zapisz jako profil"), kFileFilter);
+    if (fileName.isEmpty())
+        return;
+    if (const auto failure = saveSettingsDocument(fileName, *parsed.snapshot, QStringLiteral("VardexTools " VARDEX_VERSION))) {
+        m_session.dialogs().error(this, *failure);
+        return;
+    }
+    setStatus(QStringLiteral("Zapisano %1 jako profil w pliku %2 (bez kodu, PIN-u i hasła GPRS).").arg(name, fileName));
+}
+
+void HistoryWindow::restoreClicked()
+{
+    QString name;
+    const std::optional<QByteArray> document = chosenProfile(name);
+    if (!document || !m_profileLine)
+        return;
+    const ParsedSettings parsed = parseSettingsDocument(*document);
+    if (!parsed.snapshot) {
+        m_session.dialogs().error(this, QStringLiteral("Wersji %1 nie da się przywrócić: %2").arg(name, parsed.error));
+        return;
+    }
+    LoadedProfile profile{.fileName = name,
+                          .snapshot = *parsed.snapshot,
+                          .sha256 = QCryptographicHash::hash(*document, QCryptographicHash::Sha256).toHex()};
+    auto *dialog = new ProfileWriteDialog(*m_profileLine, m_session, std::move(profile), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    dialog->readController();
+}
+
+void HistoryWindow::setStatus(const QString &text)
+{
+    m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "common/dialogs.h"
+#include "history/history.h"
+#include "history/historylocation.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class ProfileLine;
+class Session;
+
+// "Historia konfiguracji": the units the history has seen (searchable), the chosen unit's versions
+// and writes in time order, two entries compared side by side (only where they differ), and a
+// version saved as a profile or written back to the connected controller. The history is opened
+// when the window is first shown; the window itself writes nothing to the history.
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum UnitColumn { IdentityColumn, NameColumn, LastSeenColumn, VerdictColumn, kUnitColumnCount };
+    enum EntryColumn { TimeColumn, EntryColumn, WhatColumn, StationColumn, UserColumn, ProgramColumn, PortColumn,
+                       kEntryColumnCount };
+    enum DifferenceColumn { FieldColumn, FirstColumn, SecondColumn, kDifferenceColumnCount };
+
+    HistoryWindow(Session &session, HistoryLocation location, QWidget *mainWindow);
+    ~HistoryWindow() override;
+
+    // Shows the window (opening the history the first time), or brings it to the front.
+    void showWindow();
+    // The line a version is written back through; without it "Przywróć na urządzenie…" is off.
+    void setProfileLine(ProfileLine *line);
+    // The unit now connected, by its USB serial number or its name as read: chosen when the
+    // history knows it.
+    void followUnit(const QString &identity);
+
+    void refresh();
+    void saveProfileClicked();
+    void restoreClicked();
+
+private:
+    void showUnits();
+    void unitChosen();
+    void entriesChosen();
+    // The version an entry stands for: itself, or the read after a write.
+    std::optional<StoredVersion> versionOf(int entryRow);
+    std::optional<int> chosenEntry() const;
+    // The chosen version as a settings document without its secrets, or why it cannot be one.
+    std::optional<QByteArray> chosenProfile(QString &name);
+    void setStatus(const QString &text);
+
+    Session &m_session;
+    HistoryLocation m_location;
+    std::unique_ptr<History> m_history;
+    QList<UnitSummary> m_units;
+    QList<HistoryEntry> m_entries;
+    QString m_followed;
+    ProfileLine *m_profileLine = nullptr;
+    SavePlace m_savePlace{QStringLiteral("profil"), QStringLiteral("json")};
+
+    QLineEdit *m_search = nullptr;
+    QTableWidget *m_unitTable = nullptr;
+    QTableWidget *m_entryTable = nullptr;
+    QTableWidget *m_differences = nullptr;
+    QLabel *m_compared = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_saveProfile = nullptr;
+    QPushButton *m_restore = nullptr;
+};
