@@ -199,7 +199,7 @@ private slots:
         }
         f.click(write);
         QVERIFY(QTest::qWaitFor([&] { return dialog->result().has_value(); }, 20000));
-        QVERIFY(unitHoldsProfile(*dialog->result()));
+        QVERIFY2(unitHoldsProfile(*dialog->result()), qPrintable(dialog->result()->message));
         QCOMPARE(dialog->result()->field(F::HTTPURL).reported, first.value(F::HTTPURL));
         QCOMPARE(dialog->result()->field(F::PIN).reported, QByteArray("2222"));
         QCOMPARE(f.dialogs.count(ScriptedDialogs::Kind::Error), 0);
