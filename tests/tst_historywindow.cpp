@@ -32,10 +32,9 @@ SettingsRecord settingsWith(std::initializer_list<std::pair<F, QByteArray>> chan
     return record;
 }
 
-QByteArray documentOf(const SettingsRecord &values)
+QByteArray documentOf(const SettingsRecord &values, const std::optional<QByteArrayList> &numbers)
 {
-    return settingsDocument({values, QDateTime::currentDateTime(), {}, QByteArrayList{"+48600100200", ""}},
-                            QStringLiteral("test"));
+    return settingsDocument({values, QDateTime::currentDateTime(), {}, numbers}, QStringLiteral("test"));
 }
 
 // A history in the folder, the window's database for this test; reads recorded as vardexctl would.
@@ -45,14 +44,16 @@ struct TestHistory {
 
     TestHistory() { qputenv("VARDEX_DATABASE", path.toUtf8()); }
     ~TestHistory() { qunsetenv("VARDEX_DATABASE"); }
-    bool record(const QString &unit, const QList<SettingsRecord> &reads) const
+    // Reads with the number list given, or (none) reads of the settings alone.
+    bool record(const QString &unit, const QList<SettingsRecord> &reads,
+                const std::optional<QByteArrayList> &numbers = std::nullopt) const
     {
         HistoryRecorder::Opened opened = HistoryRecorder::open(*parseHistoryLocation(path).location);
         if (!opened.recorder)
             return false;
         for (const SettingsRecord &read : reads) {
             const auto outcome = opened.recorder->recordRead(RecordStamp::now(QStringLiteral("test"), QStringLiteral("/dev/ttyUSB0")),
-                                                             {UnitIdentity::Kind::Name, unit}, documentOf(read));
+                                                             {UnitIdentity::Kind::Name, unit}, documentOf(read, numbers));
             if (outcome.status != HistoryRecorder::Outcome::Status::Kept)
                 return false;
         }
@@ -112,7 +113,8 @@ private slots:
         TestHistory history;
         const SettingsRecord first = settingsWith({});
         const SettingsRecord changed = settingsWith({{F::HTTPURL, "http://inny.example/"}, {F::PIN, "2222"}});
-        QVERIFY(history.record(QStringLiteral("Kotłownia"), {first, first, changed}));
+        const QByteArrayList numbers{"+48600100200", "+48600300400"};
+        QVERIFY(history.record(QStringLiteral("Kotłownia"), {first, first, changed}, numbers));
         QVERIFY(history.record(QStringLiteral("Garaż"), {settingsWith({{F::NAME, "Garaż"}})}));
         WindowFixture f;
         HistoryView h{f};
@@ -146,7 +148,7 @@ private slots:
         QVERIFY2(saved.snapshot, qPrintable(saved.error));
         QCOMPARE(saved.snapshot->notCarried, QList<F>({F::CODE, F::PIN, F::GPRSAPN}));
         QCOMPARE(saved.snapshot->values.value(F::HTTPURL), first.value(F::HTTPURL));
-        QCOMPARE(saved.snapshot->numbers, std::optional(QByteArrayList{"+48600100200", ""}));
+        QCOMPARE(saved.snapshot->numbers, std::optional(numbers));
         QFile text(file);
         QVERIFY(text.open(QIODevice::ReadOnly));
         const QByteArray json = text.readAll();
@@ -199,7 +201,8 @@ private slots:
         }
         f.click(write);
         QVERIFY(QTest::qWaitFor([&] { return dialog->result().has_value(); }, 20000));
-        QVERIFY2(unitHoldsProfile(*dialog->result()), qPrintable(dialog->result()->message));
+        QVERIFY2(unitHoldsProfile(*dialog->result()),
+                 qPrintable(dialog->findChild<QLabel *>(QStringLiteral("ProfileStatus"))->text()));
         QCOMPARE(dialog->result()->field(F::HTTPURL).reported, first.value(F::HTTPURL));
         QCOMPARE(dialog->result()->field(F::PIN).reported, QByteArray("2222"));
         QCOMPARE(f.dialogs.count(ScriptedDialogs::Kind::Error), 0);
