@@ -98,6 +98,21 @@ private:
     QByteArray m_shown;
 };
 
+// Built with AddressSanitizer (the sanitizer run), vardexctl's resident size is mostly the
+// sanitizer's: its quarantine keeps freed blocks by the hundred megabytes. The bounds on it are
+// checked in the normal build; the sanitizer run still drives the same floods for what it finds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnResidentSize = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOwnResidentSize = false;
+#else
+constexpr bool kOwnResidentSize = true;
+#endif
+#else
+constexpr bool kOwnResidentSize = true;
+#endif
+
 qint64 statusKb(qint64 pid, const char *key)
 {
     const QByteArray status = contents(QStringLiteral("/proc/%1/status").arg(pid));
@@ -539,7 +554,8 @@ void CtlHostileTest::memoryFlatOverManyStatusBlocks()
     EXPECT_STATUS(finishCtl(watch), 0);
     qInfo("peak resident size after 10,000 status blocks: %lld kB, after 100,000: %lld kB", early, late);
     QVERIFY(early > 0);
-    QVERIFY2(late - early < 2048, qPrintable(QStringLiteral("grew by %1 kB").arg(late - early)));
+    if (kOwnResidentSize)
+        QVERIFY2(late - early < 2048, qPrintable(QStringLiteral("grew by %1 kB").arg(late - early)));
 }
 
 // Runs vardexctl to its end and follows its peak resident size (kB), which only grows: the last
@@ -571,7 +587,7 @@ void CtlHostileTest::floodDuringApplyStaysSmall()
     qInfo("peak resident size of apply under a 100 MB flood: %ld kB", peak);
     EXPECT_STATUS(run, 0);
     QVERIFY2(run.out.contains("potwierdzone"), run.out.constData());
-    QVERIFY2(peak > 0 && peak < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(peak)));
+    QVERIFY2(peak > 0 && (peak < 64 * 1024 || !kOwnResidentSize), qPrintable(QStringLiteral("%1 kB").arg(peak)));
 
     SimProcess talker({"--flood-after-command", "version", "--flood-bytes", "100000000"});
     peak = peakOfRun({"send", "-d", talker.devicePath(), "version"}, run);
@@ -579,7 +595,7 @@ void CtlHostileTest::floodDuringApplyStaysSmall()
     EXPECT_STATUS(run, 5);
     QVERIFY2(run.err.contains("nadaje bez przerwy"), run.err.constData());
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(peak > 0 && peak < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(peak)));
+    QVERIFY2(peak > 0 && (peak < 64 * 1024 || !kOwnResidentSize), qPrintable(QStringLiteral("%1 kB").arg(peak)));
 }
 
 QTEST_GUILESS_MAIN(CtlHostileTest)
