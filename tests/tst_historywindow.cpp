@@ -9,6 +9,7 @@
 #include "profile/profileverdict.h"
 #include "settingsfile/settingsdocument.h"
 #include "simfixture.h"
+#include "simsettings.h"
 
 #include <QFile>
 #include <QLabel>
@@ -24,13 +25,6 @@ using F = SettingsField;
 using Column = ProfileWriteDialog::Column;
 
 namespace {
-SettingsRecord settingsWith(std::initializer_list<std::pair<F, QByteArray>> changes)
-{
-    SettingsRecord record = Controller().settings();
-    for (const auto &[field, value] : changes)
-        record.store(field, value);
-    return record;
-}
 
 QByteArray documentOf(const SettingsRecord &values, const std::optional<QByteArrayList> &numbers)
 {

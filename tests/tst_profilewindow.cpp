@@ -9,6 +9,7 @@
 #include "profile/profileverdict.h"
 #include "showntext.h"
 #include "simfixture.h"
+#include "simsettings.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -31,15 +32,6 @@ using Column = ProfileWriteDialog::Column;
 using Kind = ScriptedDialogs::Kind;
 
 namespace {
-// The simulator's factory settings with some values changed.
-SettingsRecord settingsWith(std::initializer_list<std::pair<F, QByteArray>> changes)
-{
-    SettingsRecord record = Controller().settings();
-    for (const auto &[field, value] : changes)
-        record.store(field, value);
-    return record;
-}
-
 QString saveDocument(const QTemporaryDir &dir, const QString &name, const SettingsRecord &values)
 {
     const QString path = dir.filePath(name);

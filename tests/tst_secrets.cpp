@@ -5,6 +5,7 @@
 // is.
 #include "controller.h"
 #include "ctlprocess.h"
+#include "jsontexts.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
 #include "profile/profileplan.h"
@@ -147,7 +148,7 @@ void SecretsTest::vardexctlNeverShowsASecret()
         VERIFY_NO_SECRET(QString::fromUtf8(run.out + run.err), QStringLiteral("apply ") + extra.join(u' '));
         QFile file(report);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        VERIFY_NO_SECRET(QString::fromUtf8(file.readAll()), QStringLiteral("the report"));
+        VERIFY_NO_SECRET(jsonTexts(file.readAll()), QStringLiteral("the report"));
     }
 }
 
@@ -213,7 +214,7 @@ void SecretsTest::windowNeverShowsASecret()
     f.click(dialog->findChild<QPushButton *>(QStringLiteral("ProfileSaveReport")));
     QFile file(report);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    VERIFY_NO_SECRET(QString::fromUtf8(file.readAll()), QStringLiteral("the report"));
+    VERIFY_NO_SECRET(jsonTexts(file.readAll()), QStringLiteral("the report"));
 }
 
 QTEST_MAIN(SecretsTest)
