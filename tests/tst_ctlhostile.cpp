@@ -2,8 +2,8 @@
 // stops reading, a code file that is no file, a controller that sends terminal escapes or floods
 // the line. The real program, against the simulator and pseudo-terminals.
 #include "chart/csvrecorder.h"
-#include "ctl/interruption.h"
-#include "ctl/standardoutput.h"
+#include "line/interruption.h"
+#include "line/standardoutput.h"
 #include "ctlprocess.h"
 #include "pseudoterminal.h"
 #include "simfixture.h"

@@ -2,7 +2,7 @@
 // unit holds its profile, which fields keep it from doing so, what the summary says first, and the
 // exit status vardexctl apply gives it. The window's colour and the bench's PASS read the same
 // verdict (their own tests show each face).
-#include "ctl/profilerun.h"
+#include "line/profilerun.h"
 #include "profile/profiletexts.h"
 #include "profile/profileverdict.h"
 #include "profile/profilewriter.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bench/benchunit.h"
-#include "ctl/historyrecording.h"
-#include "ctl/logincode.h"
+#include "line/historyrecording.h"
+#include "line/logincode.h"
 #include "profile/loadedprofile.h"
 #include "units/unitsused.h"
 #include "units/unittable.h"

@@ -1,9 +1,9 @@
 // vardexctl apply: one profile written to one controller and verified, or only planned.
-#include "ctl/controllerline.h"
-#include "ctl/historyrecording.h"
-#include "ctl/profilerun.h"
+#include "line/controllerline.h"
+#include "line/historyrecording.h"
+#include "line/profilerun.h"
 #include "ctl/subcommands.h"
-#include "ctl/unitoptions.h"
+#include "line/unitoptions.h"
 
 #include "files/newfile.h"
 #include "profile/profiletexts.h"

@@ -2,12 +2,12 @@
 // waiting and the steps on standard error, Ctrl+C to end.
 #include "bench/benchengine.h"
 #include "bench/benchtexts.h"
-#include "ctl/historyrecording.h"
-#include "ctl/interruption.h"
-#include "ctl/profilerun.h"
-#include "ctl/standardoutput.h"
+#include "line/historyrecording.h"
+#include "line/interruption.h"
+#include "line/profilerun.h"
+#include "line/standardoutput.h"
 #include "ctl/subcommands.h"
-#include "ctl/terminaltext.h"
+#include "line/terminaltext.h"
 
 #include "files/newfile.h"
 

@@ -1,6 +1,6 @@
 #include "ctl/subcommands.h"
 
-#include "ctl/standardoutput.h"
+#include "line/standardoutput.h"
 
 #include <QCommandLineParser>
 

@@ -1,7 +1,7 @@
 // vardexctl history: the units seen, a unit's versions and writes, one entry, two versions
 // compared, and a version saved again as a settings document without its secrets.
-#include "ctl/historyrecording.h"
-#include "ctl/invocation.h"
+#include "line/historyrecording.h"
+#include "line/invocation.h"
 #include "ctl/subcommands.h"
 
 #include "files/privatefile.h"

@@ -1,5 +1,5 @@
 // vardexctl: the controller's protocol work from a shell, without a window or a display.
-#include "ctl/interruption.h"
+#include "line/interruption.h"
 #include "ctl/subcommands.h"
 
 #include <QCoreApplication>

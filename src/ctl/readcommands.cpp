@@ -1,10 +1,10 @@
 // The subcommands that only read: ports, read, status, compare.
-#include "ctl/controllerline.h"
-#include "ctl/interruption.h"
-#include "ctl/historyrecording.h"
-#include "ctl/portdiscovery.h"
+#include "line/controllerline.h"
+#include "line/interruption.h"
+#include "line/historyrecording.h"
+#include "line/portdiscovery.h"
 #include "ctl/subcommands.h"
-#include "ctl/terminaltext.h"
+#include "line/terminaltext.h"
 
 #include "chart/csvrecorder.h"
 #include "chart/readingssession.h"

@@ -1,8 +1,8 @@
 // vardexctl send: commands as a terminal would send them, answers as they came.
-#include "ctl/controllerline.h"
-#include "ctl/interruption.h"
+#include "line/controllerline.h"
+#include "line/interruption.h"
 #include "ctl/subcommands.h"
-#include "ctl/terminaltext.h"
+#include "line/terminaltext.h"
 
 #include "core/settingstext.h"
 

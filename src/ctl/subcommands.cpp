@@ -1,6 +1,6 @@
 #include "ctl/subcommands.h"
 
-#include "ctl/historyrecording.h"
+#include "line/historyrecording.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ctl/invocation.h"
+#include "line/invocation.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "bench/benchtexts.h"
 #include "common/dialogs.h"
 #include "common/plaintext.h"
-#include "ctl/profilerun.h"
+#include "line/profilerun.h"
 #include "files/newfile.h"
 #include "history/historylocation.h"
 #include "station/stationrun.h"

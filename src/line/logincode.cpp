@@ -1,4 +1,4 @@
-#include "ctl/logincode.h"
+#include "line/logincode.h"
 
 #include "core/commandvalues.h"
 #include "files/privatefile.h"

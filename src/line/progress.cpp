@@ -1,6 +1,6 @@
-#include "ctl/progress.h"
+#include "line/progress.h"
 
-#include "ctl/standardoutput.h"
+#include "line/standardoutput.h"
 
 Progress::Progress(bool enabled)
     : m_enabled(enabled)

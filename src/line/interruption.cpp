@@ -1,4 +1,4 @@
-#include "ctl/interruption.h"
+#include "line/interruption.h"
 
 #include <QEventLoop>
 #include <QSocketNotifier>

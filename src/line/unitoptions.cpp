@@ -1,7 +1,7 @@
-#include "ctl/unitoptions.h"
+#include "line/unitoptions.h"
 
-#include "ctl/controllerline.h"
-#include "ctl/invocation.h"
+#include "line/controllerline.h"
+#include "line/invocation.h"
 
 #include <QJsonArray>
 

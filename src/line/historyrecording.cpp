@@ -1,7 +1,7 @@
-#include "ctl/historyrecording.h"
+#include "line/historyrecording.h"
 
-#include "ctl/invocation.h"
-#include "ctl/portdiscovery.h"
+#include "line/invocation.h"
+#include "line/portdiscovery.h"
 
 #include "core/settingstext.h"
 #include "history/historyrecorder.h"

@@ -1,7 +1,7 @@
-#include "ctl/controllerline.h"
+#include "line/controllerline.h"
 
 #include "core/commands.h"
-#include "ctl/interruption.h"
+#include "line/interruption.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

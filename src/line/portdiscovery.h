@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ctl/exitstatus.h"
+#include "line/exitstatus.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ctl/exitstatus.h"
-#include "ctl/logincode.h"
-#include "ctl/progress.h"
+#include "line/exitstatus.h"
+#include "line/logincode.h"
+#include "line/progress.h"
 
 #include <QByteArray>
 #include <QCommandLineParser>

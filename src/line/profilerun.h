@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ctl/exitstatus.h"
+#include "line/exitstatus.h"
 #include "profile/loadedprofile.h"
 #include "profile/profileplan.h"
 #include "profile/profilereport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ctl/exitstatus.h"
+#include "line/exitstatus.h"
 
 #include "history/historylocation.h"
 #include "settingsfile/settingsdocument.h"

@@ -1,6 +1,6 @@
-#include "ctl/standardoutput.h"
+#include "line/standardoutput.h"
 
-#include "ctl/interruption.h"
+#include "line/interruption.h"
 #include "files/systemreason.h"
 
 #include <cerrno>

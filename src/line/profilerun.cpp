@@ -1,8 +1,8 @@
-#include "ctl/profilerun.h"
+#include "line/profilerun.h"
 
 #include "core/commands.h"
-#include "ctl/controllerline.h"
-#include "ctl/invocation.h"
+#include "line/controllerline.h"
+#include "line/invocation.h"
 #include "core/settingstext.h"
 #include "profile/profileline.h"
 #include "profile/profileverdict.h"

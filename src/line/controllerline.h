@@ -1,8 +1,8 @@
 #pragma once
 
 #include "console/consolebuffer.h"
-#include "ctl/exitstatus.h"
-#include "ctl/logincode.h"
+#include "line/exitstatus.h"
+#include "line/logincode.h"
 #include "link/seriallink.h"
 #include "replies/replyrouter.h"
 

@@ -1,4 +1,4 @@
-#include "ctl/terminaltext.h"
+#include "line/terminaltext.h"
 
 #include "core/commandvalues.h"
 

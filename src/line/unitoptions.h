@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ctl/exitstatus.h"
-#include "ctl/profilerun.h"
+#include "line/exitstatus.h"
+#include "line/profilerun.h"
 #include "units/unittable.h"
 
 #include <QJsonObject>

@@ -1,10 +1,10 @@
-#include "ctl/invocation.h"
+#include "line/invocation.h"
 
 #include "core/settingstext.h"
-#include "ctl/controllerline.h"
-#include "ctl/portdiscovery.h"
-#include "ctl/standardoutput.h"
-#include "ctl/terminaltext.h"
+#include "line/controllerline.h"
+#include "line/portdiscovery.h"
+#include "line/standardoutput.h"
+#include "line/terminaltext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

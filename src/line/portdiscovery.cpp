@@ -1,4 +1,4 @@
-#include "ctl/portdiscovery.h"
+#include "line/portdiscovery.h"
 
 #include <QFile>
 #include <QFileInfo>
