@@ -49,6 +49,7 @@ private slots:
     void tableGivesEachUnitItsRow();
     void stopFinishesTheUnitInFlight();
     void choicesAreRememberedAndRefusalsTold();
+    void keyboardAlone();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -290,6 +291,34 @@ void StationTest::choicesAreRememberedAndRefusalsTold()
     QVERIFY(station.findChild<QRadioButton *>(QStringLiteral("StationWatchNew"))->isChecked());
     QVERIFY(station.findChild<QCheckBox *>(QStringLiteral("StationSound"))->isChecked());
     QCOMPARE(station.findChild<QLineEdit *>(QStringLiteral("StationCode"))->text(), QString());
+}
+
+// The whole setup and the batch by keyboard: each field by its caption's letter, Start and Stop.
+void StationTest::keyboardAlone()
+{
+    const QString profile = document(QStringLiteral("profile.json"), Controller().settings());
+    ScriptedDialogs dialogs;
+    StationWindow station(dialogs, nullptr, path(QStringLiteral("stanowisko.conf")));
+    station.show();
+    QVERIFY(QTest::qWaitForWindowActive(&station));
+    const auto field = [&](const char *name) { return station.findChild<QWidget *>(QLatin1String(name)); };
+    const std::pair<Qt::Key, const char *> letters[] = {
+        {Qt::Key_P, "StationProfile"}, {Qt::Key_T, "StationTable"}, {Qt::Key_K, "StationReports"},
+        {Qt::Key_U, "StationCode"},    {Qt::Key_J, "StationWatchOne"}, {Qt::Key_D, "StationSound"},
+        {Qt::Key_N, "StationWatchNew"},
+    };
+    for (const auto &[key, name] : letters) {
+        WindowDriver::press(key, Qt::AltModifier);
+        QVERIFY2(field(name)->hasFocus(), name);
+    }
+    WindowDriver::press(Qt::Key_P, Qt::AltModifier);
+    WindowDriver::typeText(profile);
+    WindowDriver::press(Qt::Key_S, Qt::AltModifier);
+    // A button's letter clicks it as a click would show, a moment later.
+    QTRY_VERIFY(station.isRunning());
+    WindowDriver::press(Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!station.isRunning(), 5000);
+    QVERIFY(dialogs.shown().isEmpty());
 }
 
 QTEST_MAIN(StationTest)

@@ -67,7 +67,7 @@ StationWindow::StationWindow(Dialogs &dialogs, QWidget *parent, const QString &s
     auto *buttons = new QHBoxLayout;
     m_start = new QPushButton(QStringLiteral("&Start"));
     m_start->setObjectName(QStringLiteral("StationStart"));
-    m_stop = new QPushButton(QStringLiteral("S&top"));
+    m_stop = new QPushButton(QStringLiteral("St&op"));
     m_stop->setObjectName(QStringLiteral("StationStop"));
     m_stop->setEnabled(false);
     buttons->addWidget(m_start);
@@ -133,7 +133,7 @@ void StationWindow::buildSetup()
     m_code = new QLineEdit;
     m_code->setObjectName(QStringLiteral("StationCode"));
     m_code->setEchoMode(QLineEdit::Password);
-    auto *codeCaption = new QLabel(QStringLiteral("K&od dostępu (gdy jednostka pyta):"));
+    auto *codeCaption = new QLabel(QStringLiteral("Kod dostęp&u (gdy jednostka pyta):"));
     codeCaption->setBuddy(m_code);
     form->addRow(codeCaption, m_code);
     m_sound = new QCheckBox(QStringLiteral("&Dźwięk po każdym werdykcie"));
