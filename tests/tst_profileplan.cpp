@@ -350,6 +350,10 @@ TEST(ProfilePlan, NumberListPlannedSlotBySlot)
     EXPECT_EQ(plan.numbers[2].action, FieldAction::Skipped);
     EXPECT_FALSE(plan.isRefused());
 
+    // A blank slot is blank whether kept as one space (as the list shows it) or empty.
+    planNumbers(plan, {" ", "", "+48 1"}, {"", " ", " "});
+    EXPECT_EQ(plan.writtenSlots(), QList<int>{3});
+
     planNumbers(plan, {"1", "2"}, {"1", "+48^9"});
     ASSERT_TRUE(plan.isRefused());
     EXPECT_EQ(plan.refusal->slot, 2);

@@ -211,6 +211,47 @@ private slots:
         QVERIFY2(w.status().contains(QStringLiteral("Zapisano i potwierdzono")), qPrintable(w.status()));
     }
 
+    // "Wartości jednostki…": a row of a table (the first not given out offered) in place of the
+    // profile's values, shown with its source, written and confirmed in every field and slot.
+    void unitValuesFromATableRowAreWrittenAndConfirmed()
+    {
+        QTemporaryDir dir;
+        SettingsSnapshot snapshot{settingsWith({}), QDateTime::currentDateTime(), {}};
+        snapshot.numbers = QByteArrayList{"+48600100200", "+48600300400", " ", " ", " ", " ", " ", ""};
+        const QString profile = dir.filePath(QStringLiteral("profil.json"));
+        QVERIFY(!saveSettingsDocument(profile, snapshot, QStringLiteral("test")));
+        const QString table = dir.filePath(QStringLiteral("units.csv"));
+        {
+            QFile file(table);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("NAME;PIN;NUMBER3\nKotłownia 1;4001;+48 601\nKotłownia 2;4002;+48 602\n");
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        SimWindowFixture f;
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QVERIFY(w.waitForPreview());
+        f.dialogs.take();
+        f.dialogs.chooseFile(table).type(QStringLiteral("2"));
+        f.click(w.widget<QPushButton>("ProfileUnitValues"));
+        const auto asked = f.dialogs.take();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[1].prefill, QStringLiteral("1")); // the first row no unit has had
+        const QString shown = w.widget<QLabel>("ProfileUnitValuesShown")->text();
+        QVERIFY2(shown.startsWith(QStringLiteral("Wartości jednostki (") + table + QStringLiteral(", wiersz 2): PIN=")) &&
+                     shown.endsWith(QStringLiteral("NAME=Kotłownia 2, NUMBER3=+48 602")) && !shown.contains(QStringLiteral("4002")),
+                 qPrintable(shown));
+        QCOMPARE(w.cell(F::NAME, Column::ProfileColumn), QStringLiteral("Kotłownia 2"));
+        QVERIFY(w.cell(F::NAME, Column::ActionColumn).startsWith(QStringLiteral("zapisz")));
+        QVERIFY(w.write());
+        const ProfileResult result = *w.dialog->result();
+        QVERIFY2(unitHoldsProfile(result), qPrintable(result.message));
+        QCOMPARE(result.field(F::NAME).reported, QByteArray("Kotłownia 2"));
+        QCOMPARE(result.field(F::PIN).verdict, FieldVerdict::Confirmed);
+        QCOMPARE(result.numbers[2].verdict, FieldVerdict::Confirmed);
+        QCOMPARE(result.numbers[2].reported, QByteArray("+48 602"));
+    }
+
     void alteredCommandGivesExactlyOneDifference()
     {
         QTemporaryDir dir;

@@ -184,7 +184,7 @@ TEST(SettingsDocument, NumberListRoundTripsInTheSecondVersion)
     EXPECT_EQ(differingSlots({"1", "2", ""}, {"1", "3", ""}), QList<int>{2});
     EXPECT_EQ(differingSlots({"1", "2"}, {"1", "2", ""}), QList<int>{3});
     EXPECT_EQ(differingSlots({"1", "2", "3"}, {"1"}), (QList<int>{2, 3}));
-    EXPECT_EQ(differingSlots({"", " "}, {"", " "}), QList<int>{});
+    EXPECT_EQ(differingSlots({"", " "}, {" ", ""}), QList<int>{}); // blank either way
 }
 
 // A read of this run is in local time: the document still says the offset, so that the moment is

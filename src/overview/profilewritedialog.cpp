@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include "overview/unitvaluespicker.h"
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -101,6 +103,7 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
     , m_session(session)
     , m_writer(line)
     , m_profile(std::move(profile))
+    , m_givenProfile(m_profile)
 {
     setObjectName(QStringLiteral("ProfileWriteDialog"));
     setWindowTitle(QStringLiteral("Zapisz do urządzenia"));
@@ -121,6 +124,10 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_status);
+    m_unitValues = named(plainLabel(new QLabel(this)), "ProfileUnitValuesShown"); // values from a file or typed
+    m_unitValues->setWordWrap(true);
+    m_unitValues->setVisible(false);
+    column->addWidget(m_unitValues);
     auto *filter = new QHBoxLayout;
     m_onlyChanges = named(new QCheckBox(QStringLiteral("&Tylko zmiany"), this), "ProfileOnlyChanges");
     m_onlyChanges->setChecked(true);
@@ -147,6 +154,10 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
     m_quietPace->setToolTip(QStringLiteral("Dla sterownika, który nic nie odpowiada: każde polecenie po 150 ms ciszy "
                                            "na linii, a nie po wierszu odpowiedzi na poprzednie"));
     buttons->addWidget(m_quietPace);
+    m_unitValuesButton = named(new QPushButton(QStringLiteral("Wartości jednostki…"), this), "ProfileUnitValues");
+    m_unitValuesButton->setToolTip(QStringLiteral("Wartości tej jednostki (nazwa, PIN, numery…) zamiast wartości "
+                                                  "profilu: wiersz tabeli CSV albo wpisane"));
+    buttons->addWidget(m_unitValuesButton);
     m_write = named(new QPushButton(QStringLiteral("Zapisz"), this), "ProfileWrite");
     m_write->setEnabled(false);
     m_write->setToolTip(QStringLiteral("Wysyła polecenia z kolumny „Działanie” i sprawdza je nowym odczytem"));
@@ -160,6 +171,7 @@ ProfileWriteDialog::ProfileWriteDialog(ProfileLine &line, Session &session, Load
     column->addLayout(buttons);
 
     connect(m_write, &QPushButton::clicked, this, &ProfileWriteDialog::writeClicked);
+    connect(m_unitValuesButton, &QPushButton::clicked, this, &ProfileWriteDialog::unitValuesClicked);
     connect(m_cancel, &QPushButton::clicked, &m_writer, &ProfileWriter::cancel);
     connect(close, &QPushButton::clicked, this, &ProfileWriteDialog::reject);
     connect(m_saveReport, &QPushButton::clicked, this, &ProfileWriteDialog::saveReportClicked);
@@ -223,6 +235,35 @@ void ProfileWriteDialog::currentRead(const SettingsRecord &current)
 {
     m_current = current;
     showTarget();
+    replan();
+}
+
+void ProfileWriteDialog::unitValuesClicked()
+{
+    if (m_writer.isBusy() || m_result)
+        return;
+    const std::optional<UnitValues> values = askUnitValues(m_session.dialogs(), this);
+    if (!values)
+        return;
+    if (!values->numbers.isEmpty() && !m_givenProfile.snapshot.numbers) {
+        m_session.dialogs().error(this, QStringLiteral("Profil nie zawiera listy numerów (plik w wersji 1): numerów "
+                                                       "jednostki nie da się zapisać. Nic nie zmieniono."));
+        return;
+    }
+    // The profile as given, then this unit's values in it, each of those fields chosen.
+    m_profile = m_givenProfile;
+    for (auto it = values->fields.cbegin(); it != values->fields.cend(); ++it) {
+        m_profile.snapshot.values.store(it.key(), it.value());
+        m_choices.insert(it.key());
+    }
+    for (auto it = values->numbers.cbegin(); it != values->numbers.cend(); ++it) {
+        QByteArrayList &numbers = *m_profile.snapshot.numbers;
+        while (numbers.size() < it.key())
+            numbers.append(QByteArray());
+        numbers[it.key() - 1] = it.value();
+    }
+    m_unitValues->setText(QStringLiteral("Wartości jednostki (%1): %2").arg(values->source, unitValuesText(*values)));
+    m_unitValues->setVisible(true);
     replan();
 }
 

@@ -54,11 +54,14 @@ private:
     void setStatus(const QString &text, const QColor &color = {});
     void showTarget();
     void showRows();
+    // "Wartości jednostki…": this unit's own values in place of the profile's.
+    void unitValuesClicked();
 
     ProfileLine &m_line;
     Session &m_session;
     ProfileWriter m_writer;
-    LoadedProfile m_profile;
+    LoadedProfile m_profile;      // as written: the given profile with this unit's values in it
+    LoadedProfile m_givenProfile; // as picked
     std::optional<SettingsRecord> m_current;
     std::optional<QList<QByteArray>> m_currentNumbers; // read with it when the profile holds numbers
     ProfileChoices m_choices;
@@ -75,6 +78,8 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_saveReport = nullptr;
     QCheckBox *m_quietPace = nullptr;
+    QPushButton *m_unitValuesButton = nullptr;
+    QLabel *m_unitValues = nullptr; // which values this unit gets instead of the profile's, and whence
     QLabel *m_target = nullptr;
     QCheckBox *m_onlyChanges = nullptr;
     QLabel *m_hidden = nullptr;

@@ -5,6 +5,7 @@
 #include "core/settingscommands.h"
 #include "core/settingstext.h"
 #include "profile/storedforms.h"
+#include "settingsfile/settingsdocument.h"
 
 #include <algorithm>
 
@@ -450,7 +451,7 @@ void planNumbers(ProfilePlan &plan, const QByteArrayList &current, const QByteAr
             if (i >= current.size()) {
                 np.action = FieldAction::NotWritable;
                 np.reason = QStringLiteral("sterownik nie ma tej pozycji listy numerów");
-            } else if (np.current == np.wanted) {
+            } else if (sameNumber(np.current, np.wanted)) {
                 np.action = FieldAction::Unchanged;
             } else if (const auto refused = refusedValue(CommandValue::PhoneNumber, np.wanted)) {
                 if (!plan.refusal)

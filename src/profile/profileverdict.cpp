@@ -1,5 +1,7 @@
 #include "profile/profileverdict.h"
 
+#include "settingsfile/settingsdocument.h"
+
 FieldResult fieldOutcome(const ProfileResult &result, SettingsField field)
 {
     FieldResult r = result.field(field);
@@ -34,9 +36,9 @@ QList<FailingField> failingFields(const ProfileResult &result)
         if (r.verdict != FieldVerdict::None) {
             if (r.verdict != FieldVerdict::Confirmed)
                 fail(r.verdict);
-        } else if (np.action == FieldAction::NotWritable && (!r.reported || *r.reported != np.wanted)) {
+        } else if (np.action == FieldAction::NotWritable && (!r.reported || !sameNumber(*r.reported, np.wanted))) {
             fail(FieldVerdict::NotPortable);
-        } else if (np.action != FieldAction::Skipped && r.reported && *r.reported != np.wanted) {
+        } else if (np.action != FieldAction::Skipped && r.reported && !sameNumber(*r.reported, np.wanted)) {
             fail(FieldVerdict::Differs);
         }
     }

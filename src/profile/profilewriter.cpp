@@ -4,6 +4,7 @@
 #include "core/sentcommand.h"
 #include "profile/profileline.h"
 #include "profile/profiletexts.h"
+#include "settingsfile/settingsdocument.h"
 
 namespace {
 constexpr int kLoginAttempts = 3;
@@ -436,7 +437,7 @@ void ProfileWriter::verifyNumbers(const QList<QByteArray> &numbers)
         r.reported = i < numbers.size() ? std::optional<QByteArray>(numbers[i]) : std::nullopt;
         if (r.verdict != FieldVerdict::Unverified)
             continue;
-        r.verdict = r.reported == np.wanted ? FieldVerdict::Confirmed : FieldVerdict::Differs;
+        r.verdict = r.reported && sameNumber(*r.reported, np.wanted) ? FieldVerdict::Confirmed : FieldVerdict::Differs;
         allConfirmed = allConfirmed && r.verdict == FieldVerdict::Confirmed;
     }
     m_stage = Stage::Verifying;

@@ -334,11 +334,17 @@ ParsedSettings loadSettingsDocument(const QString &fileName)
     return parsed;
 }
 
+bool sameNumber(QByteArrayView a, QByteArrayView b)
+{
+    const auto blank = [](QByteArrayView n) { return n.isEmpty() || n == " "; };
+    return a == b || (blank(a) && blank(b));
+}
+
 QList<int> differingSlots(const QByteArrayList &a, const QByteArrayList &b)
 {
     QList<int> differing;
     for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
-        if (i >= a.size() || i >= b.size() || a[i] != b[i])
+        if (i >= a.size() || i >= b.size() || !sameNumber(a[i], b[i]))
             differing.append(int(i) + 1);
     }
     return differing;

@@ -74,6 +74,10 @@ std::optional<QString> saveSettingsDocument(const QString &fileName, const Setti
 // A refusal says why, without naming the file: the caller does.
 ParsedSettings loadSettingsDocument(const QString &fileName);
 
+// Two entries of the number list hold the same: equal bytes, or both blank (the list shows an empty
+// slot as one space, and a document may keep it empty).
+bool sameNumber(QByteArrayView a, QByteArrayView b);
+
 // The slots (counted from 1) whose numbers differ; a slot one list has and the other has not
 // differs too.
 QList<int> differingSlots(const QByteArrayList &a, const QByteArrayList &b);
