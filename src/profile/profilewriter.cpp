@@ -8,6 +8,15 @@
 
 namespace {
 constexpr int kLoginAttempts = 3;
+
+// No read came after the write: what was sent stays unconfirmed for want of an answer.
+void markUnanswered(QList<FieldResult> &results)
+{
+    for (FieldResult &r : results) {
+        if (r.verdict == FieldVerdict::Unverified)
+            r.verdict = FieldVerdict::NoAnswer;
+    }
+}
 } // namespace
 
 ProfileWriter::ProfileWriter(ProfileLine &line, QObject *parent)
@@ -218,19 +227,13 @@ void ProfileWriter::onLimit()
                      .arg(m_timing.readLimit.count() / 1000.0));
         break;
     case Stage::VerifyingNumbers:
-        for (FieldResult &r : m_result.numbers) {
-            if (r.verdict == FieldVerdict::Unverified)
-                r.verdict = FieldVerdict::NoAnswer;
-        }
+        markUnanswered(m_result.numbers);
         finish(WriteOutcome::NoAnswer,
                QStringLiteral("Urządzenie nie przysłało listy numerów po zapisie: numerów nie potwierdzono."));
         break;
     case Stage::Verifying:
     case Stage::VerifyingCode:
-        for (FieldResult &r : m_result.fields) {
-            if (r.verdict == FieldVerdict::Unverified)
-                r.verdict = FieldVerdict::NoAnswer;
-        }
+        markUnanswered(m_result.fields);
         finish(WriteOutcome::NoAnswer,
                QStringLiteral("Urządzenie nie przysłało ustawień po zapisie: zapisu nie potwierdzono."));
         break;
