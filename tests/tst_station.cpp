@@ -38,6 +38,14 @@ void recordAlert(QAccessibleEvent *event)
         g_alerts.append(event->accessibleInterface()->text(QAccessible::Name));
 }
 
+// Types the profile and the one port to watch into the station, the way a user does.
+void chooseProfileAndPort(QWidget *station, const QString &profile, const QString &port)
+{
+    WindowDriver::type(station->findChild<QLineEdit *>(QStringLiteral("StationProfile")), profile);
+    WindowDriver::click(station->findChild<QRadioButton *>(QStringLiteral("StationWatchOne")));
+    WindowDriver::type(station->findChild<QLineEdit *>(QStringLiteral("StationPort")), port);
+}
+
 } // namespace
 
 class StationTest : public QObject {
@@ -54,6 +62,8 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString document(const QString &name, const SettingsRecord &values) const;
+    // A unit set up otherwise than the profile (the simulator's factory settings).
+    QString otherUnit(const QList<std::pair<SettingsField, QByteArray>> &changes) const;
     // Opens the station from the main window's menu "Plik".
     QWidget *openStation(WindowDriver &driver);
 
@@ -85,6 +95,14 @@ QString StationTest::document(const QString &name, const SettingsRecord &values)
     return error ? QString() : file;
 }
 
+QString StationTest::otherUnit(const QList<std::pair<SettingsField, QByteArray>> &changes) const
+{
+    SettingsRecord values = Controller().settings();
+    for (const auto &[field, value] : changes)
+        values.store(field, value);
+    return document(QStringLiteral("other.json"), values);
+}
+
 QWidget *StationTest::openStation(WindowDriver &driver)
 {
     driver.chooseMenu(QStringLiteral("Plik"), QStringLiteral("Stanowisko seryjne…"));
@@ -99,10 +117,7 @@ QWidget *StationTest::openStation(WindowDriver &driver)
 // typed between units; each result stays until the next unit is taken.
 void StationTest::batchOnOnePortThatComesAndGoes()
 {
-    SettingsRecord other = Controller().settings();
-    other.store(F::HTTPURL, "http://old.example/");
-    other.store(F::NAME, "Inna");
-    const QString otherFile = document(QStringLiteral("other.json"), other);
+    const QString otherFile = otherUnit({{F::HTTPURL, "http://old.example/"}, {F::NAME, "Inna"}});
     const QString profile = document(QStringLiteral("profile.json"), Controller().settings());
     const QString port = path(QStringLiteral("ttyUnit"));
     const QString reports = path(QStringLiteral("raporty"));
@@ -114,10 +129,8 @@ void StationTest::batchOnOnePortThatComesAndGoes()
     QVERIFY(QTest::qWaitForWindowActive(driver.window.get()));
     QWidget *station = openStation(driver);
     QVERIFY(station);
-    WindowDriver::type(station->findChild<QLineEdit *>(QStringLiteral("StationProfile")), profile);
+    chooseProfileAndPort(station, profile, port);
     WindowDriver::type(station->findChild<QLineEdit *>(QStringLiteral("StationReports")), reports);
-    WindowDriver::click(station->findChild<QRadioButton *>(QStringLiteral("StationWatchOne")));
-    WindowDriver::type(station->findChild<QLineEdit *>(QStringLiteral("StationPort")), port);
     WindowDriver::click(station->findChild<QPushButton *>(QStringLiteral("StationStart")));
     QTRY_VERIFY_WITH_TIMEOUT(heard(station, "StationState").startsWith(QStringLiteral("Czekam na sterownik")), 5000);
     QCOMPARE(driver.dialogs.shown().size(), 0);
@@ -203,10 +216,8 @@ void StationTest::tableGivesEachUnitItsRow()
     StationWindow station(dialogs, nullptr, path(QStringLiteral("stanowisko.conf")));
     station.show();
     QVERIFY(QTest::qWaitForWindowActive(&station));
-    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationProfile")), profile);
+    chooseProfileAndPort(&station, profile, port);
     WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationTable")), table);
-    WindowDriver::click(station.findChild<QRadioButton *>(QStringLiteral("StationWatchOne")));
-    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationPort")), port);
     WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
     QVERIFY2(station.isRunning(), dialogs.shown().isEmpty() ? "" : qPrintable(dialogs.shown().first().text));
     for (int row = 1; row <= 2; ++row) {
@@ -229,19 +240,14 @@ void StationTest::tableGivesEachUnitItsRow()
 // verdict shown, and no other unit is taken.
 void StationTest::stopFinishesTheUnitInFlight()
 {
-    SettingsRecord other = Controller().settings();
-    other.store(F::HTTPURL, "http://old.example/");
-    other.store(F::VINHIS, "0.7");
-    const QString otherFile = document(QStringLiteral("other.json"), other);
+    const QString otherFile = otherUnit({{F::HTTPURL, "http://old.example/"}, {F::VINHIS, "0.7"}});
     const QString profile = document(QStringLiteral("profile.json"), Controller().settings());
     const QString port = path(QStringLiteral("ttyUnit"));
     ScriptedDialogs dialogs;
     StationWindow station(dialogs, nullptr, path(QStringLiteral("stanowisko.conf")));
     station.show();
     QVERIFY(QTest::qWaitForWindowActive(&station));
-    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationProfile")), profile);
-    WindowDriver::click(station.findChild<QRadioButton *>(QStringLiteral("StationWatchOne")));
-    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationPort")), port);
+    chooseProfileAndPort(&station, profile, port);
     WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
     SimProcess sim({"--link", port, "--settings", otherFile, "--answer-delay", "400"});
     QTRY_VERIFY_WITH_TIMEOUT(heard(&station, "StationState").startsWith(QStringLiteral("[1/2]")), 15000);
