@@ -14,6 +14,8 @@
 #include "controller.h"
 #include "core/replyinterpreter.h"
 #include "core/settingsrecord.h"
+#include "history/historyrecorder.h"
+#include "historywindow/historywindow.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
 #include "settings/generalsettingspage.h"
@@ -27,6 +29,7 @@
 #include <QRadioButton>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -194,6 +197,43 @@ int takeStation(const QString &device, const QString &fileName, const QTemporary
 }
 } // namespace
 
+// The configuration history of two units, one of them changed by hand after its first write, the
+// two versions of it compared.
+int takeHistory(TFormProgram &window, const QString &fileName, const QTemporaryDir &dir)
+{
+    const QString database = dir.filePath(QStringLiteral("historia.sqlite"));
+    qputenv("VARDEX_DATABASE", QFile::encodeName(database));
+    HistoryRecorder::Opened opened = HistoryRecorder::open(*parseHistoryLocation(database).location);
+    if (!opened.recorder) {
+        std::fprintf(stderr, "%s\n", qPrintable(opened.error));
+        return 1;
+    }
+    SettingsRecord byHand = firstController();
+    byHand.store(SettingsField::HTTPURL, "http://example.org/reczna-zmiana.php");
+    byHand.store(SettingsField::VINHIS, "0.3");
+    SettingsRecord other = Controller().settings();
+    other.store(SettingsField::NAME, "Hydrofornia");
+    const QList<std::pair<QString, SettingsRecord>> reads{
+        {QStringLiteral("Pompownia Łąka"), Controller().settings()}, {QStringLiteral("Pompownia Łąka"), firstController()},
+        {QStringLiteral("Hydrofornia"), other}, {QStringLiteral("Pompownia Łąka"), byHand}};
+    for (const auto &[unit, values] : reads) {
+        const QByteArray document = settingsDocument({values, QDateTime::currentDateTime(), {}}, QStringLiteral("VardexTools 1.0"));
+        opened.recorder->recordRead(RecordStamp::now(QStringLiteral("VardexTools 1.0 (vardexctl)"), QStringLiteral("/dev/ttyUSB0")),
+                                    {UnitIdentity::Kind::Name, unit}, document);
+    }
+    opened.recorder.reset();
+    window.MenuHistoryClick();
+    HistoryWindow *history = window.historyWindow();
+    history->followUnit(QStringLiteral("Pompownia Łąka"));
+    history->refresh();
+    auto *entries = history->findChild<QTableWidget *>(QStringLiteral("HistoryEntries"));
+    entries->selectRow(1);
+    entries->selectionModel()->select(entries->model()->index(2, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    saveAfterSettling(history, fileName);
+    return QApplication::exec();
+}
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -212,6 +252,8 @@ int main(int argc, char *argv[])
     TFormProgram window(dialogs, arguments[1]);
     window.show();
     window.OpenComBtnClick();
+    if (what == QStringLiteral("history"))
+        return takeHistory(window, arguments[2], dir);
     if (what == QStringLiteral("profile"))
         return takeProfile(window, dir.filePath(QStringLiteral("kotlownia.json")), arguments[2]);
     if (what == QStringLiteral("second")) {

@@ -129,6 +129,8 @@ private slots:
         QCOMPARE(h.column("HistoryDifferences", HistoryWindow::FieldColumn),
                  QStringList({QStringLiteral("PIN karty SIM (PIN)"), QStringLiteral("Adres URL (HTTPURL)")}));
         QCOMPARE(h.column("HistoryDifferences", HistoryWindow::SecondColumn)[1], QStringLiteral("http://inny.example/"));
+        QCOMPARE(h.widget<QLabel>("HistoryCompared")->text(),
+                 QStringLiteral("wersja v1 i wersja v2 różnią się w 2 miejscach; pokazano tylko różnice."));
         const QString shown = h.column("HistoryDifferences", HistoryWindow::FirstColumn).join(u'|') +
                               h.column("HistoryDifferences", HistoryWindow::SecondColumn).join(u'|');
         QVERIFY2(!shown.contains(QStringLiteral("2222")) && !shown.contains(QStringLiteral("1111")), qPrintable(shown));

@@ -278,9 +278,11 @@ void HistoryWindow::entriesChosen()
     m_compared->setText(differences.isEmpty()
                             ? QStringLiteral("%1 i %2 się nie różnią.")
                                   .arg(entryName(m_entries[firstRow]), entryName(m_entries[secondRow]))
-                            : QStringLiteral("%1 i %2 różnią się w %3 miejscach; pokazano tylko różnice.")
-                                  .arg(entryName(m_entries[firstRow]), entryName(m_entries[secondRow]))
-                                  .arg(differences.size()));
+                            : QStringLiteral("%1 i %2 różnią się w %3; pokazano tylko różnice.")
+                                  .arg(entryName(m_entries[firstRow]), entryName(m_entries[secondRow]),
+                                       differences.size() == 1
+                                           ? QStringLiteral("jednym miejscu")
+                                           : QStringLiteral("%1 miejscach").arg(differences.size())));
 }
 
 std::optional<QByteArray> HistoryWindow::chosenProfile(QString &name)

@@ -26,6 +26,10 @@ void TFormProgram::MenuHistoryClick()
             const QString serial = m_connection->openedSerialNumber();
             m_historyWindow->followUnit(serial.isEmpty() ? displayText(values.value(SettingsField::NAME)) : serial);
         });
+        connect(m_connection, &Connection::opened, m_historyWindow, [this] {
+            if (const QString serial = m_connection->openedSerialNumber(); !serial.isEmpty())
+                m_historyWindow->followUnit(serial);
+        });
     }
     placeOnFirstShow(m_historyWindow);
     m_historyWindow->showWindow();
