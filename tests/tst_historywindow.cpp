@@ -1,4 +1,5 @@
-// "Historia konfiguracji" through the window: the units a SQLite history in a temporary folder
+// The configuration history through the window: its own reads and writes kept, and "Historia
+// konfiguracji" showing the units a SQLite history in a temporary folder
 // has seen, two versions compared, a version saved as a profile without its secrets, and a
 // version written back to the simulator through the profile write dialog.
 #include "controller.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +40,20 @@ struct TestHistory {
 
     TestHistory() { qputenv("VARDEX_DATABASE", path.toUtf8()); }
     ~TestHistory() { qunsetenv("VARDEX_DATABASE"); }
+    // The time line of a unit as the history now holds it; empty before its first record.
+    QList<HistoryEntry> timeline(const QString &unit) const
+    {
+        History::Opened opened = History::open(*parseHistoryLocation(path).location);
+        if (!opened.history)
+            return {};
+        const auto found = opened.history->findUnit(unit);
+        return found ? opened.history->timeline(found->id) : QList<HistoryEntry>{};
+    }
+    std::optional<StoredVersion> version(qint64 id) const
+    {
+        History::Opened opened = History::open(*parseHistoryLocation(path).location);
+        return opened.history ? opened.history->version(id) : std::nullopt;
+    }
     // Reads with the number list given, or (none) reads of the settings alone.
     bool record(const QString &unit, const QList<SettingsRecord> &reads,
                 const std::optional<QByteArrayList> &numbers = std::nullopt) const
@@ -202,6 +218,108 @@ private slots:
         QCOMPARE(dialog->result()->field(F::HTTPURL).reported, first.value(F::HTTPURL));
         QCOMPARE(dialog->result()->field(F::PIN).reported, QByteArray("2222"));
         QCOMPARE(f.dialogs.count(ScriptedDialogs::Kind::Error), 0);
+    }
+
+private:
+    // Reads the settings again through the general page, with the URL box emptied first so that
+    // the read is seen to have come.
+    static bool readGeneralPage(WindowDriver &f)
+    {
+        auto *url = f.widget<QLineEdit>(QStringLiteral("EdURL"));
+        if (url->isVisible())
+            f.type(url, QString());
+        f.showPage(TFormProgram::kPageConsole);
+        f.showPage(TFormProgram::kPageGeneral);
+        return QTest::qWaitFor([&] { return !url->text().isEmpty(); }, 5000);
+    }
+    static QStringList kinds(const QList<HistoryEntry> &entries)
+    {
+        QStringList texts;
+        for (const HistoryEntry &entry : entries)
+            texts.append(entry.kind == HistoryEntry::Kind::Version ? QStringLiteral("version")
+                                                                   : QStringLiteral("write ") + entry.verdict);
+        return texts;
+    }
+
+private slots:
+    // A read is kept once, an unchanged read adds nothing, a URL sent from the general page is the
+    // one difference of the next version, and a profile written from the overview is kept with
+    // its verdict and the version read after it.
+    void readsAndWritesAreKept()
+    {
+        TestHistory history;
+        SimWindowFixture f;
+        QCOMPARE(qEnvironmentVariable("VARDEX_DATABASE"), history.path);
+        const QString unit = QStringLiteral("Kotłownia"); // the pseudo-terminal has no serial number
+        QVERIFY(f.openPort());
+        QVERIFY(readGeneralPage(f));
+        const auto first = history.timeline(unit);
+        QCOMPARE(kinds(first), QStringList{QStringLiteral("version")});
+        QCOMPARE(first[0].program, QStringLiteral("VardexTools " VARDEX_VERSION " (vardextools)"));
+        QCOMPARE(first[0].port, f.sim.devicePath());
+        QVERIFY(readGeneralPage(f));
+        QCOMPARE(kinds(history.timeline(unit)), QStringList{QStringLiteral("version")});
+
+        f.type(QStringLiteral("EdURL"), QStringLiteral("https://example.org/v.php?n=2"));
+        f.click("UstawURL");
+        QVERIFY(f.waitForConsoleEnd("OK\r\n"));
+        QVERIFY(readGeneralPage(f));
+        const auto changed = history.timeline(unit);
+        QCOMPARE(kinds(changed), QStringList({QStringLiteral("version"), QStringLiteral("version")}));
+        const QList<VersionDifference> differences =
+            compareVersions(*history.version(changed[0].id), *history.version(changed[1].id));
+        QCOMPARE(differences.size(), 1);
+        QCOMPARE(differences[0].key, QStringLiteral("HTTPURL"));
+        QCOMPARE(differences[0].second, QStringLiteral("https://example.org/v.php?n=2"));
+
+        // The first URL back, as a profile written from the overview.
+        SettingsRecord profile = f.window->settings();
+        profile.store(F::HTTPURL, differences[0].first.toUtf8());
+        const QString file = history.dir.filePath(QStringLiteral("profil.json"));
+        QVERIFY(!saveSettingsDocument(file, {profile, QDateTime::currentDateTime(), {}}, QStringLiteral("test")));
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+        SettingsOverviewWindow *overview = f.window->settingsOverview();
+        QVERIFY(QTest::qWaitForWindowExposed(overview));
+        f.dialogs.chooseFile(file);
+        f.click(overview->findChild<QPushButton *>(QStringLiteral("BtWriteProfile")));
+        auto *dialog = overview->findChild<ProfileWriteDialog *>();
+        QVERIFY(dialog && QTest::qWaitForWindowExposed(dialog));
+        auto *write = dialog->findChild<QPushButton *>(QStringLiteral("ProfileWrite"));
+        QVERIFY(QTest::qWaitFor([&] { return write->isEnabled(); }, 5000));
+        f.click(write);
+        QVERIFY(QTest::qWaitFor([&] { return dialog->result().has_value(); }, 20000));
+        QVERIFY(unitHoldsProfile(*dialog->result()));
+        const auto written = history.timeline(unit);
+        QVERIFY2(kinds(written).contains(QStringLiteral("write pass")), qPrintable(kinds(written).join(u',')));
+        const auto entry = std::find_if(written.begin(), written.end(),
+                                        [](const HistoryEntry &e) { return e.kind == HistoryEntry::Kind::Write; });
+        QCOMPARE(entry->profileName, file);
+        // The read after the write found the unit as it was first: no difference from it.
+        const auto after = history.version(entry->versionId);
+        QVERIFY(after);
+        QCOMPARE(compareVersions(*history.version(changed[0].id), *after).size(), 0);
+        QCOMPARE(f.dialogs.count(ScriptedDialogs::Kind::Error), 0);
+    }
+
+    // A history that cannot be kept is said once in the status bar, never in a box, and the
+    // window goes on reading.
+    void aFailingHistoryIsSaidOnceInTheStatusBar()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("plik")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("VARDEX_DATABASE", dir.filePath(QStringLiteral("plik/history.sqlite")).toUtf8());
+        SimWindowFixture f;
+        auto *bar = f.window->statusBar();
+        QVERIFY(f.openPort());
+        QVERIFY(readGeneralPage(f));
+        QVERIFY2(bar->currentMessage().contains(QStringLiteral("Historia")), qPrintable(bar->currentMessage()));
+        bar->clearMessage();
+        QVERIFY(readGeneralPage(f));
+        QCOMPARE(bar->currentMessage(), QString());
+        QCOMPARE(f.dialogs.shown().size(), 0);
+        qunsetenv("VARDEX_DATABASE");
     }
 };
 

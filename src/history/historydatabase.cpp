@@ -143,7 +143,8 @@ QString uniqueConnectionName(const char *purpose)
     return QStringLiteral("vardex-%1-%2").arg(QLatin1String(purpose)).arg(counter.fetchAndAddRelaxed(1));
 }
 
-std::optional<QString> openPrivateSqlite(const QString &path, const QString &connectionName)
+std::optional<QString> openPrivateSqlite(const QString &path, const QString &connectionName,
+                                         std::chrono::milliseconds busyTimeout)
 {
     if (auto failed = preparePrivateFile(path))
         return failed;
@@ -151,7 +152,7 @@ std::optional<QString> openPrivateSqlite(const QString &path, const QString &con
     if (!db.isValid())
         return QStringLiteral("Brak sterownika SQLite dla Qt (pakiet libqt6sql6-sqlite).");
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count()));
     if (!db.open())
         return QStringLiteral("Nie można otworzyć pliku historii %1: %2").arg(path, errorText(db.lastError()));
     QSqlQuery query(db);
@@ -196,7 +197,7 @@ HistoryDatabase::Opened HistoryDatabase::open(const HistoryLocation &location)
 std::optional<QString> HistoryDatabase::connect()
 {
     if (m_location.kind == HistoryLocation::Kind::Sqlite)
-        return openPrivateSqlite(m_location.sqlitePath, m_connectionName);
+        return openPrivateSqlite(m_location.sqlitePath, m_connectionName, m_location.busyTimeout);
     QSqlDatabase db = QSqlDatabase::addDatabase(driverName(m_location.kind), m_connectionName);
     if (!db.isValid())
         return QStringLiteral("Brak sterownika PostgreSQL dla Qt (pakiet libqt6sql6-psql).");

@@ -59,6 +59,7 @@ private:
 };
 
 // Opens a SQLite file as the owner's alone, under a connection of the given name, in WAL mode.
-std::optional<QString> openPrivateSqlite(const QString &path, const QString &connectionName);
+std::optional<QString> openPrivateSqlite(const QString &path, const QString &connectionName,
+                                         std::chrono::milliseconds busyTimeout = std::chrono::seconds(10));
 // A connection name no other part of the program uses.
 QString uniqueConnectionName(const char *purpose);

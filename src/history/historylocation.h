@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // Where the history is kept: a SQLite file on this machine, or a PostgreSQL database named by a
@@ -17,6 +18,9 @@ struct HistoryLocation {
     QString user {};
     QString database {};
     QString sslMode {};
+    // SQLite: how long a record waits for another program's write to the file. A window keeps
+    // it short, so that a busy file never holds its events up.
+    std::chrono::milliseconds busyTimeout{10000};
 
     bool isServer() const { return kind == Kind::Postgres; }
     // For messages and the record of where a unit's history went: never holds a password.

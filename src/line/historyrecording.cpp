@@ -13,14 +13,6 @@
 
 namespace {
 
-UnitIdentity unitOf(const QString &device, const SettingsRecord &settings)
-{
-    const QString serial = portAt(device).serialNumber;
-    if (!serial.isEmpty())
-        return {.kind = UnitIdentity::Kind::UsbSerial, .value = serial};
-    return {.kind = UnitIdentity::Kind::Name, .value = displayText(settings.value(SettingsField::NAME))};
-}
-
 // The settings the read after the write reported, when it reported every field.
 std::optional<SettingsRecord> settingsAfter(const ProfileResult &result)
 {
@@ -67,8 +59,17 @@ CtlHistory::CtlHistory(const Invocation &invocation, const HistoryChoice &choice
 }
 
 CtlHistory::CtlHistory(std::function<void(const QString &)> complain, const HistoryChoice &choice)
-    : m_complain(std::move(complain)), m_choice(choice)
+    : m_complain(std::move(complain)), m_choice(choice), m_program(programName()),
+      m_serialOf([](const QString &device) { return portAt(device).serialNumber; })
 {
+}
+
+UnitIdentity CtlHistory::unitOf(const QString &device, const SettingsRecord &settings) const
+{
+    const QString serial = m_serialOf(device);
+    if (!serial.isEmpty())
+        return {.kind = UnitIdentity::Kind::UsbSerial, .value = serial};
+    return {.kind = UnitIdentity::Kind::Name, .value = displayText(settings.value(SettingsField::NAME))};
 }
 
 CtlHistory::~CtlHistory() = default;
@@ -106,8 +107,8 @@ QString CtlHistory::recordRead(const QString &device, const SettingsSnapshot &sn
 {
     if (!ready())
         return {};
-    const auto outcome = m_recorder->recordRead(RecordStamp::now(programName(), device), unitOf(device, snapshot.values),
-                                                settingsDocument(snapshot, programName()));
+    const auto outcome = m_recorder->recordRead(RecordStamp::now(m_program, device), unitOf(device, snapshot.values),
+                                                settingsDocument(snapshot, m_program));
     return noteOf(int(outcome.status), outcome.message);
 }
 
@@ -129,11 +130,11 @@ QString CtlHistory::recordWrite(const QString &device, const LoadedProfile &prof
     for (const FieldPlan &field : result.plan.fields)
         before.store(field.field, field.current);
     const UnitIdentity unit = unitOf(device, before);
-    const RecordStamp stamp = RecordStamp::now(programName(), device);
+    const RecordStamp stamp = RecordStamp::now(m_program, device);
     HistoryRecorder::Outcome outcome;
     if (const std::optional<SettingsRecord> after = settingsAfter(result)) {
         const SettingsSnapshot snapshot{.values = *after, .readAt = QDateTime::currentDateTime(), .program = {}};
-        outcome = m_recorder->recordWrite(stamp, unit, facts, settingsDocument(snapshot, programName()));
+        outcome = m_recorder->recordWrite(stamp, unit, facts, settingsDocument(snapshot, m_program));
     } else {
         outcome = m_recorder->recordWrite(stamp, unit, facts, std::nullopt);
     }

@@ -3,6 +3,7 @@
 #include "line/exitstatus.h"
 
 #include "history/historylocation.h"
+#include "history/historyrecord.h"
 #include "settingsfile/settingsdocument.h"
 
 #include <QString>
@@ -39,6 +40,12 @@ public:
     CtlHistory(std::function<void(const QString &)> complain, const HistoryChoice &choice);
     ~CtlHistory();
 
+    // Who records, as the history names the program ("VardexTools 1.0 (vardexctl)" unless told).
+    void setProgram(const QString &program) { m_program = program; }
+    // The USB serial number of the port a device path names, empty where it has none: by default
+    // as the port discovery finds it; a window asks its open port.
+    void setSerialSource(std::function<QString(const QString &device)> serialOf) { m_serialOf = std::move(serialOf); }
+
     // The note for the user after each record: empty when kept, or what happened to it (waits in
     // the spool for the server, or could not be kept, and why).
     QString recordRead(const QString &device, const SettingsSnapshot &snapshot);
@@ -48,9 +55,12 @@ public:
 private:
     bool ready();
     QString noteOf(int status, const QString &message);
+    UnitIdentity unitOf(const QString &device, const SettingsRecord &settings) const;
 
     std::function<void(const QString &)> m_complain;
     HistoryChoice m_choice;
+    QString m_program;
+    std::function<QString(const QString &)> m_serialOf;
     std::unique_ptr<HistoryRecorder> m_recorder;
     bool m_tried = false;
 };

@@ -398,6 +398,7 @@ void ProfileWriteDialog::progress(int done, int total, const QString &text)
 void ProfileWriteDialog::finished(const ProfileResult &result)
 {
     m_result = result;
+    emit m_line.profileWritten(m_profile, m_context, result);
     m_cancel->setEnabled(false);
     m_progress->hide();
     showPlan();

@@ -2,6 +2,7 @@
 
 #include "core/sentcommand.h"
 #include "core/settingsdump.h"
+#include "profile/loadedprofile.h"
 
 #include <QObject>
 
@@ -30,6 +31,10 @@ public:
     virtual QString devicePath() const { return {}; }
 
 signals:
+    // A write of a profile over this line came to its end, verified or not: the host keeps it
+    // in its history. The one who ran the write (the window's write dialog) tells it.
+    void profileWritten(const LoadedProfile &profile, const ProfileReportContext &context,
+                        const ProfileResult &result);
     // bytes came from the controller: the line is not quiet, and a line end among them answers
     // the command before. Emitted for every chunk, before or after the reply router has read it.
     void bytesArrived(const QByteArray &bytes);

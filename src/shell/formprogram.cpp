@@ -1,5 +1,7 @@
 #include "shell/formprogram.h"
 
+#include "line/historyrecording.h"
+
 #include "chart/chartwindow.h"
 #include "chart/readingssession.h"
 #include "chart/recordingindicator.h"
@@ -332,13 +334,13 @@ void TFormProgram::wire()
     connect(m_statusPanel, &StatusPanel::autoRefreshSwitched, this, [this](bool on) { m_clearBtn->setEnabled(!on); });
     connect(m_statusPanel, &StatusPanel::autoRefreshStopped, this, [this] { notify(kAutoRefreshStopped); });
     wireProfileLine();
+    wireHistoryRecording();
 }
 
 // The overview writes profiles through the one send path, with the refresh held off meanwhile.
 void TFormProgram::wireProfileLine()
 {
-    m_overview->setProfileLine(
-        new WindowProfileLine(m_session, m_dialogs, *m_connection, *m_replies, m_statusPanel, this));
+    m_overview->setProfileLine(newProfileLine(this));
 }
 
 // Everything that shows what the controller reported subscribes here.

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QSet>
 
+#include <memory>
+
 #include "console/consolemodel.h"
 #include "core/settingsrecord.h"
 #include "common/dialogs.h"
@@ -11,6 +13,9 @@
 #include "shell/devicesession.h"
 
 class ChartWindow;
+class CtlHistory;
+class WindowProfileLine;
+struct SettingsSnapshot;
 class ReadingsSession;
 class CommandEntryHistory;
 class Connection;
@@ -102,6 +107,13 @@ private:
     void addReconnectAction(QMenu *menu);
     void connectReplies();
     void wireProfileLine();
+    // The profile engine's line over this window's connection, its writes kept in the history.
+    WindowProfileLine *newProfileLine(QObject *parent);
+    // Every whole settings read (and the number list after it) and every profile write go into
+    // the configuration history; a record that fails is said once in the status bar.
+    void wireHistoryRecording();
+    void recordRead(const SettingsSnapshot &snapshot);
+    void tellHistoryOnce(const QString &text);
     void showStatus(bool connected);
     void onOpened();
     void onDeviceLost();
@@ -153,4 +165,7 @@ private:
     ChartWindow *m_chart = nullptr;
     StationWindow *m_station = nullptr; // made when first asked for
     HistoryWindow *m_historyWindow = nullptr; // made when first asked for
+    std::unique_ptr<CtlHistory> m_recording; // opens the history at its first record
+    bool m_settingsReadHere = false; // a whole settings read came since the port was opened
+    bool m_historyTold = false;      // a failure of the history was said
 };

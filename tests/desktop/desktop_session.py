@@ -222,6 +222,9 @@ def run(args):
         os.mkdir(runtime, 0o700)
         env.update(HOME=workdir.name, XDG_RUNTIME_DIR=runtime,
                    XDG_CONFIG_HOME=os.path.join(workdir.name, "config"),
+                   XDG_DATA_HOME=os.path.join(workdir.name, "data"),
+                   # The window records its reads: in this run's own history, never the user's.
+                   VARDEX_DATABASE=os.path.join(workdir.name, "history.sqlite"),
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", LANG="C.UTF-8")
         if "ASAN_OPTIONS" in env:
             # libxkbcommon-x11 hands strndup a keymap name that is not NUL-terminated, which the

@@ -11,6 +11,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <algorithm>
@@ -25,6 +26,18 @@ QWindow *keyboardWindow()
     return active ? active->windowHandle() : nullptr;
 }
 } // namespace
+
+WindowDriver::WindowDriver()
+{
+    if (qEnvironmentVariableIsEmpty("VARDEX_DATABASE"))
+        qputenv("VARDEX_DATABASE", temporaryHistoryPath().toUtf8());
+}
+
+QString WindowDriver::temporaryHistoryPath()
+{
+    static const QTemporaryDir folder;
+    return folder.filePath(QStringLiteral("history.sqlite"));
+}
 
 void WindowDriver::start(const QString &devicePath)
 {

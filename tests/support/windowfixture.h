@@ -23,6 +23,10 @@ inline QString shownCaption(QString caption)
 // fixtures below give the window its controller.
 struct WindowDriver {
     ScriptedDialogs dialogs;
+    // The window records its reads and writes: never in the user's history. A test that names
+    // its own database (VARDEX_DATABASE) keeps it; every other goes to a folder of this process's.
+    WindowDriver();
+    static QString temporaryHistoryPath();
     std::unique_ptr<TFormProgram> window;
 
     template <typename T = QWidget> T *widget(const QString &name) const { return window->findChild<T *>(name); }
