@@ -49,7 +49,7 @@ protected:
     std::optional<QString> showText(QWidget *, const QString &, const QString &, const QString &,
                                     bool) override
     {
-        return QStringLiteral("Pompownia Łąka");
+        return m_unitValues.isEmpty() ? QStringLiteral("Pompownia Łąka") : m_unitValues;
     }
     void showMessage(QWidget *, const QString &) override {}
     void showError(QWidget *, const QString &text) override
@@ -60,15 +60,24 @@ protected:
     {
         return m_fileName;
     }
-    QString showOpenFileName(QWidget *, const QString &, const QString &) override { return m_fileName; }
+    QString showOpenFileName(QWidget *, const QString &title, const QString &) override
+    {
+        // No table of unit values: this unit's values are typed.
+        return title == QStringLiteral("Wartości jednostki") ? QString() : m_fileName;
+    }
     std::unique_ptr<ProgressBox> showProgress(QWidget *, const QString &, const QString &,
                                               std::function<void()>) override
     {
         return nullptr;
     }
 
+public:
+    // What is typed for this unit's own values ("Wartości jednostki…").
+    void typeUnitValues(QString values) { m_unitValues = std::move(values); }
+
 private:
     QString m_fileName;
+    QString m_unitValues;
 };
 
 // Time for the answers to arrive and the window to settle.
@@ -146,9 +155,11 @@ SettingsRecord firstController()
     return record;
 }
 
-int takeProfile(TFormProgram &window, const QString &profileFile, const QString &fileName)
+int takeProfile(TFormProgram &window, const QString &profileFile, const QString &fileName, bool unitValues)
 {
-    if (const auto error = saveSettingsDocument(profileFile, {firstController(), QDateTime::currentDateTime(), {}},
+    if (const auto error = saveSettingsDocument(profileFile,
+                                                {firstController(), QDateTime::currentDateTime(), {},
+                                                 QByteArrayList{"+48600100200", "+48600300400", " "}},
                                                 QStringLiteral("VardexTools 1.0"))) {
         std::fprintf(stderr, "%s\n", qPrintable(*error));
         return 1;
@@ -159,6 +170,14 @@ int takeProfile(TFormProgram &window, const QString &profileFile, const QString 
     auto *dialog = overview->findChild<ProfileWriteDialog *>();
     if (!dialog)
         return 1;
+    if (unitValues) {
+        // The preview once this unit's own name, PIN and first number were given, before the write.
+        QTimer::singleShot(kSettle, dialog, [dialog, fileName] {
+            dialog->findChild<QPushButton *>(QStringLiteral("ProfileUnitValues"))->click();
+            saveAfterSettling(dialog, fileName);
+        });
+        return QApplication::exec();
+    }
     QTimer::singleShot(kSettle, dialog, [dialog, fileName] {
         dialog->writeClicked();
         QTimer::singleShot(kSettle * 2, dialog, [dialog, fileName] { saveAfterSettling(dialog, fileName); });
@@ -255,7 +274,11 @@ int main(int argc, char *argv[])
     if (what == QStringLiteral("history"))
         return takeHistory(window, arguments[2], dir);
     if (what == QStringLiteral("profile"))
-        return takeProfile(window, dir.filePath(QStringLiteral("kotlownia.json")), arguments[2]);
+        return takeProfile(window, dir.filePath(QStringLiteral("kotlownia.json")), arguments[2], false);
+    if (what == QStringLiteral("unit")) {
+        dialogs.typeUnitValues(QStringLiteral("NAME=Pompownia 7; PIN=4321; NUMBER1=+48600700800"));
+        return takeProfile(window, dir.filePath(QStringLiteral("kotlownia.json")), arguments[2], true);
+    }
     if (what == QStringLiteral("second")) {
         // The first controller read, then the port switched to the second one.
         SettingsOverviewWindow *overview = window.settingsOverview();

@@ -56,6 +56,7 @@ private slots:
     void batchOnOnePortThatComesAndGoes();
     void tableGivesEachUnitItsRow();
     void stopFinishesTheUnitInFlight();
+    void codeAskedOncePerBatch();
     void choicesAreRememberedAndRefusalsTold();
     void keyboardAlone();
 
@@ -255,6 +256,36 @@ void StationTest::stopFinishesTheUnitInFlight()
     QTRY_VERIFY_WITH_TIMEOUT(!station.isRunning(), 15000);
     QCOMPARE(heard(&station, "StationVerdict"), QStringLiteral("Jednostka u01: PASS"));
     QCOMPARE(heard(&station, "StationState"), QStringLiteral("Partia zakończona. Jednostek: 1, PASS: 1, FAIL: 0."));
+}
+
+// No code typed in the station: the first unit that asks for it brings one masked question, and
+// the answer serves the batch's other units.
+void StationTest::codeAskedOncePerBatch()
+{
+    const QString profile = document(QStringLiteral("profile.json"), Controller().settings());
+    const QString port = path(QStringLiteral("ttyUnit"));
+    ScriptedDialogs dialogs;
+    dialogs.type(QStringLiteral("4321"));
+    StationWindow station(dialogs, nullptr, path(QStringLiteral("stanowisko.conf")));
+    station.show();
+    QVERIFY(QTest::qWaitForWindowActive(&station));
+    chooseProfileAndPort(&station, profile, port);
+    WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
+    QVERIFY(station.isRunning());
+    for (int unit = 1; unit <= 2; ++unit) {
+        SimProcess sim({"--link", port, "--code", "4321"});
+        QTRY_VERIFY2_WITH_TIMEOUT(heard(&station, "StationVerdict").startsWith(QStringLiteral("Jednostka u0%1").arg(unit)),
+                                  qPrintable(heard(&station, "StationNotes", QAccessible::Value)), 15000);
+        QCOMPARE(heard(&station, "StationVerdict"), QStringLiteral("Jednostka u0%1: PASS").arg(unit));
+        sim.finish();
+        QTRY_VERIFY_WITH_TIMEOUT(heard(&station, "StationState").startsWith(QStringLiteral("Czekam")), 5000);
+    }
+    QCOMPARE(dialogs.shown().size(), 1);
+    QCOMPARE(dialogs.shown().first().kind, ScriptedDialogs::Kind::Text);
+    QCOMPARE(dialogs.shown().first().text, QStringLiteral("Jednostka prosi o kod autoryzacji. Kod dla tej partii:"));
+    QVERIFY(dialogs.shown().first().masked);
+    station.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!station.isRunning(), 5000);
 }
 
 // The setup is remembered for the next batch, the code never; a profile that cannot be used is

@@ -54,9 +54,17 @@ LoginCode LoginCode::fromEnvironment(const QByteArray &text)
     return code;
 }
 
+LoginCode LoginCode::fromAsking(std::function<std::optional<QByteArray>()> ask)
+{
+    LoginCode code;
+    code.m_given = true;
+    code.m_ask = std::move(ask);
+    return code;
+}
+
 std::optional<Failure> LoginCode::check() const
 {
-    if (!m_given)
+    if (!m_given || m_ask)
         return std::nullopt;
     if (m_fileName.isEmpty()) {
         QByteArray code;
@@ -72,6 +80,12 @@ std::optional<Failure> LoginCode::check() const
 
 std::optional<Failure> LoginCode::read(QByteArray &code, const std::function<void(const QString &)> &warn) const
 {
+    if (m_ask) {
+        const std::optional<QByteArray> typed = m_ask();
+        if (!typed)
+            return Failure{ExitStatus::Login, QStringLiteral("Nie podano kodu autoryzacji.")};
+        return firstLine(*typed, code);
+    }
     if (m_fileName.isEmpty())
         return firstLine(m_text, code);
     // Non-blocking, so that a pipe put in the file's place since the check cannot hold the program.

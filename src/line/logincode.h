@@ -16,6 +16,9 @@ public:
     LoginCode() = default;
     static LoginCode fromFile(const QString &fileName);
     static LoginCode fromEnvironment(const QByteArray &text);
+    // A code the user is asked for when a controller asks (the station asks once a batch); ask
+    // gives none when the user gave none.
+    static LoginCode fromAsking(std::function<std::optional<QByteArray>()> ask);
 
     bool isGiven() const { return m_given; }
     // Checks what can be checked without reading: the file is there and a regular file; a code
@@ -28,4 +31,5 @@ private:
     bool m_given = false;
     QString m_fileName; // empty: the code is m_text
     QByteArray m_text;
+    std::function<std::optional<QByteArray>()> m_ask;
 };

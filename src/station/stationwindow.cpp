@@ -7,6 +7,7 @@
 #include "line/profilerun.h"
 #include "files/newfile.h"
 #include "history/historylocation.h"
+#include "station/batchcode.h"
 #include "station/stationrun.h"
 
 #include <QAccessible>
@@ -88,7 +89,13 @@ StationWindow::StationWindow(Dialogs &dialogs, QWidget *parent, const QString &s
     resize(640, 620);
 }
 
-StationWindow::~StationWindow() = default;
+StationWindow::~StationWindow()
+{
+    // A unit waiting for the code is not answered now: it ends, and so does the batch.
+    if (m_batchCode)
+        m_batchCode->cancel();
+    m_run.reset();
+}
 
 void StationWindow::buildSetup()
 {
@@ -225,8 +232,19 @@ void StationWindow::start()
     if (!history.location)
         return refuse(history.error);
     setup.history.location = *history.location;
-    if (!m_code->text().isEmpty())
+    if (!m_code->text().isEmpty()) {
         setup.code = LoginCode::fromEnvironment(m_code->text().toUtf8());
+    } else {
+        m_batchCode = std::make_shared<BatchCode>(this, [this]() -> std::optional<QByteArray> {
+            const std::optional<QString> typed = m_dialogs.text(
+                this, windowTitle(),
+                QStringLiteral("Jednostka prosi o kod autoryzacji. Kod dla tej partii:"), {}, true);
+            if (!typed || typed->isEmpty())
+                return std::nullopt;
+            return typed->toUtf8();
+        });
+        setup.code = LoginCode::fromAsking([code = m_batchCode] { return code->code(); });
+    }
     saveChoices();
 
     m_run = std::make_unique<StationRun>(std::move(setup), std::move(profile));
@@ -303,6 +321,7 @@ void StationWindow::onUnitDone(const BenchUnit &unit, const BenchTally &tally)
 void StationWindow::onFinished(const BenchEnd &end)
 {
     m_run.reset();
+    m_batchCode.reset();
     setRunning(false);
     showState(QStringLiteral("Partia zakończona. ") + summaryText(end.tally));
     if (m_closeWhenDone)

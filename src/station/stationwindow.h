@@ -12,6 +12,7 @@ namespace StationAnnouncements {
 inline void (*announce)(QAccessibleEvent *event) = &QAccessible::updateAccessibility;
 } // namespace StationAnnouncements
 
+class BatchCode;
 class Dialogs;
 class QCheckBox;
 class QLabel;
@@ -60,6 +61,8 @@ private:
     Dialogs &m_dialogs;
     QString m_settingsFile;
     std::unique_ptr<StationRun> m_run;
+    // The code asked of the user when a unit asks and none was typed; for this batch only.
+    std::shared_ptr<BatchCode> m_batchCode;
     bool m_closeWhenDone = false;
 
     QLineEdit *m_profile = nullptr;
