@@ -19,7 +19,8 @@ class Session;
 // "Historia konfiguracji": the units the history has seen (searchable), the chosen unit's versions
 // and writes in time order, two entries compared side by side (only where they differ), and a
 // version saved as a profile or written back to the connected controller. The history is opened
-// when the window is first shown; this window itself writes nothing to the history (the main window records its reads and writes).
+// when the window is first shown. This window writes nothing to the history: the main window
+// records its reads and writes.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:

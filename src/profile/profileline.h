@@ -2,9 +2,12 @@
 
 #include "core/sentcommand.h"
 #include "core/settingsdump.h"
-#include "profile/loadedprofile.h"
 
 #include <QObject>
+
+struct LoadedProfile;
+struct ProfileReportContext;
+struct ProfileResult;
 
 // What the profile writer needs of a connected controller, and nothing more. The window provides
 // it over its connection and reply router, vardexctl over the serial link, a console buffer and a
@@ -12,6 +15,7 @@
 // signals; the writer only sends through sendCommand.
 class ProfileLine : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("profile/loadedprofile.h")
 public:
     using QObject::QObject;
 
