@@ -7,6 +7,7 @@
 #include "settingsfile/settingsdocument.h"
 #include "simfixture.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,7 @@ private slots:
     void refusedDatabaseTouchesNoDevice_data();
     void refusedDatabaseTouchesNoDevice();
     void sharedServerAwayAndBack();
+    void benchesSharingADatabaseShareItsTableOfUnits();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -206,6 +208,63 @@ void CtlHistoryTest::sharedServerAwayAndBack()
     for (const QJsonValue &entry : QJsonDocument::fromJson(run.out)["entries"].toArray())
         ids.append(entry["id"].toString());
     QCOMPARE(ids, (QStringList{"v1", "w1", "v2"}));
+}
+
+// Two benches on one server, each with its own copy of one table of unit values: a row the one
+// gave is not given by the other, though neither's own record of used rows knows it; with the
+// server away, a unit gets no row and nothing is written to it.
+void CtlHistoryTest::benchesSharingADatabaseShareItsTableOfUnits()
+{
+    PostgresServer server;
+    QString error;
+    QVERIFY2(server.start(error), qPrintable(error));
+    QVERIFY2(server.createDatabase(QStringLiteral("shared"), error), qPrintable(error));
+    const QProcessEnvironment env = environment(server.url(QStringLiteral("shared")));
+    QProcess benches[2];
+    for (const QString &bench : {QStringLiteral("a"), QStringLiteral("b")}) {
+        QVERIFY(QDir(m_dir->path()).mkpath(bench));
+        QFile table(path(bench + QStringLiteral("/units.csv")));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("NAME\nKotłownia 1\nKotłownia 2\nKotłownia 3\n");
+        table.close();
+        QProcess &process = benches[bench == QStringLiteral("b")];
+        QVERIFY(startCtl(process, {"bench", m_profile, "--port-pattern", path(bench + QStringLiteral("/unit*")), "--units",
+                                   table.fileName()}, env));
+        QByteArray err;
+        QVERIFY(QTest::qWaitFor([&] { return (err += process.readAllStandardError()).contains("Czekam na sterownik"); }, 10000));
+    }
+    // Plugs a unit into a bench; the line the bench printed for it.
+    const auto plug = [&](int bench, const QString &name) {
+        SimProcess unit({"--link", path(name), "--settings", m_otherUnit});
+        const QByteArray port = path(name).toUtf8();
+        QByteArray line;
+        const bool printed = QTest::qWaitFor([&] {
+            const QByteArray out = benches[bench].peek(1 << 16);
+            const qsizetype at = out.indexOf(port);
+            const qsizetype end = at < 0 ? -1 : out.indexOf('\n', at);
+            line = out.mid(at + port.size(), end - at - port.size());
+            return end >= 0;
+        }, 20000);
+        benches[bench].readAllStandardOutput();
+        return printed ? QString::fromUtf8(line) : QString();
+    };
+    QCOMPARE(plug(0, QStringLiteral("a/unit1")), QStringLiteral(" „Kotłownia 1” wiersz 1: PASS"));
+    QCOMPARE(plug(1, QStringLiteral("b/unit1")), QStringLiteral(" „Kotłownia 2” wiersz 2: PASS"));
+    QCOMPARE(plug(0, QStringLiteral("a/unit2")), QStringLiteral(" „Kotłownia 3” wiersz 3: PASS"));
+    QCOMPARE(plug(1, QStringLiteral("b/unit2")), QStringLiteral(": FAIL: wszystkie wiersze tabeli wykorzystane"));
+    QVERIFY2(server.stop(error), qPrintable(error));
+    const QString away = plug(0, QStringLiteral("a/unit3"));
+    QVERIFY2(away.startsWith(QStringLiteral(": FAIL: nie zarezerwowano wiersza tabeli w bazie historii (")), qPrintable(away));
+    for (QProcess &process : benches) {
+        interruptCtl(process);
+        finishCtl(process);
+    }
+    // Each bench's own record: the rows it gave.
+    for (const auto &[bench, rows] : {std::pair{"a", 2}, std::pair{"b", 1}}) {
+        QFile used(path(QStringLiteral("%1/units.csv.used").arg(QLatin1String(bench))));
+        QVERIFY(used.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(used.readAll())[QStringLiteral("rows")].toArray().size(), rows);
+    }
 }
 
 QTEST_GUILESS_MAIN(CtlHistoryTest)

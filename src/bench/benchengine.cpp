@@ -8,6 +8,7 @@
 #include "line/profilerun.h"
 #include "line/unitoptions.h"
 #include "files/newfile.h"
+#include "history/history.h"
 #include "profile/profilereport.h"
 #include "profile/profiletexts.h"
 #include "profile/profileverdict.h"
@@ -23,6 +24,7 @@
 namespace {
 
 const QString kTableUsedUp = QStringLiteral("wszystkie wiersze tabeli wykorzystane");
+const QString kRowNotClaimed = QStringLiteral("nie zarezerwowano wiersza tabeli w bazie historii (%1) — sprawdź połączenie z bazą");
 
 using namespace std::chrono_literals;
 
@@ -48,6 +50,8 @@ private:
     std::optional<Failure> openWhenFree(ControllerLine &line, const QString &path);
     BenchUnit takeUnit(const QString &path);
     void saveReport(BenchUnit &unit, const QDateTime &time, const QJsonObject &report);
+    std::optional<Failure> rowOf(const BenchUnit &unit, int &row);
+    std::optional<Failure> claimedRow(const BenchUnit &unit, int &row);
 
     const BenchSetup &m_setup;
     const LoadedProfile &m_profile;
@@ -55,6 +59,7 @@ private:
     CtlHistory m_history;
     BenchTally m_tally;
     std::optional<BenchTable> m_units;
+    std::unique_ptr<History> m_claims; // the database that gives out the table's rows
 };
 
 // The next port that was not there before (known: the ports seen, forgotten once they go), or
@@ -170,6 +175,65 @@ QString unwrittenOutcome(ExitStatus status)
     }
 }
 
+// The unit's row: with a history database, the one the database lets it claim, so that benches
+// sharing the database never give a row twice; without one, as this bench's record of used rows says.
+std::optional<Failure> Bench::rowOf(const BenchUnit &unit, int &row)
+{
+    if (m_setup.history.enabled)
+        return claimedRow(unit, row);
+    const std::optional<int> free = rowForUnit(m_units->table, m_units->used, unit.serialNumber);
+    if (!free)
+        return Failure{ExitStatus::Refused, kTableUsedUp};
+    row = *free;
+    return std::nullopt;
+}
+
+std::optional<Failure> Bench::claimedRow(const BenchUnit &unit, int &row)
+{
+    if (!m_claims) {
+        History::Opened opened = History::open(m_setup.history.location);
+        if (!opened.history)
+            return Failure{ExitStatus::Refused, kRowNotClaimed.arg(opened.error)};
+        m_claims = std::move(opened.history);
+    }
+    // A unit without a USB serial number cannot be known again: its claim is its own, once.
+    const UnitIdentity who = !unit.serialNumber.isEmpty()
+                                 ? UnitIdentity{.kind = UnitIdentity::Kind::UsbSerial, .value = unit.serialNumber}
+                                 : UnitIdentity{.kind = UnitIdentity::Kind::Name,
+                                                .value = QStringLiteral("%1 %2 %3").arg(unitTag(unit.number), unit.path,
+                                                                                         unit.time.toString(Qt::ISODateWithMs))};
+    const UnitTable &table = m_units->table;
+    const QString sha256 = QString::fromLatin1(table.sha256);
+    const QString name = QFileInfo(m_units->fileName).fileName();
+    // Rows named for a USB serial go to that unit alone; the rest to any unit, first free first.
+    QList<std::optional<int>> tries;
+    bool bound = false;
+    for (int i = 0; i < table.rows.size(); ++i) {
+        const QString &serial = table.rows[i].usbSerial;
+        bound = bound || !serial.isEmpty();
+        if (!serial.isEmpty() && serial == unit.serialNumber)
+            tries = {i + 1};
+    }
+    if (tries.isEmpty() && !bound)
+        tries = {std::nullopt};
+    for (int i = 0; tries.isEmpty() && i < table.rows.size(); ++i) {
+        if (table.rows[i].usbSerial.isEmpty())
+            tries.append(i + 1);
+    }
+    for (const std::optional<int> &preferred : tries) {
+        const RowClaim claim = m_claims->claimRow(sha256, name, int(table.rows.size()), who, preferred);
+        if (!claim.error.isEmpty()) {
+            m_claims.reset(); // opened again for the next unit: the server may be back
+            return Failure{ExitStatus::Refused, kRowNotClaimed.arg(claim.error)};
+        }
+        if (claim.row) {
+            row = *claim.row;
+            return std::nullopt;
+        }
+    }
+    return Failure{ExitStatus::Refused, kTableUsedUp};
+}
+
 BenchUnit Bench::takeUnit(const QString &path)
 {
     BenchUnit unit;
@@ -201,11 +265,9 @@ BenchUnit Bench::takeUnit(const QString &path)
     // Its row: bound to its serial, had before, or the next unused one.
     UnitValues values;
     if (m_units) {
-        const std::optional<int> row = rowForUnit(m_units->table, m_units->used, unit.serialNumber);
-        if (!row)
-            return failed(Failure{ExitStatus::Refused, kTableUsedUp});
-        unit.row = *row;
-        values = m_units->table.rows[*row - 1];
+        if (auto failure = rowOf(unit, unit.row))
+            return failed(*failure);
+        values = m_units->table.rows[unit.row - 1];
     }
     ProfileSelection own{.choices = m_setup.choices, .skips = m_setup.skips};
     const LoadedProfile unitProfile = profileForUnit(m_profile, values, own);

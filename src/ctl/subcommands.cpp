@@ -32,7 +32,8 @@ const OptionDefinition kUnitsOption{
     QStringLiteral("PLIK"),
     QStringLiteral("Tabela wartości jednostek (CSV, UTF-8, „,” albo „;”): nagłówek z kluczami pól (NAME, PIN, "
                    "CODE…, NUMBER1… dla listy numerów), opcjonalnie USB_SERIAL; inne kolumny to informacje do raportu. Cała tabela jest "
-                   "sprawdzana przed dotknięciem urządzenia; pusta komórka zostawia wartość profilu.")};
+                   "sprawdzana przed dotknięciem urządzenia; pusta komórka zostawia wartość profilu. Z bazą historii "
+                   "wiersze wydaje baza, więc kilka stanowisk może dzielić jedną tabelę.")};
 
 } // namespace
 
