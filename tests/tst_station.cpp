@@ -46,6 +46,20 @@ void chooseProfileAndPort(QWidget *station, const QString &profile, const QStrin
     WindowDriver::type(station->findChild<QLineEdit *>(QStringLiteral("StationPort")), port);
 }
 
+// Shows the station, chooses the profile, the one port (and the table, when one is given) and
+// presses "Start", the way a user does; false when the window never became active.
+bool startOnOnePort(StationWindow &station, const QString &profile, const QString &port, const QString &table = {})
+{
+    station.show();
+    if (!QTest::qWaitForWindowActive(&station))
+        return false;
+    chooseProfileAndPort(&station, profile, port);
+    if (!table.isEmpty())
+        WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationTable")), table);
+    WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
+    return true;
+}
+
 } // namespace
 
 class StationTest : public QObject {
@@ -215,11 +229,7 @@ void StationTest::tableGivesEachUnitItsRow()
     const QString port = path(QStringLiteral("ttyUnit"));
     ScriptedDialogs dialogs;
     StationWindow station(dialogs, nullptr, path(QStringLiteral("stanowisko.conf")));
-    station.show();
-    QVERIFY(QTest::qWaitForWindowActive(&station));
-    chooseProfileAndPort(&station, profile, port);
-    WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationTable")), table);
-    WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
+    QVERIFY(startOnOnePort(station, profile, port, table));
     QVERIFY2(station.isRunning(), dialogs.shown().isEmpty() ? "" : qPrintable(dialogs.shown().first().text));
     for (int row = 1; row <= 2; ++row) {
         SimProcess sim({"--link", port});
@@ -246,10 +256,7 @@ void StationTest::stopFinishesTheUnitInFlight()
     const QString port = path(QStringLiteral("ttyUnit"));
     ScriptedDialogs dialogs;
     StationWindow station(dialogs, nullptr, path(QStringLiteral("stanowisko.conf")));
-    station.show();
-    QVERIFY(QTest::qWaitForWindowActive(&station));
-    chooseProfileAndPort(&station, profile, port);
-    WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
+    QVERIFY(startOnOnePort(station, profile, port));
     SimProcess sim({"--link", port, "--settings", otherFile, "--answer-delay", "400"});
     QTRY_VERIFY_WITH_TIMEOUT(heard(&station, "StationState").startsWith(QStringLiteral("[1/2]")), 15000);
     WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStop")));
@@ -267,10 +274,7 @@ void StationTest::codeAskedOncePerBatch()
     ScriptedDialogs dialogs;
     dialogs.type(QStringLiteral("4321"));
     StationWindow station(dialogs, nullptr, path(QStringLiteral("stanowisko.conf")));
-    station.show();
-    QVERIFY(QTest::qWaitForWindowActive(&station));
-    chooseProfileAndPort(&station, profile, port);
-    WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
+    QVERIFY(startOnOnePort(station, profile, port));
     QVERIFY(station.isRunning());
     for (int unit = 1; unit <= 2; ++unit) {
         SimProcess sim({"--link", port, "--code", "4321"});
