@@ -1,5 +1,7 @@
 #include "history/historydatabase.h"
 
+#include "files/systemreason.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,11 +107,6 @@ QString errorText(const QSqlError &error)
     return text.trimmed();
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(strerror(errno));
-}
-
 // The file made the owner's alone before SQLite opens it: the WAL and its index take its mode.
 std::optional<QString> preparePrivateFile(const QString &path)
 {
@@ -122,11 +120,11 @@ std::optional<QString> preparePrivateFile(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
-        return QStringLiteral("Nie można otworzyć pliku historii %1: %2").arg(path, systemError());
+        return QStringLiteral("Nie można otworzyć pliku historii %1: %2").arg(path, systemReason(errno));
     struct stat status {};
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     const bool narrowed = regular && ((status.st_mode & 0077) == 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) == 0);
-    const QString why = systemError();
+    const QString why = systemReason(errno);
     ::close(fd);
     if (!regular)
         return QStringLiteral("Plik historii %1 nie jest zwykłym plikiem.").arg(path);
