@@ -121,11 +121,3 @@ void PortClaim::release()
     const std::lock_guard lock(shared.mutex);
     shared.claims.erase(std::exchange(m_id, 0));
 }
-
-std::optional<PortHolder> portHeldBy(const QString &path, const QString &serialNumber, PortHolder asker)
-{
-    const QStringList names = namesOf(path);
-    Registry &shared = registry();
-    const std::lock_guard lock(shared.mutex);
-    return otherHolder(shared, 0, asker, names, serialNumber);
-}

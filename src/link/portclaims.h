@@ -40,8 +40,5 @@ private:
     quint64 m_id = 0;
 };
 
-// Who other than asker has the port at path (or the device with serialNumber), if anyone.
-std::optional<PortHolder> portHeldBy(const QString &path, const QString &serialNumber, PortHolder asker);
-
 // Why an open was refused for a port another holder has, in words for the user.
 QString portHeldReason(PortHolder holder);
