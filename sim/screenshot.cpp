@@ -65,6 +65,7 @@ protected:
         // No table of unit values: this unit's values are typed.
         return title == QStringLiteral("Wartości jednostki") ? QString() : m_fileName;
     }
+    QString showFolderName(QWidget *, const QString &, const QString &) override { return {}; }
     std::unique_ptr<ProgressBox> showProgress(QWidget *, const QString &, const QString &,
                                               std::function<void()>) override
     {

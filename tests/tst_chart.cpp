@@ -387,9 +387,8 @@ void ChartTest::chartSavedAsPng()
     f.dialogs.chooseFile(missing);
     clickOn(f.chartWidget("ExportBtn"));
     QCOMPARE(f.dialogs.count(Kind::Error), 1);
-    QVERIFY2(f.dialogs.shown().last().text.startsWith(QStringLiteral("Nie można zapisać pliku %1: ").arg(missing)),
-             qPrintable(f.dialogs.shown().last().text));
-    QVERIFY(!f.dialogs.shown().last().text.contains(QStringLiteral("Unknown error")));
+    QCOMPARE(f.dialogs.shown().last().text,
+             QStringLiteral("Nie można zapisać pliku %1: nie ma takiego pliku ani folderu.").arg(missing));
 }
 
 // Closed by hand, opened again, then unplugged: no piece of line joins the samples on the two sides

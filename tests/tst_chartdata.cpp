@@ -17,7 +17,6 @@
 #include <cmath>
 #include <map>
 #include <csignal>
-#include <cstring>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -473,7 +472,7 @@ TEST(CsvRecorder, FilesThatCannotBeWrittenGiveAnErrorAndStop)
     CsvRecorder recorder;
     const auto missingFolder = recorder.start("/nonexistent-folder/odczyty.csv");
     ASSERT_TRUE(missingFolder.has_value());
-    EXPECT_TRUE(missingFolder->startsWith("Nie można zapisać pliku /nonexistent-folder/odczyty.csv: "));
+    EXPECT_EQ(*missingFolder, "Nie można zapisać pliku /nonexistent-folder/odczyty.csv: nie ma takiego pliku ani folderu.");
     EXPECT_FALSE(recorder.isRecording());
 
     // A device or a pipe is no file to record into: a pipe would hold the window at the first row.
@@ -509,7 +508,8 @@ TEST(CsvRecorder, AFullDiskLeavesNoHalfRow)
     }
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << error->toStdString();
+    EXPECT_TRUE(error->startsWith(QStringLiteral("Nie można zapisać pliku %1: plik jest za duży.").arg(name)))
+        << error->toStdString();
     EXPECT_FALSE(error->contains("Unknown error"));
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(recorder.rowCount(), 2);
@@ -570,7 +570,7 @@ TEST(ReadingsSession, AFailedWriteStopsTheRecordingAndSaysWhy)
             session.addStatus(block({}), t0.addSecs(i));
     }
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures[0].contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].contains(QStringLiteral(": plik jest za duży."))) << failures[0].toStdString();
     EXPECT_FALSE(session.recorder().isRecording());
     EXPECT_EQ(session.recordingText(), "");
     EXPECT_EQ(session.history().size(), 3);

@@ -324,7 +324,15 @@ void StationTest::choicesAreRememberedAndRefusalsTold()
         QVERIFY(!station.isRunning());
 
         WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationProfile")), profile);
-        WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationReports")), path("raporty"));
+        // The reports folder chosen in a folder dialog that starts where the field points.
+        QVERIFY(QDir().mkdir(path("raporty")));
+        WindowDriver::type(station.findChild<QLineEdit *>(QStringLiteral("StationReports")), m_dir->path());
+        dialogs.take();
+        dialogs.chooseFile(path("raporty"));
+        WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationReportsBrowse")));
+        QCOMPARE(dialogs.take(), (QList<ScriptedDialogs::Shown>{{.kind = ScriptedDialogs::Kind::Folder,
+                                                                 .title = QStringLiteral("Katalog raportów"),
+                                                                 .prefill = m_dir->path()}}));
         WindowDriver::click(station.findChild<QCheckBox *>(QStringLiteral("StationSound")));
         WindowDriver::click(station.findChild<QPushButton *>(QStringLiteral("StationStart")));
         QVERIFY(station.isRunning());

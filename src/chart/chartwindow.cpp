@@ -5,13 +5,13 @@
 #include "common/plaintext.h"
 #include "files/privatefile.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -428,14 +428,15 @@ void ChartWindow::ExportBtnClick()
         m_picturePlace.ask(m_dialogs, this, QStringLiteral("Zapisz obraz PNG"), QStringLiteral("Obrazy PNG (*.png)"));
     if (fileName.isEmpty())
         return;
-    if (const auto refused = notARegularFile(fileName)) {
-        m_dialogs.error(this, *refused);
+    // Written whole or not at all, and a failure in the system's words.
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    if (!buffer.open(QIODevice::WriteOnly) || !m_paneArea->grab().save(&buffer, "PNG")) {
+        m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: nie udało się utworzyć obrazu.").arg(fileName));
         return;
     }
-    // Written whole or not at all, and a failure in the system's words.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !m_paneArea->grab().save(&file, "PNG") || !file.commit())
-        m_dialogs.error(this, QStringLiteral("Nie można zapisać pliku %1: %2").arg(fileName, file.errorString()));
+    if (const auto error = writeFileAtomically(fileName, picture))
+        m_dialogs.error(this, *error);
 }
 
 void ChartWindow::showAndRaise()

@@ -3,8 +3,14 @@
 #include "chart/readings.h"
 #include "core/isotime.h"
 #include "files/privatefile.h"
+#include "files/systemreason.h"
 
+#include <QFile>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,9 +23,9 @@ bool isPlainNumber(QByteArrayView text)
     return number.match(QString::fromLatin1(text)).hasMatch();
 }
 
-QString failure(const QFile &file, const QString &why)
+QString failure(const QString &fileName, int error)
 {
-    return QStringLiteral("Nie można zapisać pliku %1: %2").arg(file.fileName(), why);
+    return QStringLiteral("Nie można zapisać pliku %1: %2.").arg(fileName, systemReason(error));
 }
 
 } // namespace
@@ -63,13 +69,11 @@ std::optional<QString> CsvRecorder::start(const QString &fileName)
     // A pipe would block the window at the first row, a device take rows anywhere.
     if (auto refused = notARegularFile(fileName))
         return refused;
-    m_file.setFileName(fileName);
     // Unbuffered: each row goes to the system as it is written, and a failure carries its reason.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        const QString error = failure(m_file, m_file.errorString());
-        m_file.setFileName(QString());
-        return error;
-    }
+    m_fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        return failure(fileName, errno);
+    m_fileName = fileName;
     m_rows = 0;
     m_whole = 0;
     return write(header());
@@ -88,21 +92,24 @@ std::optional<QString> CsvRecorder::record(const QDateTime &arrival, const QList
 
 void CsvRecorder::stop()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 std::optional<QString> CsvRecorder::write(const QByteArray &bytes)
 {
     // A write that stops short (a full disk) reports nothing; the next one says why.
     for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
+        const ssize_t written = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0) {
-            QString error = failure(m_file, m_file.errorString());
+            QString error = failure(m_fileName, written < 0 ? errno : ENOSPC);
             // What went out of this row is cut off again, so the file ends with a whole row.
-            if (m_file.size() > m_whole && !m_file.resize(m_whole))
-                error += QStringLiteral("\nNie można obciąć niepełnego wiersza: %1").arg(m_file.errorString());
-            m_file.close();
+            if (done > 0 && ::ftruncate(m_fd, m_whole) != 0)
+                error += QStringLiteral("\nNie można obciąć niepełnego wiersza: %1.").arg(systemReason(errno));
+            stop();
             return error + QStringLiteral("\nNagrywanie zatrzymano.");
         }
         done += written;

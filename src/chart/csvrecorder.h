@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -24,6 +23,11 @@ struct ReadingSource {
 // full disk) leaves the file ending with the last whole row.
 class CsvRecorder {
 public:
+    CsvRecorder() = default;
+    CsvRecorder(const CsvRecorder &) = delete;
+    CsvRecorder &operator=(const CsvRecorder &) = delete;
+    ~CsvRecorder() { stop(); }
+
     // Starts a new file (an existing regular file is replaced; a device, a pipe or a socket is
     // refused) and writes the header. Returns the error to show when the file cannot be written;
     // the recorder then stays stopped.
@@ -34,8 +38,8 @@ public:
     // Closes the file.
     void stop();
 
-    bool isRecording() const { return m_file.isOpen(); }
-    QString fileName() const { return m_file.fileName(); }
+    bool isRecording() const { return m_fd >= 0; }
+    QString fileName() const { return m_fileName; }
     qint64 rowCount() const { return m_rows; }
 
     static QByteArray header();
@@ -51,7 +55,9 @@ public:
 private:
     std::optional<QString> write(const QByteArray &bytes);
 
-    QFile m_file;
+    // A descriptor of its own, so that every failure is told with the system's own reason.
+    int m_fd = -1;
+    QString m_fileName;
     qint64 m_rows = 0;
     qint64 m_whole = 0; // the bytes of the file up to the end of its last whole row
 };

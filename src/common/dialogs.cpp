@@ -67,6 +67,11 @@ QString Dialogs::openFileName(QWidget *parent, const QString &title, const QStri
     return counted([&] { return showOpenFileName(parent, title, filter); });
 }
 
+QString Dialogs::folderName(QWidget *parent, const QString &title, const QString &start)
+{
+    return counted([&] { return showFolderName(parent, title, start); });
+}
+
 namespace {
 // Messages carry paths, the controller's text and what the user pasted: shown as written, never
 // guessed to be markup.
@@ -191,6 +196,11 @@ QString QtDialogs::showSaveFileNameAddingExtension(QWidget *parent, const QStrin
 QString QtDialogs::showOpenFileName(QWidget *parent, const QString &title, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, title, {}, filter);
+}
+
+QString QtDialogs::showFolderName(QWidget *parent, const QString &title, const QString &start)
+{
+    return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
 std::unique_ptr<ProgressBox> QtDialogs::showProgress(QWidget *parent, const QString &title, const QString &text,

@@ -49,6 +49,8 @@ public:
                          const QString &suggested = {}, Extension extension = Extension::AsTyped);
     // An open dialog for an existing file; an empty name when cancelled.
     QString openFileName(QWidget *parent, const QString &title = {}, const QString &filter = {});
+    // A dialog choosing an existing folder, starting in start; an empty name when cancelled.
+    QString folderName(QWidget *parent, const QString &title, const QString &start = {});
     // Shows a progress box at once and returns; the caller keeps the event loop running and
     // destroys the box when done. cancelled runs when the user presses Cancel.
     std::unique_ptr<ProgressBox> progress(QWidget *parent, const QString &title, const QString &text,
@@ -69,6 +71,7 @@ protected:
     virtual QString showSaveFileNameAddingExtension(QWidget *parent, const QString &title, const QString &filter,
                                                     const QString &suggested);
     virtual QString showOpenFileName(QWidget *parent, const QString &title, const QString &filter) = 0;
+    virtual QString showFolderName(QWidget *parent, const QString &title, const QString &start) = 0;
     // nullptr where nothing is shown.
     virtual std::unique_ptr<ProgressBox> showProgress(QWidget *parent, const QString &title, const QString &text,
                                                       std::function<void()> cancelled) = 0;
@@ -91,6 +94,7 @@ protected:
     QString showSaveFileNameAddingExtension(QWidget *parent, const QString &title, const QString &filter,
                                             const QString &suggested) override;
     QString showOpenFileName(QWidget *parent, const QString &title, const QString &filter) override;
+    QString showFolderName(QWidget *parent, const QString &title, const QString &start) override;
     std::unique_ptr<ProgressBox> showProgress(QWidget *parent, const QString &title, const QString &text,
                                               std::function<void()> cancelled) override;
 };

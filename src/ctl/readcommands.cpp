@@ -226,7 +226,7 @@ int watchStatus(Invocation &invocation, ControllerLine &line, std::chrono::milli
         const bool marked =
             invocation.common.json
                 ? invocation.printJson(QJsonObject{{QStringLiteral("device"), line.devicePath()},
-                                                   {QStringLiteral("time"), at.toString(Qt::ISODateWithMs)},
+                                                   {QStringLiteral("time"), isoTime(at)},
                                                    {QStringLiteral("disconnected"), true}},
                                        true)
                 : invocation.write(CsvRecorder::gapRow(at, shownSource(readings.source())));

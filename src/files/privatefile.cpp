@@ -45,7 +45,9 @@ std::optional<QString> notARegularFile(const QString &fileName)
     return failure(fileName, notARegularFileReason(status.st_mode) + u'.');
 }
 
-std::optional<QString> writePrivateFile(const QString &fileName, QByteArrayView bytes)
+namespace {
+
+std::optional<QString> writeWholeFile(const QString &fileName, QByteArrayView bytes, bool ownerOnly)
 {
     if (const auto refused = notARegularFile(fileName))
         return refused;
@@ -55,7 +57,7 @@ std::optional<QString> writePrivateFile(const QString &fileName, QByteArrayView 
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failedNow(fileName);
     // The new file takes the old one's permissions: set them before anything is written into it.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return failedNow(fileName);
     // A write that stops short (a full disk) reports nothing; the next one reports why.
     for (qsizetype done = 0; done < bytes.size();) {
@@ -67,4 +69,16 @@ std::optional<QString> writePrivateFile(const QString &fileName, QByteArrayView 
     if (!file.commit())
         return failedNow(fileName);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> writePrivateFile(const QString &fileName, QByteArrayView bytes)
+{
+    return writeWholeFile(fileName, bytes, true);
+}
+
+std::optional<QString> writeFileAtomically(const QString &fileName, QByteArrayView bytes)
+{
+    return writeWholeFile(fileName, bytes, false);
 }

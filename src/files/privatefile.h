@@ -22,3 +22,6 @@ QString notARegularFileReason(unsigned mode);
 // it only once everything is written, so that a failed write leaves the old file as it was. Returns
 // why it failed, naming the file and saying what the system said; nothing when written.
 std::optional<QString> writePrivateFile(const QString &fileName, QByteArrayView bytes);
+// The same for a file that holds no secret (a picture of the chart): it keeps the permissions of
+// the file it replaces, or the user's default for a new one.
+std::optional<QString> writeFileAtomically(const QString &fileName, QByteArrayView bytes);

@@ -119,7 +119,7 @@ void StationWindow::buildSetup()
     pathRow(m_profile, "StationProfile", QStringLiteral("&Profil:"), QStringLiteral("Profil partii"), kProfileFilter);
     pathRow(m_table, "StationTable", QStringLiteral("&Tabela wartości jednostek (opcjonalna):"),
             QStringLiteral("Tabela wartości jednostek"), kTableFilter);
-    pathRow(m_reports, "StationReports", QStringLiteral("&Katalog raportów:"), {}, {});
+    pathRow(m_reports, "StationReports", QStringLiteral("&Katalog raportów:"), QStringLiteral("Katalog raportów"), {});
     m_watchNew = new QRadioButton(QStringLiteral("&Nowe porty"));
     m_watchNew->setObjectName(QStringLiteral("StationWatchNew"));
     m_watchOne = new QRadioButton(QStringLiteral("&Jeden port:"));
@@ -190,7 +190,8 @@ void StationWindow::saveChoices() const
 
 void StationWindow::browse(QLineEdit *edit, const QString &title, const QString &filter)
 {
-    const QString chosen = m_dialogs.openFileName(this, title, filter);
+    const QString chosen = filter.isEmpty() ? m_dialogs.folderName(this, title, edit->text())
+                                            : m_dialogs.openFileName(this, title, filter);
     if (!chosen.isEmpty())
         edit->setText(chosen);
 }

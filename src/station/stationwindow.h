@@ -54,6 +54,7 @@ private:
     void loadChoices();
     void saveChoices() const;
     void setRunning(bool running);
+    // Fills edit with a file chosen in an open dialog, or with a folder where filter is empty.
     void browse(QLineEdit *edit, const QString &title, const QString &filter);
 
     void onUnitTaken(int number, const QString &path);

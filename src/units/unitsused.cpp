@@ -1,5 +1,6 @@
 #include "units/unitsused.h"
 
+#include "core/isotime.h"
 #include "files/privatefile.h"
 #include "files/systemreason.h"
 #include "units/unittable.h"
@@ -10,6 +11,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 kMaxUsedSize = 16 * 1024 * 1024;
@@ -29,14 +33,19 @@ QString usedFileName(const QString &tableFile)
 LoadedUsedRows loadUsedRows(const QString &tableFile, const QByteArray &sha256)
 {
     const QString fileName = usedFileName(tableFile);
-    QFile file(fileName);
-    if (!file.exists())
+    if (!QFile::exists(fileName))
         return {.used = UsedRows{.table = tableFile, .sha256 = sha256, .rows = {}}, .error = {}};
     if (const auto notRegular = notARegularFile(fileName))
         return {.used = std::nullopt, .error = *notRegular};
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
         return {.used = std::nullopt,
-                .error = QStringLiteral("Nie można odczytać pliku %1: %2.").arg(fileName, file.errorString())};
+                .error = QStringLiteral("Nie można odczytać pliku %1: %2.").arg(fileName, systemReason(error))};
+    }
     const QByteArray bytes = file.read(kMaxUsedSize + 1);
     QJsonParseError parseError{};
     const QJsonObject object = QJsonDocument::fromJson(bytes, &parseError).object();
@@ -64,7 +73,7 @@ LoadedUsedRows loadUsedRows(const QString &tableFile, const QByteArray &sha256)
         used.rows.append({.row = number,
                           .usbSerial = row.value(QStringLiteral("usbSerial")).toString(),
                           .name = row.value(QStringLiteral("name")).toString(),
-                          .time = QDateTime::fromString(row.value(QStringLiteral("time")).toString(), Qt::ISODate),
+                          .time = QDateTime::fromString(row.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs),
                           .verdict = row.value(QStringLiteral("verdict")).toString()});
     }
     return {.used = used, .error = {}};
@@ -77,7 +86,7 @@ std::optional<QString> saveUsedRows(const QString &tableFile, const UsedRows &us
         rows.append(QJsonObject{{QStringLiteral("row"), row.row},
                                 {QStringLiteral("usbSerial"), row.usbSerial},
                                 {QStringLiteral("name"), row.name},
-                                {QStringLiteral("time"), row.time.toOffsetFromUtc(row.time.offsetFromUtc()).toString(Qt::ISODate)},
+                                {QStringLiteral("time"), isoTime(row.time)},
                                 {QStringLiteral("verdict"), row.verdict}});
     const QJsonObject object{{QStringLiteral("table"), used.table},
                              {QStringLiteral("tableSha256"), QString::fromLatin1(used.sha256)},

@@ -61,6 +61,11 @@ QString ScriptedDialogs::showOpenFileName(QWidget *, const QString &title, const
     return chosenFile(Kind::OpenFile, title, filter);
 }
 
+QString ScriptedDialogs::showFolderName(QWidget *, const QString &title, const QString &start)
+{
+    return chosenFile(Kind::Folder, title, {}, start);
+}
+
 QString ScriptedDialogs::chosenFile(Kind kind, const QString &title, const QString &filter, const QString &suggested)
 {
     m_shown.append({kind, title, filter, suggested});

@@ -15,7 +15,7 @@
 // deliver data during it, as a nested event loop would).
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Question, Text, Message, Error, SaveFile, OpenFile, Progress };
+    enum class Kind { Question, Text, Message, Error, SaveFile, OpenFile, Progress, Folder };
 
     struct Shown {
         Kind kind;
@@ -29,7 +29,8 @@ public:
 
     using Answer = std::variant<bool, std::optional<QString>, QString, std::function<void()>>;
 
-    // Queue answers: yes/no, an input box's text (nullopt = Cancel), a file name, or an action.
+    // Queue answers: yes/no, an input box's text (nullopt = Cancel), a file or folder name, or an
+    // action. A folder dialog logs where it starts as its prefill.
     ScriptedDialogs &answer(bool yes) { m_script.append(yes); return *this; }
     ScriptedDialogs &type(std::optional<QString> text) { m_script.append(std::move(text)); return *this; }
     ScriptedDialogs &chooseFile(const QString &name) { m_script.append(name); return *this; }
@@ -58,6 +59,7 @@ protected:
     QString showSaveFileName(QWidget *, const QString &title, const QString &filter,
                              const QString &suggested) override;
     QString showOpenFileName(QWidget *, const QString &title, const QString &filter) override;
+    QString showFolderName(QWidget *, const QString &title, const QString &start) override;
     std::unique_ptr<ProgressBox> showProgress(QWidget *, const QString &title, const QString &text,
                                               std::function<void()> cancelled) override;
 
