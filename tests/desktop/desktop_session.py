@@ -301,13 +301,7 @@ def run(args):
         named = os.path.join(workdir.name, "wybrana.sqlite")
         screen.click(program.wait_find("the menu \"Plik\"", roles.ROLE_MENU_ITEM, "Plik"))
         screen.click(program.wait_find("the item \"Baza historii…\"", roles.ROLE_MENU_ITEM, "Baza historii…"))
-        dialog = program.wait_find("the box \"Baza historii\"", roles.ROLE_DIALOG)
-        wait_for("the box's text field to take the keyboard",
-                 lambda: program.find_all(lambda a: a is not None and a.getRole() == roles.ROLE_TEXT
-                                          and a.getState().contains(roles.STATE_FOCUSED), dialog))
-        screen.type(named)
-        screen.key("Return")
-        wait_for("the box to close", lambda: program.find(roles.ROLE_DIALOG) is None)
+        answer_dialog(program, screen, "the box \"Baza historii\"", named)
         screen.click(program.wait_find("the tab \"Ustawienia ogólne\"", roles.ROLE_PAGE_TAB, "Ustawienia ogólne"))
         wait_for("the general page filled again", lambda: program.text_of(
             program.find(roles.ROLE_TEXT, "HttpUrl:")) == URL)
@@ -389,19 +383,25 @@ def run(args):
         workdir.cleanup()
 
 
+def answer_dialog(program, screen, what, text):
+    """Types text into the dialog that opens, into the field that has the keyboard, and Return."""
+    roles = program.pyatspi
+    dialog = program.wait_find(what, roles.ROLE_DIALOG)
+    wait_for(f"the text field of {what} to take the keyboard",
+             lambda: program.find_all(lambda a: a is not None and a.getRole() == roles.ROLE_TEXT
+                                      and a.getState().contains(roles.STATE_FOCUSED), dialog))
+    screen.type(text)
+    screen.key("Return")
+    wait_for(f"{what} to close", lambda: program.find(roles.ROLE_DIALOG) is None)
+
+
 def save_console(program, screen, folder, name):
     """"Tekst", "Zapisz do pliku", a new file name typed into the save dialog: the file's bytes."""
     roles = program.pyatspi
     path = os.path.join(folder, name)
     screen.click(program.wait_find("the menu \"Tekst\"", roles.ROLE_MENU_ITEM, "Tekst"))
     screen.click(program.wait_find("the item \"Zapisz do pliku\"", roles.ROLE_MENU_ITEM, "Zapisz do pliku"))
-    dialog = program.wait_find("the save dialog", roles.ROLE_DIALOG)
-    wait_for("the save dialog's file name field to take the keyboard",
-             lambda: program.find_all(lambda a: a is not None and a.getRole() == roles.ROLE_TEXT
-                                      and a.getState().contains(roles.STATE_FOCUSED), dialog))
-    screen.type(path)
-    screen.key("Return")
-    wait_for("the save dialog to close", lambda: program.find(roles.ROLE_DIALOG) is None)
+    answer_dialog(program, screen, "the save dialog", path)
     wait_for("the saved file", lambda: os.path.exists(path))
     with open(path, "rb") as file:
         return file.read()
