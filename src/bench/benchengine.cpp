@@ -9,6 +9,7 @@
 #include "line/unitoptions.h"
 #include "files/newfile.h"
 #include "history/history.h"
+#include "link/portclaims.h"
 #include "profile/profilereport.h"
 #include "profile/profiletexts.h"
 #include "profile/profileverdict.h"
@@ -33,6 +34,12 @@ constexpr auto kHeldRetry = 500ms;
 // ModemManager probes a new ttyACM device for a few seconds; past this, something else keeps it.
 constexpr auto kHeldLimit = 30s;
 
+// A unit's port as it appeared, claimed for the bench until the unit is done.
+struct Arrival {
+    QString path;
+    PortClaim claim;
+};
+
 class Bench {
 public:
     Bench(const BenchSetup &setup, const LoadedProfile &profile, BenchHost &host)
@@ -44,7 +51,7 @@ public:
     BenchEnd run();
 
 private:
-    std::optional<QString> waitForArrival(QStringList &known);
+    std::optional<Arrival> waitForArrival(QStringList &known);
     bool waitForDeparture(const QString &path);
     std::optional<Failure> open(ControllerLine &line, const QString &path);
     std::optional<Failure> openWhenFree(ControllerLine &line, const QString &path);
@@ -63,16 +70,22 @@ private:
 };
 
 // The next port that was not there before (known: the ports seen, forgotten once they go), or
-// nothing when the bench is to stop first.
-std::optional<QString> Bench::waitForArrival(QStringList &known)
+// nothing when the bench is to stop first. A port another part of this program has (the main
+// window, also while it waits for its device to come back) is left alone until it goes, said once.
+std::optional<Arrival> Bench::waitForArrival(QStringList &known)
 {
     for (;;) {
         const QStringList present = benchPortsPresent(m_setup);
         for (const QString &path : present) {
-            if (!known.contains(path)) {
-                known.append(path);
-                return path;
+            if (known.contains(path))
+                continue;
+            known.append(path);
+            Arrival arrival{.path = path, .claim = {}};
+            if (const auto holder = arrival.claim.take(PortHolder::Bench, path, portAt(path).serialNumber)) {
+                m_host.complain(heldPortText(path, portHolderName(*holder)));
+                continue;
             }
+            return arrival;
         }
         known.removeIf([&](const QString &path) { return !present.contains(path); });
         if (!m_host.pause(kPoll))
@@ -272,7 +285,7 @@ BenchUnit Bench::takeUnit(const QString &path)
     ProfileSelection own{.choices = m_setup.choices, .skips = m_setup.skips};
     const LoadedProfile unitProfile = profileForUnit(m_profile, values, own);
 
-    ControllerLine line;
+    ControllerLine line(PortHolder::Bench);
     if (auto failure = openWhenFree(line, path))
         return failed(*failure);
     SettingsRecord current;
@@ -331,16 +344,18 @@ BenchEnd Bench::run()
     BenchEnd end;
     for (;;) {
         m_host.waiting();
-        const std::optional<QString> path = waitForArrival(known);
-        if (!path)
+        std::optional<Arrival> arrival = waitForArrival(known);
+        if (!arrival)
             break;
-        BenchUnit unit = takeUnit(*path);
+        const QString path = arrival->path;
+        BenchUnit unit = takeUnit(path);
+        arrival->claim.release();
         if (unit.pass)
             ++m_tally.passed;
         else
             m_tally.failed.append(unit.number);
         // A unit that went during its write is not asked to go.
-        unit.stillPlugged = QFileInfo::exists(*path);
+        unit.stillPlugged = QFileInfo::exists(path);
         m_host.unitDone(unit, m_tally);
         if (unit.interrupted) {
             end.interrupted = true;
@@ -348,7 +363,7 @@ BenchEnd Bench::run()
         }
         if (unit.stillPlugged)
             m_host.unplugAsked(unit);
-        if (!waitForDeparture(*path))
+        if (!waitForDeparture(path))
             break;
     }
     end.tally = m_tally;

@@ -98,3 +98,8 @@ QJsonObject summaryJson(const BenchTally &tally, int exitStatus)
                                     {QStringLiteral("failedUnits"),
                                      QJsonArray::fromVariantList(QVariantList(tally.failed.begin(), tally.failed.end()))}}}};
 }
+
+QString heldPortText(const QString &port, const QString &holder)
+{
+    return QStringLiteral("Pomijam port %1: używa go %2.").arg(port, holder);
+}

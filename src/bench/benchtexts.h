@@ -19,6 +19,8 @@ QString summaryText(const BenchTally &tally);
 QString waitingText(const QString &howToStop);
 QString unplugText(int number, const QString &path);
 QString leftAloneText(const QStringList &ports);
+// A port that appeared while another part of the program (holder, as portHolderName names it) has it.
+QString heldPortText(const QString &port, const QString &holder);
 // The unit's line and the summary for programs.
 QJsonObject unitJson(const BenchUnit &unit);
 QJsonObject summaryJson(const BenchTally &tally, int exitStatus);

@@ -8,8 +8,9 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-ControllerLine::ControllerLine(QObject *parent)
+ControllerLine::ControllerLine(PortHolder holder, QObject *parent)
     : QObject(parent)
+    , m_link(nullptr, holder)
 {
     connect(&m_link, &SerialLink::dataReceived, this, &ControllerLine::take);
     connect(&m_link, &SerialLink::deviceLost, this, [this](const QByteArray &lastBytes) {

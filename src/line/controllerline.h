@@ -25,7 +25,8 @@ class ControllerLine : public QObject {
 public:
     using Clock = std::chrono::milliseconds;
 
-    explicit ControllerLine(QObject *parent = nullptr);
+    // The port opened is claimed for holder in the program's registry of ports in use.
+    explicit ControllerLine(PortHolder holder = PortHolder::Line, QObject *parent = nullptr);
 
     // The answer a request waits for; a login prompt or a quiet line also ends the wait.
     void setTimeout(Clock timeout) { m_timeout = timeout; }
@@ -38,7 +39,8 @@ public:
         m_warn = std::move(warn);
     }
 
-    // On failure the message says why (status Device).
+    // On failure the message says why (status Device); a port another holder of this program has
+    // is refused so.
     std::optional<Failure> open(const QString &path);
     void close();
     bool isOpen() const { return m_link.isOpen(); }

@@ -7,8 +7,9 @@
 
 #include <unistd.h>
 
-SerialLink::SerialLink(QObject *parent)
+SerialLink::SerialLink(QObject *parent, PortHolder holder)
     : QObject(parent)
+    , m_holder(holder)
 {
     m_port.setBaudRate(QSerialPort::Baud115200);
     m_port.setDataBits(QSerialPort::Data8);
@@ -23,14 +24,19 @@ SerialLink::SerialLink(QObject *parent)
 
 std::optional<QString> SerialLink::open(const QString &path)
 {
+    const QString firstLine = QStringLiteral("Could not open device ") + path + u'\n';
+    if (const auto holder = m_claim.take(m_holder, path))
+        return firstLine + portHeldReason(*holder);
     m_port.setPortName(path);
     forgetQueue();
     if (m_port.open(QIODevice::ReadWrite))
         return std::nullopt;
+    if (!m_port.isOpen())
+        m_claim.release();
     const auto error = m_port.error();
     const QString reason = openFailureReason(path, error, m_port.errorString());
     m_port.clearError();
-    return QStringLiteral("Could not open device ") + path + u'\n' + reason;
+    return firstLine + reason;
 }
 
 int SerialLink::close(Held held)
@@ -43,6 +49,7 @@ int SerialLink::close(Held held)
     // driver waits (half a minute for USB adapters), with the window frozen.
     m_port.clear(held == Held::Drop ? QSerialPort::AllDirections : QSerialPort::Input);
     m_port.close();
+    m_claim.release();
     return unsent;
 }
 
@@ -105,6 +112,7 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
     forgetQueue();
     m_port.close();
     m_port.clearError();
+    m_claim.release();
     emit deviceLost(lastBytes);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/portclaims.h"
+
 #include <QObject>
 #include <QSerialPort>
 
@@ -8,13 +10,14 @@
 
 // The serial line to the controller: 115200 8N1, no flow control, raw bytes. It holds no
 // protocol; received bytes come through dataReceived on the GUI thread, as soon as the port has
-// them.
+// them. While open, the port is claimed for its holder in the program's registry of ports in use.
 class SerialLink : public QObject {
     Q_OBJECT
 public:
-    explicit SerialLink(QObject *parent = nullptr);
+    explicit SerialLink(QObject *parent = nullptr, PortHolder holder = PortHolder::Line);
 
-    // Opens the device; on failure returns the message for the user and stays closed.
+    // Opens the device; on failure returns the message for the user and stays closed. A port
+    // another holder of this program has is refused without being opened.
     std::optional<QString> open(const QString &path);
     // What the system still holds for the device when the port closes: delivered as the device
     // takes it (closing waits for that), or dropped, for a device that stopped taking bytes.
@@ -49,6 +52,8 @@ private:
     void forgetQueue();
 
     QSerialPort m_port{this};
+    PortHolder m_holder;
+    PortClaim m_claim;
     bool m_passingOn = false;
     // Where each queued write ends, counted in bytes handed over since the port opened, and how
     // many of those have been written to the device.

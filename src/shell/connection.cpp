@@ -26,13 +26,14 @@ Connection::Connection(Dialogs &dialogs, QWidget *window, std::function<QString(
     , m_dialogs(dialogs)
     , m_window(window)
     , m_devicePath(std::move(devicePath))
-    , m_link(new SerialLink(this))
+    , m_link(new SerialLink(this, PortHolder::Window))
     , m_return(new DeviceReturn([this](const QString &path) { return m_link->open(path); }, nullptr, this))
 {
     connect(m_return, &DeviceReturn::returned, this, &Connection::onDeviceReturned);
     // Asked from the event loop, once the look at the ports has returned.
     connect(m_return, &DeviceReturn::otherDevice, this, &Connection::askAboutOtherDevice, Qt::QueuedConnection);
     connect(m_return, &DeviceReturn::gaveUp, this, [this](const QString &failure) {
+        m_claim.release();
         emit awaitingEnded();
         m_dialogs.error(m_window, failure);
     });
@@ -55,15 +56,23 @@ bool Connection::open()
     m_return->stop();
     const QString path = m_devicePath();
     if (const auto failure = m_link->open(path)) {
+        m_claim.release();
         if (wasAwaiting)
             emit awaitingEnded();
         m_dialogs.error(m_window, *failure);
         return false;
     }
-    m_openedPath = path;
-    m_openedSerialNumber = m_return->probe().serialNumberAt(path);
+    claimOpened(path);
     emit opened();
     return true;
+}
+
+// The link claims the port while it is open; this claim goes on while the device is awaited.
+void Connection::claimOpened(const QString &path)
+{
+    m_openedPath = path;
+    m_openedSerialNumber = m_return->probe().serialNumberAt(path);
+    m_claim.take(PortHolder::Window, path, m_openedSerialNumber);
 }
 
 bool Connection::isAwaitingDevice() const
@@ -86,13 +95,13 @@ void Connection::setReconnecting(bool on)
 void Connection::stopAwaiting()
 {
     m_return->stop();
+    m_claim.release();
     emit awaitingEnded();
 }
 
 void Connection::onDeviceReturned(const QString &path)
 {
-    m_openedPath = path;
-    m_openedSerialNumber = m_return->probe().serialNumberAt(path);
+    claimOpened(path);
     emit opened();
     emit reconnected();
 }
@@ -128,6 +137,7 @@ void Connection::close()
         return;
     const bool stalled = drain == Drain::Stalled;
     const int unsent = m_link->close(stalled ? SerialLink::Held::Drop : SerialLink::Held::Deliver);
+    m_claim.release();
     emit closed();
     if (unsent > 0) {
         m_cutPath = m_openedPath;
@@ -236,8 +246,13 @@ void Connection::reportWriteFailure()
 // Told by the window, without a box to click before the device may come back.
 void Connection::onDeviceLost(const QByteArray &lastBytes)
 {
-    if (const DeviceIdentity lost{m_openedPath, m_openedSerialNumber}; m_reconnecting && lost.isRecognisable())
+    if (const DeviceIdentity lost{m_openedPath, m_openedSerialNumber}; m_reconnecting && lost.isRecognisable()) {
         m_return->await(lost);
+        // Kept by its path and serial number: the node it led to is no longer its own.
+        m_claim.take(PortHolder::Window, lost.path, lost.serialNumber);
+    } else {
+        m_claim.release();
+    }
     emit lost();
     if (!lastBytes.isEmpty())
         emit dataReceived(lastBytes);

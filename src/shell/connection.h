@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sentcommand.h"
+#include "link/portclaims.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +17,9 @@ class SerialLink;
 
 // The window's connection to the controller: opens and closes the serial link, offers to open it
 // when a handler needs it (EnsureConnection) and writes what the handlers composed. Failures are
-// reported to the user here, once each.
+// reported to the user here, once each. The port is the window's in the program's registry of ports
+// in use from its opening to its closing, and while a device lost is awaited, so that the bench
+// station never takes it meanwhile; a port the station has is refused.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +87,7 @@ private:
     void onDeviceReturned(const QString &path);
     void askAboutOtherDevice(const QString &path, const QString &serialNumber);
     void stopAwaiting();
+    void claimOpened(const QString &path);
 
     Dialogs &m_dialogs;
     QWidget *m_window;
@@ -93,6 +97,7 @@ private:
     bool m_reconnecting = true;
     QString m_openedPath;
     QString m_openedSerialNumber; // the USB serial number of the device opened, empty for none
+    PortClaim m_claim; // the device open or awaited
     std::chrono::milliseconds m_stallLimit{std::chrono::seconds(5)};
     bool m_closing = false;
     // The device whose last command was cut when its port closed: it may hold the beginning of
