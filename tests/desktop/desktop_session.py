@@ -347,7 +347,7 @@ def run(args):
         screen.type(node)
         screen.click(program.wait_find("the button \"Start\"", roles.ROLE_PUSH_BUTTON, "Start"))
         notes = program.wait_find("the station's list", roles.ROLE_TEXT, "Komunikaty stanowiska")
-        left_alone = f"Pomijam port {node}: używa go okno główne programu."
+        left_alone = f"Pomijam port {node}: używa go okno główne programu. Gdy go zwolni, podłącz jednostkę ponownie."
         wait_for("the port left alone in the station's list", lambda: left_alone in program.text_of(notes))
         screen.click(program.wait_find("the button \"Stop\"", roles.ROLE_PUSH_BUTTON, "Stop"))
         program.wait_find("the batch ended without a unit", roles.ROLE_LABEL,
