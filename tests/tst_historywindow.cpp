@@ -3,7 +3,11 @@
 // has seen, two versions compared, a version saved as a profile without its secrets, and a
 // version written back to the simulator through the profile write dialog.
 #include "controller.h"
+#include "core/settingstext.h"
 #include "history/historyrecorder.h"
+#include "history/historysetting.h"
+#include "history/historyspool.h"
+#include "line/queuedhistory.h"
 #include "historywindow/historywindow.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
@@ -12,8 +16,10 @@
 #include "simfixture.h"
 #include "simsettings.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -21,7 +27,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using F = SettingsField;
 using Column = ProfileWriteDialog::Column;
@@ -33,13 +47,10 @@ QByteArray documentOf(const SettingsRecord &values, const std::optional<QByteArr
     return settingsDocument({values, QDateTime::currentDateTime(), {}, numbers}, QStringLiteral("test"));
 }
 
-// A history in the folder, the window's database for this test; reads recorded as vardexctl would.
-struct TestHistory {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("history.sqlite"));
+// A history file as the test reads it: what the window recorded there.
+struct HistoryFile {
+    QString path;
 
-    TestHistory() { qputenv("VARDEX_DATABASE", path.toUtf8()); }
-    ~TestHistory() { qunsetenv("VARDEX_DATABASE"); }
     // The time line of a unit as the history now holds it; empty before its first record.
     QList<HistoryEntry> timeline(const QString &unit) const
     {
@@ -54,6 +65,16 @@ struct TestHistory {
         History::Opened opened = History::open(*parseHistoryLocation(path).location);
         return opened.history ? opened.history->version(id) : std::nullopt;
     }
+};
+
+struct TemporaryFolder {
+    QTemporaryDir dir;
+};
+
+// A history in the folder, the window's database for this test; reads recorded as vardexctl would.
+struct TestHistory : TemporaryFolder, HistoryFile {
+    TestHistory() : HistoryFile{dir.filePath(QStringLiteral("history.sqlite"))} { qputenv("VARDEX_DATABASE", path.toUtf8()); }
+    ~TestHistory() { qunsetenv("VARDEX_DATABASE"); }
     // Reads with the number list given, or (none) reads of the settings alone.
     bool record(const QString &unit, const QList<SettingsRecord> &reads,
                 const std::optional<QByteArrayList> &numbers = std::nullopt) const
@@ -110,6 +131,99 @@ struct HistoryView {
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, modifiers, point);
     }
 };
+
+// A database server on 127.0.0.1 that takes each connection and never answers it, until it is let
+// go; then it closes what it holds and every connection after. It runs on a thread of its own,
+// so it takes a connection whatever the window's thread is doing.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
+    }
+    ~SilentServer()
+    {
+        m_thread = {};
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+    int taken() const { return m_taken; }
+    // A connection is held, unanswered, and its client is still waiting on it.
+    bool holding() const { return m_holding; }
+    // A client gave up waiting on a connection before it was let go.
+    bool clientGaveUp() const { return m_gaveUp; }
+    void release() { m_released = true; }
+
+private:
+    void serve(std::stop_token stop)
+    {
+        QList<int> held;
+        while (!stop.stop_requested()) {
+            if (m_released) {
+                for (int fd : std::as_const(held))
+                    ::close(fd);
+                held.clear();
+            }
+            m_holding = !held.isEmpty();
+            QList<pollfd> watched{{m_listener, POLLIN, 0}};
+            for (int fd : std::as_const(held))
+                watched.append({fd, POLLIN, 0});
+            if (::poll(watched.data(), nfds_t(watched.size()), 20) <= 0)
+                continue;
+            if (watched[0].revents & POLLIN) {
+                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    ++m_taken;
+                    held.append(client);
+                }
+            }
+            for (qsizetype i = 1; i < watched.size(); ++i) {
+                if (!(watched[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char bytes[256];
+                // What the client sends is read and left unanswered; an end means it gave up.
+                if (::read(watched[i].fd, bytes, sizeof bytes) <= 0) {
+                    m_gaveUp = true;
+                    ::close(watched[i].fd);
+                    held.removeOne(watched[i].fd);
+                }
+            }
+        }
+        for (int fd : std::as_const(held))
+            ::close(fd);
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<int> m_taken = 0;
+    std::atomic<bool> m_holding = false;
+    std::atomic<bool> m_gaveUp = false;
+    std::atomic<bool> m_released = false;
+    std::jthread m_thread;
+};
+
+// The controller's answer to a read of its settings.
+QByteArray settingsReply(Controller &unit)
+{
+    return unit.feed("setread\r\n");
+}
+
+// Names the window's history database through "Plik" → "Baza historii…", as typed.
+void nameDatabase(WindowDriver &f, const std::optional<QString> &typed)
+{
+    f.dialogs.type(typed);
+    f.chooseMenu(QStringLiteral("Plik"), QStringLiteral("Baza historii…"));
+}
 } // namespace
 
 class HistoryWindowTest : public QObject {
@@ -217,6 +331,17 @@ private slots:
                  qPrintable(dialog->findChild<QLabel *>(QStringLiteral("ProfileStatus"))->text()));
         QCOMPARE(dialog->result()->field(F::HTTPURL).reported, first.value(F::HTTPURL));
         QCOMPARE(dialog->result()->field(F::PIN).reported, QByteArray("2222"));
+        // The write shows in the open window without reopening it (the reads before and after
+        // it, with the number list, are versions of their own), the unit and the version chosen kept.
+        QTRY_COMPARE(h.column("HistoryEntries", HistoryWindow::EntryColumn),
+                     QStringList({QStringLiteral("wersja v2"), QStringLiteral("wersja v3"), QStringLiteral("wersja v4"),
+                                  QStringLiteral("wersja v5"), QStringLiteral("zapis w1")}));
+        const QTableWidget *units = h.widget("HistoryUnits");
+        QTRY_COMPARE(units->item(units->currentRow(), HistoryWindow::VerdictColumn)->text(), QStringLiteral("PASS"));
+        QCOMPARE(units->selectedItems().first()->text(), QStringLiteral("Kotłownia"));
+        const QModelIndexList chosen = h.widget("HistoryEntries")->selectionModel()->selectedRows();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().row(), 0);
         QCOMPARE(f.dialogs.count(ScriptedDialogs::Kind::Error), 0);
     }
 
@@ -253,19 +378,20 @@ private slots:
         const QString unit = QStringLiteral("Kotłownia"); // the pseudo-terminal has no serial number
         QVERIFY(f.openPort());
         QVERIFY(readGeneralPage(f));
+        QTRY_COMPARE(kinds(history.timeline(unit)), QStringList{QStringLiteral("version")});
         const auto first = history.timeline(unit);
-        QCOMPARE(kinds(first), QStringList{QStringLiteral("version")});
         QCOMPARE(first[0].program, QStringLiteral("VardexTools " VARDEX_VERSION " (vardextools)"));
         QCOMPARE(first[0].port, f.sim.devicePath());
+        // Unchanged: nothing new, as the next version's number shows.
         QVERIFY(readGeneralPage(f));
-        QCOMPARE(kinds(history.timeline(unit)), QStringList{QStringLiteral("version")});
 
         f.type(QStringLiteral("EdURL"), QStringLiteral("https://example.org/v.php?n=2"));
         f.click("UstawURL");
         QVERIFY(f.waitForConsoleEnd("OK\r\n"));
         QVERIFY(readGeneralPage(f));
+        QTRY_COMPARE(kinds(history.timeline(unit)), QStringList({QStringLiteral("version"), QStringLiteral("version")}));
         const auto changed = history.timeline(unit);
-        QCOMPARE(kinds(changed), QStringList({QStringLiteral("version"), QStringLiteral("version")}));
+        QCOMPARE(changed[1].id, first[0].id + 1);
         const QList<VersionDifference> differences =
             compareVersions(*history.version(changed[0].id), *history.version(changed[1].id));
         QCOMPARE(differences.size(), 1);
@@ -289,8 +415,9 @@ private slots:
         f.click(write);
         QVERIFY(QTest::qWaitFor([&] { return dialog->result().has_value(); }, 20000));
         QVERIFY(unitHoldsProfile(*dialog->result()));
+        QTRY_VERIFY2(kinds(history.timeline(unit)).contains(QStringLiteral("write pass")),
+                     qPrintable(kinds(history.timeline(unit)).join(u',')));
         const auto written = history.timeline(unit);
-        QVERIFY2(kinds(written).contains(QStringLiteral("write pass")), qPrintable(kinds(written).join(u',')));
         const auto entry = std::find_if(written.begin(), written.end(),
                                         [](const HistoryEntry &e) { return e.kind == HistoryEntry::Kind::Write; });
         QCOMPARE(entry->profileName, file);
@@ -299,6 +426,138 @@ private slots:
         QVERIFY(after);
         QCOMPARE(compareVersions(*history.version(changed[0].id), *after).size(), 0);
         QCOMPARE(f.dialogs.count(ScriptedDialogs::Kind::Error), 0);
+    }
+
+    // The window's history database is named in the window: Cancel and a refused address change
+    // nothing; a file named takes the records, the history window and the next run at once and is
+    // remembered; naming none goes back to VARDEX_DATABASE.
+    void theDatabaseIsNamedInTheWindow()
+    {
+        TestHistory fromEnvironment;
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("wybrana.sqlite"));
+        const HistoryFile named{chosen};
+        WindowFixture f;
+        HistoryView h{f};
+        QVERIFY(h.open());
+        auto *database = h.widget<QLabel>("HistoryDatabase");
+        QCOMPARE(database->text(), QStringLiteral("Baza historii: ") + fromEnvironment.path);
+
+        nameDatabase(f, std::nullopt);
+        const ScriptedDialogs::Shown asked = f.dialogs.take().first();
+        QCOMPARE(asked.title, QStringLiteral("Baza historii"));
+        QVERIFY2(asked.text.contains(QStringLiteral("postgresql://użytkownik@serwer/baza")) &&
+                     asked.text.contains(QStringLiteral("~/.pgpass")) && asked.text.contains(QStringLiteral("PGPASSWORD")),
+                 qPrintable(asked.text));
+        QCOMPARE(asked.prefill, QString());
+        const struct {
+            QString typed;
+            QString reason;
+        } refused[] = {
+            {QStringLiteral("postgresql://jan:tajne@serwer/baza"), QStringLiteral("Hasła bazy nie podaje się w adresie")},
+            {QStringLiteral("mysql://serwer/baza"), QStringLiteral("Nieznany rodzaj bazy: mysql.")},
+            {QStringLiteral("postgresql://jan@serwer/"), QStringLiteral("W adresie bazy brak nazwy bazy")},
+        };
+        for (const auto &[typed, reason] : refused) {
+            nameDatabase(f, typed);
+            const QList<ScriptedDialogs::Shown> shown = f.dialogs.take();
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown[1].kind, ScriptedDialogs::Kind::Error);
+            QVERIFY2(shown[1].text.startsWith(reason), qPrintable(shown[1].text));
+            QVERIFY2(!shown[1].text.contains(QStringLiteral("tajne")), qPrintable(shown[1].text));
+        }
+        QCOMPARE(HistorySetting(f.settingsFile()).named(), QString());
+        QCOMPARE(database->text(), QStringLiteral("Baza historii: ") + fromEnvironment.path);
+
+        nameDatabase(f, chosen);
+        QCOMPARE(f.dialogs.take().size(), 1);
+        QCOMPARE(f.window->statusBar()->currentMessage(), QStringLiteral("Baza historii: %1.").arg(chosen));
+        QCOMPARE(database->text(), QStringLiteral("Baza historii: ") + chosen);
+        Controller unit;
+        QVERIFY(f.openPort());
+        f.receive(settingsReply(unit));
+        const QString name = displayText(unit.setting(F::NAME));
+        // The read is kept in the file named, and the open history window lists its unit.
+        QTRY_COMPARE(h.column("HistoryUnits", HistoryWindow::IdentityColumn), QStringList{name});
+        QCOMPARE(named.timeline(name).size(), 1);
+        QCOMPARE(fromEnvironment.timeline(name).size(), 0);
+
+        // Remembered: offered the next time, and none named goes back to VARDEX_DATABASE.
+        nameDatabase(f, QString());
+        QCOMPARE(f.dialogs.take().first().prefill, chosen);
+        QCOMPARE(HistorySetting(f.settingsFile()).named(), QString());
+        QCOMPARE(database->text(), QStringLiteral("Baza historii: ") + fromEnvironment.path);
+        unit.loadSettings(settingsWith({{F::HTTPURL, "http://inny.example/"}}));
+        f.receive(settingsReply(unit));
+        QTRY_COMPARE(fromEnvironment.timeline(name).size(), 1);
+        QCOMPARE(named.timeline(name).size(), 1);
+    }
+
+    // Reads handed over one after another are kept in the order they came, and the open history
+    // window shows each new version in the unit's time line, with the version chosen kept.
+    void recordsArriveInOrderAndTheOpenWindowFollows()
+    {
+        TestHistory history;
+        WindowFixture f;
+        HistoryView h{f};
+        QVERIFY(h.open());
+        Controller unit;
+        const QString name = displayText(unit.setting(F::NAME));
+        QVERIFY(f.openPort());
+        f.receive(settingsReply(unit));
+        QTRY_COMPARE(h.column("HistoryEntries", HistoryWindow::EntryColumn), QStringList{QStringLiteral("wersja v1")});
+        h.clickRow("HistoryEntries", 0);
+        const QList<QByteArray> urls{"http://v2.example/", "http://v3.example/", "http://v4.example/"};
+        for (const QByteArray &url : urls) {
+            unit.loadSettings(settingsWith({{F::HTTPURL, url}}));
+            f.receive(settingsReply(unit));
+        }
+        QTRY_COMPARE(h.column("HistoryEntries", HistoryWindow::EntryColumn).size(), 4);
+        const QList<HistoryEntry> entries = history.timeline(name);
+        QCOMPARE(entries.size(), 4);
+        for (int i = 0; i < urls.size(); ++i) {
+            const QList<VersionDifference> differences =
+                compareVersions(*history.version(entries[i].id), *history.version(entries[i + 1].id));
+            QCOMPARE(differences.size(), 1);
+            QCOMPARE(differences[0].second, QString::fromLatin1(urls[i]));
+        }
+        const QModelIndexList chosen = h.widget("HistoryEntries")->selectionModel()->selectedRows();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().row(), 0);
+    }
+
+    // A PostgreSQL server that takes the connection and never answers holds only the recording's
+    // thread: the window goes on sending what is typed while the record waits, and the record,
+    // once the server is given up on, waits in the spool and is said in the status bar.
+    void aServerThatDoesNotAnswerNeverHoldsTheWindow()
+    {
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path())); // where the spool is kept
+        SilentServer server;
+        QVERIFY(server.port() > 0);
+        const QString address = QStringLiteral("postgresql://nikt@127.0.0.1:%1/historia").arg(server.port());
+        WindowFixture f;
+        nameDatabase(f, address);
+        QCOMPARE(f.dialogs.take().size(), 1);
+        QVERIFY(f.openPort());
+        Controller unit;
+        f.receive(settingsReply(unit));
+        QTRY_COMPARE(server.taken(), 1);
+
+        f.click(f.widget(QStringLiteral("ComboBox")));
+        f.typeText(QStringLiteral("version\n"));
+        QCOMPARE(f.pty.readWritten(), QByteArray("version\r"));
+        QVERIFY2(server.holding() && !server.clientGaveUp(), "the record was given up on before the window answered");
+
+        server.release();
+        auto *bar = f.window->statusBar();
+        QTRY_VERIFY2_WITH_TIMEOUT(bar->currentMessage().contains(QStringLiteral("czekają w kolejce")),
+                                  qPrintable(bar->currentMessage()), 15000);
+        f.window.reset(); // keeps what was handed over before it goes
+        HistorySpool::Opened spool = HistorySpool::open(HistorySpool::defaultPath(parseHistoryLocation(address).location->displayName()));
+        QVERIFY2(spool.spool, qPrintable(spool.error));
+        QCOMPARE(spool.spool->count(), 1);
+        qunsetenv("XDG_DATA_HOME");
     }
 
     // A history that cannot be kept is said once in the status bar, never in a box, and the
@@ -312,11 +571,14 @@ private slots:
         qputenv("VARDEX_DATABASE", dir.filePath(QStringLiteral("plik/history.sqlite")).toUtf8());
         SimWindowFixture f;
         auto *bar = f.window->statusBar();
+        QSignalSpy recorded(f.window->findChild<QueuedHistory *>(), &QueuedHistory::recorded);
         QVERIFY(f.openPort());
         QVERIFY(readGeneralPage(f));
-        QVERIFY2(bar->currentMessage().contains(QStringLiteral("Historia")), qPrintable(bar->currentMessage()));
+        QTRY_VERIFY2(bar->currentMessage().contains(QStringLiteral("Historia")), qPrintable(bar->currentMessage()));
         bar->clearMessage();
+        const qsizetype before = recorded.size();
         QVERIFY(readGeneralPage(f));
+        QTRY_VERIFY(recorded.size() > before);
         QCOMPARE(bar->currentMessage(), QString());
         QCOMPARE(f.dialogs.shown().size(), 0);
         qunsetenv("VARDEX_DATABASE");

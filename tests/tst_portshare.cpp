@@ -214,7 +214,9 @@ void PortShareTest::stationLeavesTheWindowsPortAlone()
         QTRY_VERIFY_WITH_TIMEOUT(f.stationState().startsWith(QStringLiteral("Czekam na sterownik")), 5000);
         f.plugIn();
     }
-    const QString leftAlone = QStringLiteral("Pomijam port %1: używa go okno główne programu.").arg(watched);
+    const QString leftAlone = QStringLiteral("Pomijam port %1: używa go okno główne programu. Gdy go zwolni, "
+                                             "podłącz jednostkę ponownie.")
+                                  .arg(watched);
     QTRY_VERIFY_WITH_TIMEOUT(f.stationNotes().contains(leftAlone), 5000);
     QTest::qWait(600); // the station looks at its port every 200 ms
     QCOMPARE(f.stationNotes(), leftAlone);

@@ -2,6 +2,7 @@
 // port, taken without a key; the result and the counters read through the accessibility tree, as
 // a screen reader reads them, and each verdict heard as it comes.
 #include "controller.h"
+#include "history/history.h"
 #include "settingsfile/settingsdocument.h"
 #include "simfixture.h"
 #include "station/stationwindow.h"
@@ -100,6 +101,7 @@ void StationTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QFile::remove(m_config.filePath(QStringLiteral("vardextools/stanowisko.conf")));
+    QFile::remove(m_config.filePath(QStringLiteral("vardextools/vardextools.conf")));
     g_alerts.clear();
 }
 
@@ -144,6 +146,11 @@ void StationTest::batchOnOnePortThatComesAndGoes()
     QVERIFY(QTest::qWaitForWindowActive(driver.window.get()));
     QWidget *station = openStation(driver);
     QVERIFY(station);
+    // The database named in the main window, after the station was opened, takes the batch.
+    const QString history = path(QStringLiteral("partia.sqlite"));
+    driver.dialogs.type(history);
+    driver.chooseMenu(QStringLiteral("Plik"), QStringLiteral("Baza historii…"));
+    QCOMPARE(driver.dialogs.take().size(), 1);
     chooseProfileAndPort(station, profile, port);
     WindowDriver::type(station->findChild<QLineEdit *>(QStringLiteral("StationReports")), reports);
     WindowDriver::click(station->findChild<QPushButton *>(QStringLiteral("StationStart")));
@@ -211,6 +218,11 @@ void StationTest::batchOnOnePortThatComesAndGoes()
         QVERIFY(QJsonDocument::fromJson(file.readAll()).isObject());
     }
     QCOMPARE(names, (QStringList{"u01-PASS-ttyUnit.json", "u02-FAIL-ttyUnit.json", "u03-FAIL-ttyUnit.json"}));
+    History::Opened kept = History::open(*parseHistoryLocation(history).location);
+    QVERIFY2(kept.history, qPrintable(kept.error));
+    const std::optional<UnitSummary> unit = kept.history->findUnit(QStringLiteral("Inna"));
+    QVERIFY(unit);
+    QCOMPARE(unit->writes, 3);
     // The main window's own controller was never written to by the station.
     QCOMPARE(driver.dialogs.shown().size(), 0);
 }

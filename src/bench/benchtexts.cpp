@@ -101,5 +101,5 @@ QJsonObject summaryJson(const BenchTally &tally, int exitStatus)
 
 QString heldPortText(const QString &port, const QString &holder)
 {
-    return QStringLiteral("Pomijam port %1: używa go %2.").arg(port, holder);
+    return QStringLiteral("Pomijam port %1: używa go %2. Gdy go zwolni, podłącz jednostkę ponownie.").arg(port, holder);
 }

@@ -76,7 +76,7 @@ History::Opened History::open(const HistoryLocation &location)
 {
     HistoryDatabase::Opened opened = HistoryDatabase::open(location);
     if (!opened.database)
-        return {.history = nullptr, .error = opened.error};
+        return {.history = nullptr, .error = opened.error, .unreachable = opened.unreachable};
     return {.history = std::make_unique<History>(std::move(opened.database))};
 }
 

@@ -90,6 +90,7 @@ public:
     struct Opened {
         std::unique_ptr<History> history;
         QString error {};
+        bool unreachable = false; // as HistoryDatabase::Opened says
     };
     static Opened open(const HistoryLocation &location);
 

@@ -3,11 +3,13 @@
 #include "files/systemreason.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -133,6 +135,29 @@ std::optional<QString> preparePrivateFile(const QString &path)
     return std::nullopt;
 }
 
+// Puts the file in write-ahead logging, the mode it keeps from then on. The switch needs the file
+// alone, and SQLite does not wait for that as it waits for a write: it refuses at once when another
+// program holds the file, as when programs open a new history at the same moment. The switch is
+// tried again for as long as a write would wait. False: the query's error says why.
+bool useWriteAheadLog(QSqlQuery &query, std::chrono::milliseconds busyTimeout)
+{
+    constexpr std::chrono::milliseconds kAgainAfter{5};
+    const QString kBusy = QStringLiteral("5"); // SQLITE_BUSY, as the driver gives it
+    const QDeadlineTimer deadline(busyTimeout);
+    for (;;) {
+        // A file already in the mode is only read: no program waits for it.
+        for (const QString &pragma : {QStringLiteral("PRAGMA journal_mode"), QStringLiteral("PRAGMA journal_mode=WAL")}) {
+            if (!query.exec(pragma))
+                break;
+            if (query.next() && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        if (query.lastError().nativeErrorCode() != kBusy || deadline.hasExpired())
+            return false;
+        QThread::msleep(kAgainAfter.count());
+    }
+}
+
 } // namespace
 
 QString uniqueConnectionName(const char *purpose)
@@ -154,8 +179,9 @@ std::optional<QString> openPrivateSqlite(const QString &path, const QString &con
     if (!db.open())
         return QStringLiteral("Nie można otworzyć pliku historii %1: %2").arg(path, errorText(db.lastError()));
     QSqlQuery query(db);
-    for (const QString &pragma : {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA foreign_keys=ON"),
-                                  QStringLiteral("PRAGMA synchronous=NORMAL")}) {
+    if (!useWriteAheadLog(query, busyTimeout))
+        return QStringLiteral("Nie można przygotować pliku historii %1: %2").arg(path, errorText(query.lastError()));
+    for (const QString &pragma : {QStringLiteral("PRAGMA foreign_keys=ON"), QStringLiteral("PRAGMA synchronous=NORMAL")}) {
         if (!query.exec(pragma))
             return QStringLiteral("Nie można przygotować pliku historii %1: %2").arg(path, errorText(query.lastError()));
     }
@@ -186,9 +212,9 @@ HistoryDatabase::Opened HistoryDatabase::open(const HistoryLocation &location)
 {
     std::unique_ptr<HistoryDatabase> database(new HistoryDatabase(location, uniqueConnectionName("history")));
     if (auto failed = database->connect())
-        return {.database = nullptr, .error = *failed};
+        return {.database = nullptr, .error = *failed, .unreachable = database->connectionBroken()};
     if (auto failed = database->migrate())
-        return {.database = nullptr, .error = *failed};
+        return {.database = nullptr, .error = *failed, .unreachable = database->connectionBroken()};
     return {.database = std::move(database)};
 }
 

@@ -25,6 +25,9 @@ public:
     struct Opened {
         std::unique_ptr<HistoryDatabase> database;
         QString error {}; // Polish, for the user
+        // The database did not answer (a server away); false when it answered and refused, as
+        // for a schema newer than this program's.
+        bool unreachable = false;
     };
     static Opened open(const HistoryLocation &location);
 

@@ -6,9 +6,11 @@ HistoryRecorder::Opened HistoryRecorder::open(const HistoryLocation &location, c
 {
     std::unique_ptr<HistoryRecorder> recorder(new HistoryRecorder(location));
     History::Opened opened = History::open(location);
+    // A server that answered and refused (a schema newer than this program's) would refuse every
+    // record: nothing waits for it.
+    if (!opened.history && (!location.isServer() || !opened.unreachable))
+        return {.recorder = nullptr, .error = opened.error};
     if (!location.isServer()) {
-        if (!opened.history)
-            return {.recorder = nullptr, .error = opened.error};
         recorder->m_history = std::move(opened.history);
         return {.recorder = std::move(recorder)};
     }

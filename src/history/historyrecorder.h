@@ -27,7 +27,8 @@ public:
         QString warning {}; // the server did not answer: records wait in the spool
     };
     // A SQLite history must open; a server may be away, its records then wait in the spool
-    // (spoolPath, or the server's own file beside the local history).
+    // (spoolPath, or the server's own file beside the local history). A server that answers and
+    // refuses (its schema newer than this program's) is an error, as a SQLite file is.
     static Opened open(const HistoryLocation &location, const QString &spoolPath = {});
 
     Outcome recordRead(const RecordStamp &stamp, const UnitIdentity &unit, QByteArrayView document);

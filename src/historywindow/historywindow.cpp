@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
@@ -93,6 +94,8 @@ HistoryWindow::HistoryWindow(Session &session, HistoryLocation location, QWidget
     m_differences->setSelectionMode(QAbstractItemView::NoSelection);
     m_compared = plainLabel(named(new QLabel(this), "HistoryCompared"));
     m_compared->setWordWrap(true);
+    m_database = plainLabel(named(new QLabel(this), "HistoryDatabase"));
+    m_database->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_status = plainLabel(named(new QLabel(this), "HistoryStatus"));
     m_status->setWordWrap(true);
     m_saveProfile = named(new QPushButton(QStringLiteral("Zapisz jako profil…"), this), "HistorySaveProfile");
@@ -125,6 +128,7 @@ HistoryWindow::HistoryWindow(Session &session, HistoryLocation location, QWidget
     buttons->addWidget(refreshButton);
     buttons->addWidget(closeButton);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_database);
     layout->addWidget(split, 1);
     layout->addWidget(m_status);
     layout->addLayout(buttons);
@@ -138,9 +142,37 @@ HistoryWindow::HistoryWindow(Session &session, HistoryLocation location, QWidget
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
     entriesChosen();
+    showDatabase();
 }
 
 HistoryWindow::~HistoryWindow() = default;
+
+void HistoryWindow::showDatabase()
+{
+    m_database->setText(QStringLiteral("Baza historii: %1").arg(m_location.displayName()));
+}
+
+void HistoryWindow::setLocation(const HistoryLocation &location)
+{
+    m_location = location;
+    m_history.reset();
+    m_units.clear();
+    m_entries.clear();
+    m_shownUnit = 0;
+    showDatabase();
+    if (isVisible())
+        refresh();
+    else
+        showUnits();
+}
+
+void HistoryWindow::recordsChanged()
+{
+    // Only a history open already is read again: a server that did not answer the window is
+    // not waited for again at each record.
+    if (m_history && isVisible())
+        showUnits();
+}
 
 void HistoryWindow::showWindow()
 {
@@ -159,10 +191,12 @@ void HistoryWindow::setProfileLine(ProfileLine *line)
 void HistoryWindow::followUnit(const QString &identity)
 {
     m_followed = identity;
+    m_followPending = true;
     if (!isVisible())
         return;
     for (int row = 0; row < m_units.size(); ++row) {
         if (m_units[row].identity.value == identity) {
+            m_followPending = false;
             m_unitTable->selectRow(row);
             return;
         }
@@ -187,22 +221,31 @@ void HistoryWindow::showUnits()
 {
     if (!m_history)
         return;
-    const QString chosen = m_unitTable->currentRow() >= 0 && m_unitTable->currentRow() < m_units.size()
-                               ? m_units[m_unitTable->currentRow()].identity.value
-                               : m_followed;
+    const QString current = m_unitTable->currentRow() >= 0 && m_unitTable->currentRow() < m_units.size() &&
+                                    m_unitTable->item(m_unitTable->currentRow(), 0)->isSelected()
+                                ? m_units[m_unitTable->currentRow()].identity.value
+                                : QString();
     m_units = m_history->units(m_search->text().trimmed());
     if (!m_history->lastError().isEmpty())
         setStatus(QStringLiteral("Nie można odczytać historii: %1").arg(m_history->lastError()));
     const QSignalBlocker quiet(m_unitTable);
     m_unitTable->clearContents();
     m_unitTable->setRowCount(int(m_units.size()));
+    // The unit chosen stays chosen, but a unit read since is chosen once the history has it.
     int select = -1;
+    int followed = -1;
     for (int row = 0; row < m_units.size(); ++row) {
         const UnitSummary &unit = m_units[row];
         fillRow(m_unitTable, row, {unit.identity.value, unit.lastName, unit.lastSeen, unit.lastVerdict.toUpper()});
-        if (unit.identity.value == chosen)
+        if (unit.identity.value == current)
             select = row;
+        if (unit.identity.value == m_followed)
+            followed = row;
     }
+    if (followed >= 0 && (m_followPending || select < 0))
+        select = followed;
+    if (followed >= 0)
+        m_followPending = false;
     if (select < 0 && m_units.size() == 1)
         select = 0;
     m_unitTable->clearSelection();
@@ -215,16 +258,29 @@ void HistoryWindow::unitChosen()
 {
     const int row = m_unitTable->currentRow();
     const bool chosen = m_history && row >= 0 && row < m_units.size() && m_unitTable->item(row, 0)->isSelected();
-    m_entries = chosen ? m_history->timeline(m_units[row].id) : QList<HistoryEntry>();
+    const qint64 unit = chosen ? m_units[row].id : 0;
+    // The same unit read again keeps the entries chosen in it.
+    QSet<QString> kept;
+    if (unit == m_shownUnit) {
+        for (const QModelIndex &index : m_entryTable->selectionModel()->selectedRows())
+            kept.insert(entryName(m_entries[index.row()]));
+    }
+    m_shownUnit = unit;
+    m_entries = chosen ? m_history->timeline(unit) : QList<HistoryEntry>();
     const QSignalBlocker quiet(m_entryTable);
     m_entryTable->clearContents();
     m_entryTable->setRowCount(int(m_entries.size()));
+    QItemSelection selection;
     for (int i = 0; i < m_entries.size(); ++i) {
         const HistoryEntry &entry = m_entries[i];
         fillRow(m_entryTable, i,
                 {entry.recordedAt, entryName(entry), entryWhat(entry), entry.station, entry.user, entry.program,
                  entry.port});
+        if (kept.contains(entryName(entry)))
+            selection.select(m_entryTable->model()->index(i, 0),
+                             m_entryTable->model()->index(i, kEntryColumnCount - 1));
     }
+    m_entryTable->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     entriesChosen();
 }
 

@@ -40,12 +40,19 @@ public:
     // history knows it.
     void followUnit(const QString &identity);
 
+    // Reopens the window on another database: the one the window's history now goes to.
+    void setLocation(const HistoryLocation &location);
+    // A record went into the history: the units and the time line shown are read again, with
+    // what was chosen in them kept.
+    void recordsChanged();
+
     void refresh();
     void saveProfileClicked();
     void restoreClicked();
 
 private:
     void showUnits();
+    void showDatabase();
     void unitChosen();
     void entriesChosen();
     // The version an entry stands for: itself, or the read after a write.
@@ -60,7 +67,9 @@ private:
     std::unique_ptr<History> m_history;
     QList<UnitSummary> m_units;
     QList<HistoryEntry> m_entries;
+    qint64 m_shownUnit = 0; // whose time line m_entries is; 0 for none
     QString m_followed;
+    bool m_followPending = false; // the unit followed is not yet in the list shown
     ProfileLine *m_profileLine = nullptr;
     SavePlace m_savePlace{QStringLiteral("profil"), QStringLiteral("json")};
 
@@ -69,6 +78,7 @@ private:
     QTableWidget *m_entryTable = nullptr;
     QTableWidget *m_differences = nullptr;
     QLabel *m_compared = nullptr;
+    QLabel *m_database = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_saveProfile = nullptr;
     QPushButton *m_restore = nullptr;

@@ -1,6 +1,6 @@
 #include "shell/formprogram.h"
 
-#include "line/historyrecording.h"
+#include "line/queuedhistory.h"
 
 #include "chart/chartwindow.h"
 #include "chart/readingssession.h"
@@ -99,12 +99,13 @@ QString severalCommandsQuestion(const QStringList &lines)
 }
 } // namespace
 
-TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget *parent)
+TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget *parent, const QString &settingsFile)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_replies(new ReplyRouter(m_console.buffer(), this))
     , m_connection(new Connection(dialogs, this, [this] { return m_comBox->currentText(); }))
     , m_session(*m_connection, dialogs, *m_replies)
+    , m_historySetting(settingsFile)
 {
     setObjectName(QStringLiteral("FormProgram"));
     setWindowTitle(QStringLiteral("VardexTools"));
@@ -120,7 +121,10 @@ TFormProgram::TFormProgram(Dialogs &dialogs, const QString &devicePath, QWidget 
     statusBar()->addPermanentWidget(new RecordingIndicator(*m_readings, statusBar()));
 }
 
-TFormProgram::~TFormProgram() = default;
+TFormProgram::~TFormProgram()
+{
+    stopRecording();
+}
 
 void TFormProgram::buildFrame(const QString &devicePath)
 {
@@ -286,6 +290,8 @@ void TFormProgram::buildMenu()
         ->setObjectName(QStringLiteral("MenuStation"));
     file->addAction(QStringLiteral("&Historia konfiguracji"), this, &TFormProgram::MenuHistoryClick)
         ->setObjectName(QStringLiteral("MenuHistory"));
+    file->addAction(QStringLiteral("&Baza historii…"), this, &TFormProgram::MenuHistoryDatabaseClick)
+        ->setObjectName(QStringLiteral("MenuHistoryDatabase"));
     addReconnectAction(file);
     QAction *quit = file->addAction(QStringLiteral("&Wyjdź"), QKeySequence(Qt::CTRL | Qt::Key_X), this,
                                     &TFormProgram::CloseBtnClick);

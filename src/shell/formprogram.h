@@ -10,10 +10,11 @@
 #include "core/settingsrecord.h"
 #include "common/dialogs.h"
 #include "common/pagerequests.h"
+#include "history/historysetting.h"
 #include "shell/devicesession.h"
 
 class ChartWindow;
-class CtlHistory;
+class QueuedHistory;
 class WindowProfileLine;
 struct SettingsSnapshot;
 class ReadingsSession;
@@ -54,8 +55,9 @@ public:
     static constexpr int kPageConsole = 6;
     static inline const QString kAutoRefreshStopped = QStringLiteral("Zatrzymano automatyczne odświeżanie.");
 
+    // settingsFile: where the window's own settings are remembered; empty: the user's configuration.
     explicit TFormProgram(Dialogs &dialogs, const QString &devicePath = QStringLiteral("/dev/ttyACM0"),
-                          QWidget *parent = nullptr);
+                          QWidget *parent = nullptr, const QString &settingsFile = {});
     ~TFormProgram() override;
 
     // Top bar, pages, console and command bar
@@ -78,6 +80,8 @@ public:
     void MenuWykresClick();
     void MenuStationClick();
     void MenuHistoryClick();
+    // "Baza historii…": the database of the history, for the records, the history window and the station.
+    void MenuHistoryDatabaseClick();
 
     bool isConnected() const;
     const ConsoleBuffer &consoleBuffer() const { return m_console.buffer(); }
@@ -112,6 +116,10 @@ private:
     // Every whole settings read (and the number list after it) and every profile write go into
     // the configuration history; a record that fails is said once in the status bar.
     void wireHistoryRecording();
+    // Records from now on in the database the setting names.
+    void startRecording();
+    // Keeps every record handed over, then ends the recording.
+    void stopRecording();
     void recordRead(const SettingsSnapshot &snapshot);
     void tellHistoryOnce(const QString &text);
     void showStatus(bool connected);
@@ -165,7 +173,8 @@ private:
     ChartWindow *m_chart = nullptr;
     StationWindow *m_station = nullptr; // made when first asked for
     HistoryWindow *m_historyWindow = nullptr; // made when first asked for
-    std::unique_ptr<CtlHistory> m_recording; // opens the history at its first record
+    HistorySetting m_historySetting; // the database the user named in the window
+    QueuedHistory *m_recording = nullptr; // opens the history at its first record, on a thread of its own
     bool m_settingsReadHere = false; // a whole settings read came since the port was opened
     bool m_historyTold = false;      // a failure of the history was said
 };

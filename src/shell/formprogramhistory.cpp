@@ -1,20 +1,28 @@
-// The main window's door to the configuration history: it follows the unit connected.
+// The main window's door to the configuration history: which database it goes to, the window's
+// reads and writes recorded there off the window's thread, and "Historia konfiguracji", which
+// follows the unit connected.
 #include "shell/formprogram.h"
 
 #include "common/dialogs.h"
 #include "core/settingstext.h"
 #include "history/historylocation.h"
 #include "historywindow/historywindow.h"
-#include "line/historyrecording.h"
+#include "line/queuedhistory.h"
 #include "settingsfile/settingsdocument.h"
 #include "replies/replyrouter.h"
 #include "shell/connection.h"
 #include "shell/windowprofileline.h"
 
 namespace {
-// A record waits no longer than this for another program writing the history file: the window's
-// events are not held up for it.
+// A record waits no longer than this for another program writing the history file, so that
+// closing the window, which keeps every record handed over, is not held up long.
 constexpr std::chrono::milliseconds kRecordBusyTimeout{250};
+
+const QString kDatabaseTitle = QStringLiteral("Baza historii");
+const QString kDatabasePrompt = QStringLiteral(
+    "Baza historii konfiguracji: adres postgresql://użytkownik@serwer/baza (hasło z pliku ~/.pgpass "
+    "albo ze zmiennej PGPASSWORD, nigdy w adresie) albo ścieżka pliku SQLite.\n"
+    "Puste: zmienna VARDEX_DATABASE, a bez niej plik historii tego użytkownika.");
 } // namespace
 
 WindowProfileLine *TFormProgram::newProfileLine(QObject *parent)
@@ -22,24 +30,15 @@ WindowProfileLine *TFormProgram::newProfileLine(QObject *parent)
     auto *line = new WindowProfileLine(m_session, m_dialogs, *m_connection, *m_replies, m_statusPanel, parent);
     connect(line, &ProfileLine::profileWritten, this,
             [this, line](const LoadedProfile &profile, const ProfileReportContext &context, const ProfileResult &result) {
-                if (const QString note = m_recording->recordWrite(line->devicePath(), profile, context, result);
-                    !note.isEmpty())
-                    tellHistoryOnce(QStringLiteral("Historia konfiguracji: %1.").arg(note));
+                m_recording->recordWrite(line->devicePath(), m_connection->openedSerialNumber(), profile, context,
+                                         result);
             });
     return line;
 }
 
 void TFormProgram::wireHistoryRecording()
 {
-    // The database vardexctl records in: VARDEX_DATABASE, else this user's history file.
-    const ParsedLocation parsed = parseHistoryLocation(qEnvironmentVariable("VARDEX_DATABASE"));
-    HistoryChoice choice{.enabled = parsed.location.has_value(), .location = parsed.location.value_or(HistoryLocation{})};
-    choice.location.busyTimeout = kRecordBusyTimeout;
-    m_recording = std::make_unique<CtlHistory>([this](const QString &text) { tellHistoryOnce(text); }, choice);
-    if (!parsed.location)
-        tellHistoryOnce(parsed.error + QStringLiteral(" Historia konfiguracji nie będzie prowadzona."));
-    m_recording->setProgram(QStringLiteral("VardexTools " VARDEX_VERSION " (vardextools)"));
-    m_recording->setSerialSource([this](const QString &) { return m_connection->openedSerialNumber(); });
+    startRecording();
     connect(m_connection, &Connection::opened, this, [this] { m_settingsReadHere = false; });
     connect(m_replies, &ReplyRouter::settingsRead, this, [this](const SettingsRecord &values) {
         m_settingsReadHere = true;
@@ -54,10 +53,38 @@ void TFormProgram::wireHistoryRecording()
     });
 }
 
+void TFormProgram::startRecording()
+{
+    // The recording before keeps what it was handed, on its own thread, and then goes.
+    if (m_recording)
+        m_recording->retire();
+    const ParsedLocation parsed = m_historySetting.location();
+    HistoryChoice choice{.enabled = parsed.location.has_value(), .location = parsed.location.value_or(HistoryLocation{})};
+    choice.location.busyTimeout = kRecordBusyTimeout;
+    m_recording = new QueuedHistory(choice, QStringLiteral("VardexTools " VARDEX_VERSION " (vardextools)"), this);
+    connect(m_recording, &QueuedHistory::told, this, &TFormProgram::tellHistoryOnce);
+    connect(m_recording, &QueuedHistory::recorded, this, [this] {
+        if (m_historyWindow)
+            m_historyWindow->recordsChanged();
+    });
+    if (!parsed.location)
+        tellHistoryOnce(parsed.error + QStringLiteral(" Historia konfiguracji nie będzie prowadzona."));
+}
+
+void TFormProgram::stopRecording()
+{
+    // Every recording still at work keeps what it was handed before the window goes.
+    for (QueuedHistory *recording : findChildren<QueuedHistory *>(Qt::FindDirectChildrenOnly)) {
+        recording->disconnect(this);
+        delete recording;
+    }
+    m_recording = nullptr;
+}
+
 void TFormProgram::recordRead(const SettingsSnapshot &snapshot)
 {
-    if (const QString note = m_recording->recordRead(m_connection->devicePath(), snapshot); !note.isEmpty())
-        tellHistoryOnce(QStringLiteral("Historia konfiguracji: %1.").arg(note));
+    // The port's serial number as it is now: by the time the record is kept another port may be open.
+    m_recording->recordRead(m_connection->devicePath(), m_connection->openedSerialNumber(), snapshot);
 }
 
 void TFormProgram::tellHistoryOnce(const QString &text)
@@ -68,11 +95,37 @@ void TFormProgram::tellHistoryOnce(const QString &text)
     notify(text);
 }
 
+void TFormProgram::MenuHistoryDatabaseClick()
+{
+    const QString before = m_historySetting.named();
+    const std::optional<QString> typed = m_dialogs.text(this, kDatabaseTitle, kDatabasePrompt, before);
+    if (!typed || typed->trimmed() == before)
+        return;
+    if (const std::optional<QString> refused = m_historySetting.name(typed->trimmed())) {
+        m_dialogs.error(this, *refused);
+        return;
+    }
+    // From now on: the records, the history window and the next batch of the station.
+    m_historyTold = false;
+    startRecording();
+    const ParsedLocation parsed = m_historySetting.location();
+    if (m_historyWindow) {
+        if (parsed.location) {
+            m_historyWindow->setLocation(*parsed.location);
+        } else {
+            m_historyWindow->close();
+            m_historyWindow->deleteLater();
+            m_historyWindow = nullptr;
+        }
+    }
+    if (parsed.location)
+        notify(QStringLiteral("Baza historii: %1.").arg(parsed.location->displayName()));
+}
+
 void TFormProgram::MenuHistoryClick()
 {
     if (!m_historyWindow) {
-        // The same database as vardexctl's: VARDEX_DATABASE, else this user's history file.
-        const ParsedLocation parsed = parseHistoryLocation(qEnvironmentVariable("VARDEX_DATABASE"));
+        const ParsedLocation parsed = m_historySetting.location();
         if (!parsed.location) {
             m_dialogs.error(this, parsed.error);
             return;

@@ -5,8 +5,11 @@
 
 void TFormProgram::MenuStationClick()
 {
-    if (!m_station)
+    if (!m_station) {
         m_station = new StationWindow(m_dialogs, this);
+        // The batch records where the window does.
+        m_station->setHistorySetting(m_historySetting);
+    }
     placeOnFirstShow(m_station);
     m_station->show();
     m_station->raise();

@@ -6,7 +6,6 @@
 #include "common/plaintext.h"
 #include "line/profilerun.h"
 #include "files/newfile.h"
-#include "history/historylocation.h"
 #include "station/batchcode.h"
 #include "station/stationrun.h"
 
@@ -229,7 +228,7 @@ void StationWindow::start()
         if (const auto refused = prepareFolderForFiles(setup.reports))
             return refuse(QStringLiteral("Katalog raportów: %1").arg(*refused));
     }
-    const ParsedLocation history = parseHistoryLocation(qEnvironmentVariable("VARDEX_DATABASE"));
+    const ParsedLocation history = m_historySetting.location();
     if (!history.location)
         return refuse(history.error);
     setup.history.location = *history.location;

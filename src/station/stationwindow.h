@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/historysetting.h"
+
 #include <QAccessible>
 #include <QString>
 #include <QWidget>
@@ -37,6 +39,8 @@ public:
     ~StationWindow() override;
 
     bool isRunning() const;
+    // Where the window's history database is named: each batch records where the window does.
+    void setHistorySetting(const HistorySetting &setting) { m_historySetting = setting; }
 
     void start();
     void stop();
@@ -61,6 +65,7 @@ private:
 
     Dialogs &m_dialogs;
     QString m_settingsFile;
+    HistorySetting m_historySetting;
     std::unique_ptr<StationRun> m_run;
     // The code asked of the user when a unit asks and none was typed; for this batch only.
     std::shared_ptr<BatchCode> m_batchCode;

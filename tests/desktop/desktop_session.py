@@ -340,6 +340,20 @@ def run(args):
         program.wait_find("the batch ended", roles.ROLE_LABEL,
                           "Partia zakończona. Jednostek: 1, PASS: 1, FAIL: 0.")
 
+        step("the station leaves alone the main window's port, watched by the node its link leads to")
+        node = os.path.realpath(device)
+        screen.click(program.wait_find("the station's port field", roles.ROLE_TEXT, "Port"))
+        screen.key("ctrl+a")
+        screen.type(node)
+        screen.click(program.wait_find("the button \"Start\"", roles.ROLE_PUSH_BUTTON, "Start"))
+        notes = program.wait_find("the station's list", roles.ROLE_TEXT, "Komunikaty stanowiska")
+        left_alone = f"Pomijam port {node}: używa go okno główne programu. Gdy go zwolni, podłącz jednostkę ponownie."
+        wait_for("the port left alone in the station's list", lambda: left_alone in program.text_of(notes))
+        screen.click(program.wait_find("the button \"Stop\"", roles.ROLE_PUSH_BUTTON, "Stop"))
+        program.wait_find("the batch ended without a unit", roles.ROLE_LABEL,
+                          "Partia zakończona. Jednostek: 0, PASS: 0, FAIL: 0.")
+        program.wait_find("the main window still connected", roles.ROLE_LABEL, "Status: połączono")
+
         step("close the program")
         screen.click(program.wait_find("the button \"Wyjdź\"", roles.ROLE_PUSH_BUTTON, "Wyjdź"))
         code = app_process.wait(timeout=PATIENCE_S)

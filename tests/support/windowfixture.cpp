@@ -41,7 +41,7 @@ QString WindowDriver::temporaryHistoryPath()
 
 void WindowDriver::start(const QString &devicePath)
 {
-    window = std::make_unique<TFormProgram>(dialogs, devicePath);
+    window = std::make_unique<TFormProgram>(dialogs, devicePath, nullptr, settingsFile());
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));

@@ -4,6 +4,7 @@
 #include "scripteddialogs.h"
 #include "shell/formprogram.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -27,6 +28,10 @@ struct WindowDriver {
     // its own database (VARDEX_DATABASE) keeps it; every other goes to a folder of this process's.
     WindowDriver();
     static QString temporaryHistoryPath();
+    // The window's own settings (the history database it was told): a file of this driver's,
+    // never the user's configuration.
+    QTemporaryDir configFolder;
+    QString settingsFile() const { return configFolder.filePath(QStringLiteral("vardextools.conf")); }
     std::unique_ptr<TFormProgram> window;
 
     template <typename T = QWidget> T *widget(const QString &name) const { return window->findChild<T *>(name); }
