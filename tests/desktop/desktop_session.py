@@ -297,6 +297,22 @@ def run(args):
             screen.click(program.wait_find(f"the tab \"{caption}\"", roles.ROLE_PAGE_TAB, caption))
             wait_for(f"the fields of \"{caption}\" filled", filled)
 
+        step("name the history's database in the window: a read is kept there, and the history window shows it")
+        named = os.path.join(workdir.name, "wybrana.sqlite")
+        screen.click(program.wait_find("the menu \"Plik\"", roles.ROLE_MENU_ITEM, "Plik"))
+        screen.click(program.wait_find("the item \"Baza historii…\"", roles.ROLE_MENU_ITEM, "Baza historii…"))
+        answer_dialog(program, screen, "the box \"Baza historii\"", named)
+        screen.click(program.wait_find("the tab \"Ustawienia ogólne\"", roles.ROLE_PAGE_TAB, "Ustawienia ogólne"))
+        wait_for("the general page filled again", lambda: program.text_of(
+            program.find(roles.ROLE_TEXT, "HttpUrl:")) == URL)
+        screen.click(program.wait_find("the menu \"Plik\"", roles.ROLE_MENU_ITEM, "Plik"))
+        screen.click(program.wait_find("the item \"Historia konfiguracji\"", roles.ROLE_MENU_ITEM,
+                                       "Historia konfiguracji"))
+        program.wait_find("the database named in the history window", roles.ROLE_LABEL, f"Baza historii: {named}")
+        program.wait_find("the unit read, in the history named", roles.ROLE_TABLE_CELL, "Kotłownia")
+        screen.click(program.wait_find("the history window's \"Zamknij\"", roles.ROLE_PUSH_BUTTON, "Zamknij"))
+        wait_for("the history window closed", lambda: program.find(roles.ROLE_LABEL, f"Baza historii: {named}") is None)
+
         step("choose an input and a condition: its notification text is shown")
         screen.click(program.wait_find("the tab \"Configuracja Zdarzeń\"", roles.ROLE_PAGE_TAB, "Configuracja Zdarzeń"))
         screen.click(program.wait_find("the input INP2D", roles.ROLE_LIST_ITEM, "INP2D"))
@@ -359,9 +375,24 @@ def run(args):
         code = app_process.wait(timeout=PATIENCE_S)
         if code != 0:
             raise Failure(f"the program ended with exit code {code}")
+        with open(os.path.join(workdir.name, "config", "vardextools", "vardextools.conf"), encoding="utf-8") as file:
+            if named not in file.read():
+                raise Failure("the database named is not remembered for the next start")
     finally:
         children.end_all()
         workdir.cleanup()
+
+
+def answer_dialog(program, screen, what, text):
+    """Types text into the dialog that opens, into the field that has the keyboard, and Return."""
+    roles = program.pyatspi
+    dialog = program.wait_find(what, roles.ROLE_DIALOG)
+    wait_for(f"the text field of {what} to take the keyboard",
+             lambda: program.find_all(lambda a: a is not None and a.getRole() == roles.ROLE_TEXT
+                                      and a.getState().contains(roles.STATE_FOCUSED), dialog))
+    screen.type(text)
+    screen.key("Return")
+    wait_for(f"{what} to close", lambda: program.find(roles.ROLE_DIALOG) is None)
 
 
 def save_console(program, screen, folder, name):
@@ -370,13 +401,7 @@ def save_console(program, screen, folder, name):
     path = os.path.join(folder, name)
     screen.click(program.wait_find("the menu \"Tekst\"", roles.ROLE_MENU_ITEM, "Tekst"))
     screen.click(program.wait_find("the item \"Zapisz do pliku\"", roles.ROLE_MENU_ITEM, "Zapisz do pliku"))
-    dialog = program.wait_find("the save dialog", roles.ROLE_DIALOG)
-    wait_for("the save dialog's file name field to take the keyboard",
-             lambda: program.find_all(lambda a: a is not None and a.getRole() == roles.ROLE_TEXT
-                                      and a.getState().contains(roles.STATE_FOCUSED), dialog))
-    screen.type(path)
-    screen.key("Return")
-    wait_for("the save dialog to close", lambda: program.find(roles.ROLE_DIALOG) is None)
+    answer_dialog(program, screen, "the save dialog", path)
     wait_for("the saved file", lambda: os.path.exists(path))
     with open(path, "rb") as file:
         return file.read()
