@@ -4,6 +4,7 @@
 #include "controller.h"
 #include "core/replyinterpreter.h"
 #include "profile/profileplan.h"
+#include "profile/profileverdict.h"
 #include "profile/profiletexts.h"
 #include "profile/storedforms.h"
 
@@ -74,7 +75,7 @@ TEST(Unportable, FieldsAreToldAndMayBeSkipped)
     EXPECT_EQ(told.field(F::VERSION).action, FieldAction::Skipped);
     EXPECT_EQ(told.unportableFields(), QList<F>{F::TIME});
 
-    const ProfilePlan skipped = makeProfilePlan(current, profile, {}, {F::TIME, F::HTTPURL});
+    const ProfilePlan skipped = makeProfilePlan(current, profile, {}, {.fields = {F::TIME, F::HTTPURL}});
     EXPECT_EQ(skipped.field(F::TIME).action, FieldAction::Skipped);
     EXPECT_TRUE(skipped.field(F::TIME).skippedOnRequest);
     EXPECT_EQ(skipped.field(F::HTTPURL).action, FieldAction::Write);
@@ -358,4 +359,67 @@ TEST(ProfilePlan, NumberListPlannedSlotBySlot)
     ASSERT_TRUE(plan.isRefused());
     EXPECT_EQ(plan.refusal->slot, 2);
     EXPECT_TRUE(plan.refusal->message.contains(QStringLiteral("NUMBER2"))) << qPrintable(plan.refusal->message);
+}
+
+// Each slot shared (written from the profile), left to the unit on the user's word, given by the
+// unit's own values, or had by one side only; and whether the verdict then holds the unit to the
+// profile when the read after the write finds the unit's own number there.
+TEST(ProfilePlan, NumberSlotSharedSkippedOrOwn)
+{
+    struct Case {
+        const char *name;
+        QByteArrayList current, wanted;
+        QSet<int> own, skipped;
+        FieldAction action;
+        bool onRequest;
+        QByteArrayList commands;
+        bool failsWhenKept; // the unit still reports current after the write
+    };
+    const Case cases[] = {
+        {"shared, differing", {"+48 1"}, {"+48 2"}, {}, {}, FieldAction::Write, false, {"number=1:+48 2"}, true},
+        {"skipped, differing", {"+48 1"}, {"+48 2"}, {}, {1}, FieldAction::Skipped, true, {}, false},
+        {"skipped, the same", {"+48 1"}, {"+48 1"}, {}, {1}, FieldAction::Skipped, true, {}, false},
+        {"own value, skipped too", {"+48 1"}, {"+48 3"}, {1}, {1}, FieldAction::Write, false, {"number=1:+48 3"}, true},
+        {"only the profile has it", {}, {"+48 2"}, {}, {}, FieldAction::NotWritable, false, {}, true},
+        {"only the profile has it, skipped", {}, {"+48 2"}, {}, {1}, FieldAction::Skipped, true, {}, false},
+        {"only the controller has it", {"+48 1"}, {}, {}, {}, FieldAction::Skipped, false, {}, false},
+        {"a number no command may carry, skipped", {"+48 1"}, {"+48^9"}, {}, {1}, FieldAction::Skipped, true, {}, false},
+    };
+    const SettingsRecord settings = Controller().settings();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileResult result;
+        result.plan = makeProfilePlan(settings, settings, {});
+        result.fields = QList<FieldResult>(kSettingsFieldCount);
+        planNumbers(result.plan, c.current, c.wanted, c.own, {.numberSlots = c.skipped});
+        ASSERT_EQ(result.plan.numbers.size(), 1);
+        const NumberPlan &np = result.plan.numbers.first();
+        EXPECT_EQ(np.action, c.action);
+        EXPECT_EQ(np.skippedOnRequest, c.onRequest);
+        EXPECT_FALSE(result.plan.isRefused());
+        EXPECT_EQ(allCommands(result.plan), c.commands);
+        FieldResult kept;
+        if (!c.current.isEmpty())
+            kept.reported = c.current.first();
+        if (np.action == FieldAction::Write)
+            kept.verdict = FieldVerdict::Differs;
+        result.numbers = {kept};
+        EXPECT_EQ(!failingFields(result).isEmpty(), c.failsWhenKept);
+    }
+}
+
+// A skip names a slot the profile's list or the unit's own values have; any other is bad usage
+// before a device is touched.
+TEST(ProfilePlan, SkippedSlotMustBeOnAList)
+{
+    EXPECT_FALSE(unknownSkippedSlot({.numberSlots = {1, 8}}, 8, {}));
+    EXPECT_FALSE(unknownSkippedSlot({.numberSlots = {9}}, 8, {9}));
+    EXPECT_FALSE(unknownSkippedSlot({.numberSlots = {2}}, std::nullopt, {2}));
+    const auto beyond = unknownSkippedSlot({.numberSlots = {12, 9, 3}}, 8, {});
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(*beyond, QStringLiteral("--skip NUMBER9: tej pozycji listy numerów nie ma ani profil (ma ich 8), ani "
+                                      "wartości jednostki."));
+    const auto noList = unknownSkippedSlot({.numberSlots = {1}}, std::nullopt, {});
+    ASSERT_TRUE(noList);
+    EXPECT_TRUE(noList->contains(QStringLiteral("wersji 1"))) << qPrintable(*noList);
 }

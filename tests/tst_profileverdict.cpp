@@ -107,7 +107,7 @@ private slots:
         for (const auto &[field, value] : profile)
             wanted.store(field, value);
         const ProfilePlan plan = makeProfilePlan(current, wanted, ProfileChoices(chosen.begin(), chosen.end()),
-                                                 ProfileSkips(skipped.begin(), skipped.end()));
+                                                 ProfileSkips{.fields = {skipped.begin(), skipped.end()}});
 
         switch (fault) {
         case Fault::None:

@@ -4,6 +4,16 @@
 
 #include <optional>
 
+QString numberSlotKey(int slot)
+{
+    return QStringLiteral("NUMBER%1").arg(slot);
+}
+
+QString numberSlotLabel(int slot)
+{
+    return QStringLiteral("Numer %1").arg(slot);
+}
+
 QString displayText(QByteArrayView value)
 {
     QString text = QString::fromUtf8(value);

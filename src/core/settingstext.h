@@ -19,5 +19,11 @@ QString displayText(SettingsField field, QByteArrayView value, bool revealSecret
 // True when displayText hides some of the value.
 bool isMasked(SettingsField field, QByteArrayView value, bool revealSecrets);
 
+// A slot of the number list (counted from 1) by its key, as documents, tables, reports and
+// vardexctl name it ("NUMBER3"), and by its label, as the overview and the preview show it
+// ("Numer 3").
+QString numberSlotKey(int slot);
+QString numberSlotLabel(int slot);
+
 // True when the bytes are UTF-8 that decode and encode back to themselves.
 bool isExactUtf8(QByteArrayView value);

@@ -72,6 +72,9 @@ int runApply(Invocation &invocation)
     UnitValues unitValues;
     if (auto failed = unitValuesOption(invocation, table, unitValues))
         return invocation.fail(*failed);
+    const QList<int> ownSlots = unitValues.numbers.keys();
+    if (auto failed = checkSkippedSlots(selection, given, QSet<int>(ownSlots.cbegin(), ownSlots.cend())))
+        return invocation.fail(*failed);
     const LoadedProfile profile = profileForUnit(given, unitValues, selection);
     HistoryChoice historyChoiceMade;
     if (auto failed = historyChoice(invocation, historyChoiceMade))

@@ -69,12 +69,19 @@ int runBench(Invocation &invocation)
     if (auto failed = openProfile(invocation.parser.positionalArguments().constFirst(), profile))
         return invocation.fail(*failed);
     BenchSetup setup;
+    QSet<int> ownSlots; // the slots some row of the table gives
     if (const QString units = invocation.parser.value(QStringLiteral("units")); !units.isEmpty()) {
         BenchTable table;
         if (auto failed = openBenchTable(units, table, [&](const QString &text) { invocation.complain(text); }))
             return invocation.fail(*failed);
+        for (const UnitValues &row : table.table.rows) {
+            for (auto it = row.numbers.cbegin(); it != row.numbers.cend(); ++it)
+                ownSlots.insert(it.key());
+        }
         setup.units = std::move(table);
     }
+    if (auto failed = checkSkippedSlots(selection, profile, ownSlots))
+        return invocation.fail(*failed);
     if (auto failed = historyChoice(invocation, setup.history))
         return invocation.fail(*failed);
     setup.reports = invocation.parser.value(QStringLiteral("reports"));

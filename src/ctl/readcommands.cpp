@@ -366,7 +366,7 @@ int runCompare(Invocation &invocation)
     };
     if (saved.snapshot->numbers) {
         for (const int slot : differingSlots(numbers, *saved.snapshot->numbers))
-            differing.append({QStringLiteral("NUMBER%1").arg(slot), QStringLiteral("Numer %1").arg(slot),
+            differing.append({numberSlotKey(slot), numberSlotLabel(slot),
                               slotText(numbers, slot), slotText(*saved.snapshot->numbers, slot)});
     }
     if (invocation.common.json) {

@@ -18,7 +18,8 @@ const OptionDefinition kSkipOption{
     {QStringLiteral("skip")},
     QStringLiteral("POLE[,POLE…]"),
     QStringLiteral("Świadomie pomija te pola, których nie da się zapisać (np. TIME): zapis nie jest przez nie "
-                   "niezgodny z profilem.")};
+                   "niezgodny z profilem. NUMBERk zostawia jednostce jej numer na pozycji k listy numerów "
+                   "(nie jest zapisywany ani sprawdzany), chyba że wartości jednostki podają tę pozycję.")};
 
 const OptionDefinition kPaceOption{
     {QStringLiteral("pace")},

@@ -491,7 +491,7 @@ QList<Comparable> comparables(const QJsonObject &document, bool withNumbers)
     }
     const QJsonArray numbers = document.value(QStringLiteral("numbers")).toArray();
     for (qsizetype i = 0; withNumbers && i < numbers.size(); ++i)
-        items.append({QStringLiteral("NUMBER%1").arg(i + 1), QStringLiteral("Numer %1").arg(i + 1),
+        items.append({numberSlotKey(i + 1), numberSlotLabel(i + 1),
                       valueText(numbers[i])});
     return items;
 }

@@ -57,6 +57,18 @@ std::optional<SettingsField> fieldNamed(const QString &name)
     return std::nullopt;
 }
 
+// NUMBERk, a slot of the number list as --skip names it.
+std::optional<int> slotNamed(const QString &key)
+{
+    if (!key.startsWith(u"NUMBER"))
+        return std::nullopt;
+    bool ok = false;
+    const int slot = key.mid(6).toInt(&ok);
+    if (!ok || slot < 1 || slot > kMaxNumberSlots || numberSlotKey(slot) != key)
+        return std::nullopt;
+    return slot;
+}
+
 // --pace: answer unless told quiet; none for any other word.
 std::optional<WritePace> writePace(const Invocation &invocation)
 {
@@ -106,13 +118,27 @@ std::optional<Failure> profileSelection(const Invocation &invocation, ProfileSel
     }
     for (const QString &list : invocation.parser.values(QStringLiteral("skip"))) {
         for (const QString &word : list.split(u',', Qt::SkipEmptyParts)) {
-            const auto field = fieldNamed(word.trimmed().toUpper());
-            if (!field)
-                return Failure{ExitStatus::Usage,
-                               QStringLiteral("--skip: %1 nie jest polem ustawień.").arg(word)};
-            selection.skips.insert(*field);
+            const QString key = word.trimmed().toUpper();
+            if (const auto field = fieldNamed(key))
+                selection.skips.fields.insert(*field);
+            else if (const auto slot = slotNamed(key))
+                selection.skips.numberSlots.insert(*slot);
+            else
+                return Failure{ExitStatus::Usage, QStringLiteral("--skip: %1 nie jest polem ustawień ani pozycją "
+                                                                 "listy numerów (NUMBER1…).")
+                                                      .arg(word)};
         }
     }
+    return std::nullopt;
+}
+
+std::optional<Failure> checkSkippedSlots(const ProfileSelection &selection, const LoadedProfile &profile,
+                                         const QSet<int> &ownSlots)
+{
+    const std::optional<QByteArrayList> &numbers = profile.snapshot.numbers;
+    if (const auto refused = unknownSkippedSlot(
+            selection.skips, numbers ? std::optional<qsizetype>(numbers->size()) : std::nullopt, ownSlots))
+        return Failure{ExitStatus::Usage, *refused};
     return std::nullopt;
 }
 

@@ -32,6 +32,11 @@ struct ProfileSelection {
 // repeatable); a --pace that names no pace is bad usage too.
 std::optional<Failure> profileSelection(const Invocation &invocation, ProfileSelection &selection);
 
+// A --skip NUMBERk for a slot neither the profile's number list nor the unit's own values
+// (ownSlots) have is bad usage, told before any device is touched.
+std::optional<Failure> checkSkippedSlots(const ProfileSelection &selection, const LoadedProfile &profile,
+                                         const QSet<int> &ownSlots);
+
 // Writes the plan and verifies it. Ctrl+C stops the write after the command in flight; the result
 // then says what went out. Progress goes to the invocation's progress.
 ProfileResult writeProfile(ControllerLine &line, const ProfilePlan &plan, const Invocation &invocation);

@@ -82,7 +82,7 @@ std::optional<Failure> planForUnit(ControllerLine &line, const SettingsRecord &c
     }
     const QList<int> own = values.numbers.keys();
     const std::optional<ProfileRefusal> refusal = plan.refusal;
-    planNumbers(plan, reported, wanted, QSet<int>(own.cbegin(), own.cend()));
+    planNumbers(plan, reported, wanted, QSet<int>(own.cbegin(), own.cend()), selection.skips);
     if (refusal)
         plan.refusal = refusal;
     return std::nullopt;

@@ -77,6 +77,28 @@ QTableWidgetItem *cell(const QString &text = {})
     return item;
 }
 
+// An action's cell: its word with why, its colour, the commands and why as its tooltip, bold when
+// it writes; with a tick when tickable, ticked as checked says.
+void showAction(QTableWidgetItem *action, FieldAction what, const QString &text, QStringList tip, const QString &reason,
+                bool tickable, bool checked)
+{
+    action->setText(text);
+    const QColor color = actionColor(what);
+    action->setForeground(color.isValid() ? QBrush(color) : QBrush());
+    if (!reason.isEmpty())
+        tip.prepend(reason);
+    action->setToolTip(plainToolTip(tip.join(u'\n'))); // the commands hold the profile's values
+    action->setFlags(tickable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                              : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (tickable)
+        action->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    else
+        action->setData(Qt::CheckStateRole, QVariant());
+    QFont font = action->font();
+    font.setBold(what == FieldAction::Write);
+    action->setFont(font);
+}
+
 QColor verdictColor(FieldVerdict verdict)
 {
     switch (verdict) {
@@ -94,6 +116,11 @@ QColor verdictColor(FieldVerdict verdict)
         break;
     }
     return {};
+}
+// What became of a written field or slot, in its action's place.
+QString writtenText(FieldVerdict verdict)
+{
+    return verdict == FieldVerdict::NotSent ? QStringLiteral("nie zapisano") : QStringLiteral("zapisano");
 }
 } // namespace
 
@@ -256,6 +283,8 @@ void ProfileWriteDialog::unitValuesClicked()
         m_profile.snapshot.values.store(it.key(), it.value());
         m_choices.insert(it.key());
     }
+    const QList<int> ownSlots = values->numbers.keys();
+    m_ownSlots = QSet<int>(ownSlots.cbegin(), ownSlots.cend());
     for (auto it = values->numbers.cbegin(); it != values->numbers.cend(); ++it) {
         QByteArrayList &numbers = *m_profile.snapshot.numbers;
         while (numbers.size() < it.key())
@@ -274,7 +303,7 @@ void ProfileWriteDialog::replan()
     m_plan = makeProfilePlan(*m_current, m_profile.snapshot.values, m_choices, m_skips, m_profile.snapshot.notCarried);
     if (m_profile.snapshot.numbers && m_currentNumbers) {
         const std::optional<ProfileRefusal> refusal = m_plan.refusal;
-        planNumbers(m_plan, *m_currentNumbers, *m_profile.snapshot.numbers);
+        planNumbers(m_plan, *m_currentNumbers, *m_profile.snapshot.numbers, m_ownSlots, m_skips);
         if (refusal)
             m_plan.refusal = refusal;
     }
@@ -290,49 +319,80 @@ void ProfileWriteDialog::showPlan()
         const int row = SettingsRecord::index(fp.field);
         setWhole(m_table->item(row, NowColumn), shownValue(fp.field, fp.current));
         setWhole(m_table->item(row, ProfileColumn), fp.notCarried ? QStringLiteral("—") : shownValue(fp.field, fp.wanted));
-        QTableWidgetItem *action = m_table->item(row, ActionColumn);
-        action->setText(actionText(fp));
-        const QColor color = actionColor(fp.action);
-        action->setForeground(color.isValid() ? QBrush(color) : QBrush());
-        QStringList tip = fp.shownCommands();
-        if (!fp.reason.isEmpty())
-            tip.prepend(fp.reason);
-        action->setToolTip(plainToolTip(tip.join(u'\n'))); // the commands hold the profile's values
         // The individual and opt-in fields that differ carry the tick that lets them be written;
         // those no command can carry, the tick that leaves them out knowingly.
         const bool tickable = !m_result && ((fp.choice != FieldChoice::Always && fp.current != fp.wanted) ||
                                             fp.action == FieldAction::NotWritable || fp.skippedOnRequest);
-        action->setFlags(tickable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
-                                  : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        if (tickable)
-            action->setCheckState(fp.chosen || fp.skippedOnRequest ? Qt::Checked : Qt::Unchecked);
-        else
-            action->setData(Qt::CheckStateRole, QVariant());
-        QFont font = action->font();
-        font.setBold(fp.action == FieldAction::Write);
-        action->setFont(font);
+        showAction(m_table->item(row, ActionColumn), fp.action, actionText(fp), fp.shownCommands(), fp.reason,
+                   tickable, fp.chosen || fp.skippedOnRequest);
     }
+    showNumberRows();
     showRows();
+}
+
+void ProfileWriteDialog::showNumberRows()
+{
+    m_table->setRowCount(kSettingsFieldCount + int(m_plan.numbers.size()));
+    const qsizetype reported = m_currentNumbers ? m_currentNumbers->size() : 0;
+    const qsizetype carried = m_profile.snapshot.numbers ? m_profile.snapshot.numbers->size() : 0;
+    for (const NumberPlan &np : m_plan.numbers) {
+        const int row = kSettingsFieldCount + np.slot - 1;
+        if (!m_table->item(row, FieldColumn)) {
+            QTableWidgetItem *name = cell(numberSlotLabel(np.slot));
+            name->setToolTip(numberSlotKey(np.slot));
+            m_table->setItem(row, FieldColumn, name);
+            for (int c = NowColumn; c < kColumnCount; ++c)
+                m_table->setItem(row, c, cell());
+        }
+        setWhole(m_table->item(row, NowColumn), np.slot <= reported ? shownNumber(np.current) : QStringLiteral("—"));
+        setWhole(m_table->item(row, ProfileColumn), np.slot <= carried ? shownNumber(np.wanted) : QStringLiteral("—"));
+        // A slot the profile or this unit's values give carries the tick that leaves it to the unit,
+        // when the write would change it or cannot.
+        const bool tickable = !m_result && !np.chosen && np.slot <= carried &&
+                              (np.action == FieldAction::Write || np.action == FieldAction::NotWritable ||
+                               np.skippedOnRequest);
+        showAction(m_table->item(row, ActionColumn), np.action, actionText(np),
+                   np.command ? QStringList{shownCommand(*np.command)} : QStringList(), np.reason, tickable,
+                   np.skippedOnRequest);
+    }
+}
+
+void ProfileWriteDialog::showNumberResults(const ProfileResult &result)
+{
+    for (qsizetype i = 0; i < result.plan.numbers.size(); ++i) {
+        const NumberPlan &np = result.plan.numbers[i];
+        const int row = kSettingsFieldCount + np.slot - 1;
+        const FieldResult r = numberOutcome(result, i);
+        setWhole(m_table->item(row, ResultColumn), r.verdict == FieldVerdict::None ? QString() : numberResultText(r));
+        if (r.reported)
+            setWhole(m_table->item(row, NowColumn), shownNumber(*r.reported));
+        if (np.action == FieldAction::Write)
+            m_table->item(row, ActionColumn)->setText(writtenText(r.verdict));
+        const QColor color = verdictColor(r.verdict);
+        for (int c = 0; c < kColumnCount; ++c)
+            m_table->item(row, c)->setBackground(color.isValid() ? QBrush(color) : QBrush());
+    }
 }
 
 // "Tylko zmiany" leaves out the fields the write leaves as they are, unless the read after the
 // write finds one of them otherwise than the profile.
 void ProfileWriteDialog::showRows()
 {
-    QSet<SettingsField> failing;
+    QSet<int> failing; // rows
     if (m_result) {
-        for (const FailingField &f : failingFields(*m_result)) {
-            if (!f.slot)
-                failing.insert(f.field);
-        }
+        for (const FailingField &f : failingFields(*m_result))
+            failing.insert(f.slot ? kSettingsFieldCount + f.slot - 1 : SettingsRecord::index(f.field));
     }
     int hidden = 0;
-    for (const FieldPlan &fp : m_plan.fields) {
-        const bool hide =
-            m_onlyChanges->isChecked() && fp.action == FieldAction::Unchanged && !failing.contains(fp.field);
-        m_table->setRowHidden(SettingsRecord::index(fp.field), hide);
+    const auto show = [&](int row, FieldAction action) {
+        const bool hide = m_onlyChanges->isChecked() && action == FieldAction::Unchanged && !failing.contains(row);
+        m_table->setRowHidden(row, hide);
         hidden += hide ? 1 : 0;
-    }
+    };
+    for (const FieldPlan &fp : m_plan.fields)
+        show(SettingsRecord::index(fp.field), fp.action);
+    for (const NumberPlan &np : m_plan.numbers)
+        show(kSettingsFieldCount + np.slot - 1, np.action);
     m_hidden->setText(hidden ? QStringLiteral("Ukryto %1 bez zmian.").arg(fieldCountText(hidden))
                              : QString());
 }
@@ -356,9 +416,18 @@ void ProfileWriteDialog::tickChanged(QTableWidgetItem *item)
 {
     if (item->column() != ActionColumn || m_writer.isBusy() || m_result)
         return;
+    if (item->row() >= kSettingsFieldCount) {
+        const int slot = item->row() - kSettingsFieldCount + 1;
+        if (item->checkState() == Qt::Checked)
+            m_skips.numberSlots.insert(slot);
+        else
+            m_skips.numberSlots.remove(slot);
+        replan();
+        return;
+    }
     const auto field = static_cast<SettingsField>(item->row());
     const FieldPlan &fp = m_plan.field(field);
-    QSet<SettingsField> &ticks = fp.choice != FieldChoice::Always ? m_choices : m_skips;
+    QSet<SettingsField> &ticks = fp.choice != FieldChoice::Always ? m_choices : m_skips.fields;
     if (item->checkState() == Qt::Checked)
         ticks.insert(field);
     else
@@ -411,13 +480,12 @@ void ProfileWriteDialog::finished(const ProfileResult &result)
         if (r.reported)
             setWhole(m_table->item(row, NowColumn), shownValue(field, *r.reported));
         if (result.plan.field(field).action == FieldAction::Write)
-            m_table->item(row, ActionColumn)
-                ->setText(r.verdict == FieldVerdict::NotSent ? QStringLiteral("nie zapisano")
-                                                             : QStringLiteral("zapisano"));
+            m_table->item(row, ActionColumn)->setText(writtenText(r.verdict));
         const QColor color = verdictColor(r.verdict);
         for (int c = 0; c < kColumnCount; ++c)
             m_table->item(row, c)->setBackground(color.isValid() ? QBrush(color) : QBrush());
     }
+    showNumberResults(result);
     showRows();
     setStatus(result.message, unitHoldsProfile(result) ? kOkText : kFailedText);
     m_saveReport->setEnabled(result.outcome != WriteOutcome::Refused);

@@ -48,6 +48,9 @@ private:
     void currentRead(const SettingsRecord &current);
     void replan();
     void showPlan();
+    // The number list's slots, each a row after the fields, as the plan has them.
+    void showNumberRows();
+    void showNumberResults(const ProfileResult &result);
     void tickChanged(QTableWidgetItem *item);
     void progress(int done, int total, const QString &text);
     void finished(const ProfileResult &result);
@@ -66,6 +69,7 @@ private:
     std::optional<QList<QByteArray>> m_currentNumbers; // read with it when the profile holds numbers
     ProfileChoices m_choices;
     ProfileSkips m_skips;
+    QSet<int> m_ownSlots; // the slots this unit's own values give
     ProfilePlan m_plan;
     std::optional<ProfileResult> m_result;
     ProfileReportContext m_context;

@@ -344,7 +344,7 @@ QList<int> SettingsOverviewWindow::showNumberRows(const QString &stale)
         const int row = kSettingsFieldCount + slot - 1;
         if (!m_table->item(row, NumberColumn)) {
             m_table->setItem(row, NumberColumn, cell());
-            QTableWidgetItem *name = cell(QStringLiteral("Numer %1").arg(slot));
+            QTableWidgetItem *name = cell(numberSlotLabel(slot));
             name->setToolTip(QStringLiteral("Pozycja %1 listy numerów (w pliku: „numbers”)").arg(slot));
             m_table->setItem(row, NameColumn, name);
             for (int column = ValueColumn; column < kColumnCount; ++column)
@@ -402,7 +402,7 @@ QString SettingsOverviewWindow::compareSummary(const QList<SettingsField> &diffe
     if (m_read->numbers && m_reference->numbers) {
         QStringList names;
         for (const int slot : differingNumbers)
-            names.append(QStringLiteral("Numer %1").arg(slot));
+            names.append(numberSlotLabel(slot));
         numbers = differingNumbers.isEmpty()
                       ? QStringLiteral(" Lista numerów zgodna z plikiem.")
                       : QStringLiteral(" Różne numery: %1: %2.").arg(names.size()).arg(names.join(QStringLiteral(", ")));

@@ -311,7 +311,7 @@ ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord 
         if (isUnitFact(fp.field)) {
             fp.action = FieldAction::Skipped;
             fp.reason = QStringLiteral("należy do tego urządzenia (jego oprogramowanie)");
-        } else if (skips.contains(fp.field)) {
+        } else if (skips.fields.contains(fp.field)) {
             fp.action = FieldAction::Skipped;
             fp.skippedOnRequest = true;
         }
@@ -427,13 +427,8 @@ QList<int> ProfilePlan::writtenSlots() const
     return result;
 }
 
-QString numberSlotKey(int slot)
-{
-    return QStringLiteral("NUMBER%1").arg(slot);
-}
-
 void planNumbers(ProfilePlan &plan, const QByteArrayList &current, const QByteArrayList &wanted,
-                 const QSet<int> &ownSlots)
+                 const QSet<int> &ownSlots, const ProfileSkips &skips)
 {
     plan.numbersCarried = true;
     plan.numbers.clear();
@@ -448,7 +443,11 @@ void planNumbers(ProfilePlan &plan, const QByteArrayList &current, const QByteAr
             np.reason = QStringLiteral("profil nie ma tej pozycji listy numerów: zostaje, jak jest");
         } else {
             np.wanted = wanted[i];
-            if (i >= current.size()) {
+            if (skips.numberSlots.contains(np.slot) && !np.chosen) {
+                np.action = FieldAction::Skipped;
+                np.skippedOnRequest = true;
+                np.reason = QStringLiteral("pominięte na życzenie: zostaje numer urządzenia");
+            } else if (i >= current.size()) {
                 np.action = FieldAction::NotWritable;
                 np.reason = QStringLiteral("sterownik nie ma tej pozycji listy numerów");
             } else if (sameNumber(np.current, np.wanted)) {
@@ -473,6 +472,27 @@ void planNumbers(ProfilePlan &plan, const QByteArrayList &current, const QByteAr
     }
 }
 
+std::optional<QString> unknownSkippedSlot(const ProfileSkips &skips, std::optional<qsizetype> profileSlots,
+                                          const QSet<int> &ownSlots)
+{
+    QList<int> skipped(skips.numberSlots.cbegin(), skips.numberSlots.cend());
+    std::sort(skipped.begin(), skipped.end());
+    for (const int slot : skipped) {
+        if ((profileSlots && slot <= *profileSlots) || ownSlots.contains(slot))
+            continue;
+        const QString key = numberSlotKey(slot);
+        if (!profileSlots)
+            return QStringLiteral("--skip %1: profil nie zawiera listy numerów (dokument w wersji 1), więc numery i "
+                                  "tak zostają, jak są.")
+                .arg(key);
+        return QStringLiteral("--skip %1: tej pozycji listy numerów nie ma ani profil (ma ich %2), ani wartości "
+                              "jednostki.")
+            .arg(key)
+            .arg(*profileSlots);
+    }
+    return std::nullopt;
+}
+
 QList<SettingsField> ProfilePlan::unportableFields() const
 {
     QList<SettingsField> result;
@@ -488,6 +508,11 @@ QList<SettingsField> ProfilePlan::unportableFields() const
 QString shownValue(SettingsField field, QByteArrayView value)
 {
     return displayText(field, value, false);
+}
+
+QString shownNumber(QByteArrayView value)
+{
+    return displayText(value);
 }
 
 QString shownCommand(const SentCommand &command)

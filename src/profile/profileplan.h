@@ -2,6 +2,7 @@
 
 #include "core/sentcommand.h"
 #include "core/settingsrecord.h"
+#include "core/settingstext.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -93,6 +94,8 @@ struct NumberPlan {
     QByteArray wanted;
     std::optional<SentCommand> command;
     QString reason; // why skipped or not writable
+    // Left to the unit on the user's word (a tick, --skip): it keeps its own number.
+    bool skippedOnRequest = false;
 };
 
 struct ProfilePlan {
@@ -134,10 +137,15 @@ FieldChoice fieldChoice(SettingsField field, QByteArrayView wanted);
 // Why an individual or opt-in field is not written unless ticked (Polish, for the preview).
 QString choiceReason(SettingsField field, QByteArrayView wanted);
 
-// The fields the user leaves out knowingly (a tick in the preview, --skip): one that cannot be
-// written is then "pominięte" instead of failing the write. A field that can be written is not
-// affected.
-using ProfileSkips = QSet<SettingsField>;
+// What the user leaves out knowingly (a tick in the preview, --skip). A field that cannot be
+// written is then "pominięte" instead of failing the write; a field that can be written is not
+// affected. A slot of the number list is left to the unit, whatever the profile holds there: it
+// keeps its own number, "pominięte", and the verdict does not judge it. A slot the unit's own
+// values give is written all the same: a skip only keeps the profile's shared number out.
+struct ProfileSkips {
+    QSet<SettingsField> fields {};
+    QSet<int> numberSlots {}; // from 1
+};
 
 // A fact of the unit itself, never carried from one unit to another: its firmware version.
 bool isUnitFact(SettingsField field);
@@ -152,10 +160,12 @@ ProfilePlan makeProfilePlan(const SettingsRecord &current, const SettingsRecord 
 // have cannot be written; a slot only the controller has is left as it is. A number that may not
 // go into its command refuses the whole plan.
 void planNumbers(ProfilePlan &plan, const QByteArrayList &current, const QByteArrayList &wanted,
-                 const QSet<int> &ownSlots = {});
+                 const QSet<int> &ownSlots = {}, const ProfileSkips &skips = {});
 
-// The key of a slot of the number list, as tables, reports and vardexctl name it: "NUMBER3".
-QString numberSlotKey(int slot);
+// A skipped slot that neither the profile's list (profileSlots long) nor the unit's own values
+// have: bad usage, told before any device is touched. The first such slot's message, or nothing.
+std::optional<QString> unknownSkippedSlot(const ProfileSkips &skips, std::optional<qsizetype> profileSlots,
+                                          const QSet<int> &ownSlots);
 
 // The value check of the whole profile: the first value that may not go into its command.
 std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile);
@@ -164,5 +174,8 @@ std::optional<ProfileRefusal> checkProfileValues(const SettingsRecord &profile);
 // Every text that quotes a field's value (a reason, a tooltip, a report, vardexctl's plan) shows it
 // through here.
 QString shownValue(SettingsField field, QByteArrayView value);
+// A slot of the number list the same way: no number is a secret, but control characters are
+// drawn.
+QString shownNumber(QByteArrayView value);
 // A command as the same show it: its secrets masked, control characters drawn.
 QString shownCommand(const SentCommand &command);

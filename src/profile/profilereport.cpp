@@ -144,8 +144,8 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
             {QStringLiteral("field"), numberSlotKey(np.slot)},
             {QStringLiteral("action"), actionId(np.action)},
             {QStringLiteral("actionText"), actionName(np.action)},
-            {QStringLiteral("now"), displayText(np.current)},
-            {QStringLiteral("profile"), displayText(np.wanted)},
+            {QStringLiteral("now"), shownNumber(np.current)},
+            {QStringLiteral("profile"), shownNumber(np.wanted)},
         };
         if (!np.reason.isEmpty())
             row.insert(QStringLiteral("reason"), np.reason);
@@ -158,7 +158,7 @@ QJsonObject profileReportObject(const ProfileResult &result, const ProfileReport
             row.insert(QStringLiteral("resultText"), verdictName(r.verdict));
         }
         if (r.reported)
-            row.insert(QStringLiteral("reported"), displayText(*r.reported));
+            row.insert(QStringLiteral("reported"), shownNumber(*r.reported));
         numbers.append(row);
     }
     QJsonObject report = contextObject(context);

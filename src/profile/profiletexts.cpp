@@ -75,12 +75,25 @@ Words wordsOf(FieldVerdict verdict)
     return {"", ""};
 }
 
-// What the controller reports instead, after a field's verdict.
-QString reportedText(SettingsField field, const FieldResult &result)
+// What the controller reports instead, after a verdict, shown by show.
+template <typename Show> QString reportedText(const FieldResult &result, Show show)
 {
     if (result.verdict != FieldVerdict::Differs || !result.reported)
         return {};
-    return QStringLiteral(": urządzenie podaje „%1”").arg(shownValue(field, *result.reported));
+    return QStringLiteral(": urządzenie podaje „%1”").arg(show(*result.reported));
+}
+
+QString reportedText(SettingsField field, const FieldResult &result)
+{
+    return reportedText(result, [&](const QByteArray &value) { return shownValue(field, value); });
+}
+
+QString actionText(FieldAction action, const QString &reason)
+{
+    QString text = actionName(action);
+    if (action == FieldAction::NotWritable || action == FieldAction::Skipped)
+        text += QStringLiteral(": ") + reason;
+    return text;
 }
 
 } // namespace
@@ -97,7 +110,7 @@ QString commandCountText(qsizetype count)
 
 QString numberTitle(int slot)
 {
-    return QStringLiteral("%1 (Numer %2)").arg(numberSlotKey(slot)).arg(slot);
+    return QStringLiteral("%1 (%2)").arg(numberSlotKey(slot), numberSlotLabel(slot));
 }
 
 QString fieldTitle(SettingsField field)
@@ -127,17 +140,21 @@ QString numbersText(const ProfilePlan &plan)
 {
     if (!plan.numbersCarried)
         return QStringLiteral(" Lista numerów: profil jej nie zawiera, numery zostają, jak są.");
-    QStringList written, unportable;
+    QStringList written, unportable, left;
     for (const NumberPlan &np : plan.numbers) {
         if (np.action == FieldAction::Write)
             written.append(numberSlotKey(np.slot));
         else if (np.action == FieldAction::NotWritable)
             unportable.append(numberSlotKey(np.slot));
+        else if (np.skippedOnRequest)
+            left.append(numberSlotKey(np.slot));
     }
-    QString text = written.isEmpty() ? QStringLiteral(" Lista numerów zgodna z profilem.")
+    QString text = written.isEmpty() ? (left.isEmpty() ? QStringLiteral(" Lista numerów zgodna z profilem.") : QString())
                                      : QStringLiteral(" Numery do zapisania: %1.").arg(written.join(QStringLiteral(", ")));
     if (!unportable.isEmpty())
         text += QStringLiteral(" Sterownik nie ma pozycji: %1.").arg(unportable.join(QStringLiteral(", ")));
+    if (!left.isEmpty())
+        text += QStringLiteral(" Numery urządzenia zostają: %1.").arg(left.join(QStringLiteral(", ")));
     return text;
 }
 
@@ -155,10 +172,12 @@ QString unportableText(const ProfilePlan &plan)
 
 QString actionText(const FieldPlan &field)
 {
-    QString text = actionName(field.action);
-    if (field.action == FieldAction::NotWritable || field.action == FieldAction::Skipped)
-        text += QStringLiteral(": ") + field.reason;
-    return text;
+    return actionText(field.action, field.reason);
+}
+
+QString actionText(const NumberPlan &slot)
+{
+    return actionText(slot.action, slot.reason);
 }
 
 QString planText(const ProfilePlan &plan)
@@ -188,7 +207,7 @@ QString planText(const ProfilePlan &plan)
         if (np.action == FieldAction::Unchanged)
             continue;
         text += column(actionName(np.action)) + numberTitle(np.slot);
-        text += QStringLiteral(": „%1” → „%2”").arg(displayText(np.current), displayText(np.wanted));
+        text += QStringLiteral(": „%1” → „%2”").arg(shownNumber(np.current), shownNumber(np.wanted));
         if (!np.reason.isEmpty())
             text += QStringLiteral(" (%1)").arg(np.reason);
         text += u'\n';
@@ -235,6 +254,11 @@ QString verdictName(FieldVerdict verdict)
 QString fieldResultText(SettingsField field, const FieldResult &result)
 {
     return verdictName(result.verdict) + reportedText(field, result);
+}
+
+QString numberResultText(const FieldResult &result)
+{
+    return verdictName(result.verdict) + reportedText(result, shownNumber);
 }
 
 QString resultSummary(const ProfileResult &result, const QString &detail)
@@ -328,7 +352,7 @@ QString resultText(const ProfileResult &result)
             continue;
         text += column(verdictName(r.verdict)) + numberTitle(result.plan.numbers[i].slot);
         if (r.verdict == FieldVerdict::Differs)
-            text += QStringLiteral(": urządzenie podaje „%1”").arg(r.reported ? displayText(*r.reported) : QStringLiteral("—"));
+            text += QStringLiteral(": urządzenie podaje „%1”").arg(r.reported ? shownNumber(*r.reported) : QStringLiteral("—"));
         text += u'\n';
     }
     return text + result.message + u'\n';

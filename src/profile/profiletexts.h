@@ -24,6 +24,7 @@ QString planStatus(const ProfilePlan &plan);
 QString unportableText(const ProfilePlan &plan);
 // The action of a field with why: "nie do zapisania: sterownik nie ma polecenia…".
 QString actionText(const FieldPlan &field);
+QString actionText(const NumberPlan &slot);
 // The plan as vardexctl lists it: each field written, or differing and not written, with what
 // would change and why, then the counts.
 QString planText(const ProfilePlan &plan);
@@ -36,6 +37,8 @@ QString verdictName(FieldVerdict verdict);
 QString verdictId(FieldVerdict verdict);
 // What the verification found in one field: "różni się: urządzenie podaje „…”".
 QString fieldResultText(SettingsField field, const FieldResult &result);
+// The same for a slot of the number list.
+QString numberResultText(const FieldResult &result);
 // What happened, in one paragraph: the verdict, what was confirmed, sent or not sent, and the
 // writer's detail when it has one (why it stopped).
 QString resultSummary(const ProfileResult &result, const QString &detail = {});

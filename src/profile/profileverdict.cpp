@@ -14,6 +14,16 @@ FieldResult fieldOutcome(const ProfileResult &result, SettingsField field)
     return r;
 }
 
+FieldResult numberOutcome(const ProfileResult &result, qsizetype index)
+{
+    const NumberPlan &np = result.plan.numbers[index];
+    FieldResult r = index < result.numbers.size() ? result.numbers[index] : FieldResult{};
+    if (r.verdict == FieldVerdict::None && np.action == FieldAction::NotWritable &&
+        (!r.reported || !sameNumber(*r.reported, np.wanted)))
+        r.verdict = FieldVerdict::NotPortable;
+    return r;
+}
+
 QList<FailingField> failingFields(const ProfileResult &result)
 {
     QList<FailingField> failing;
@@ -29,15 +39,13 @@ QList<FailingField> failingFields(const ProfileResult &result)
     }
     for (qsizetype i = 0; i < result.plan.numbers.size(); ++i) {
         const NumberPlan &np = result.plan.numbers[i];
-        const FieldResult r = i < result.numbers.size() ? result.numbers[i] : FieldResult{};
+        const FieldResult r = numberOutcome(result, i);
         const auto fail = [&](FieldVerdict verdict) {
             failing.append({.field = SettingsField::VERSION, .result = verdict, .slot = np.slot});
         };
         if (r.verdict != FieldVerdict::None) {
             if (r.verdict != FieldVerdict::Confirmed)
                 fail(r.verdict);
-        } else if (np.action == FieldAction::NotWritable && (!r.reported || !sameNumber(*r.reported, np.wanted))) {
-            fail(FieldVerdict::NotPortable);
         } else if (np.action != FieldAction::Skipped && r.reported && !sameNumber(*r.reported, np.wanted)) {
             fail(FieldVerdict::Differs);
         }

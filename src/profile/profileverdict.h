@@ -21,6 +21,9 @@ QString failingKey(const FailingField &failing);
 // command could carry, whether the unit holds the profile's value anyway (NotPortable if not).
 FieldResult fieldOutcome(const ProfileResult &result, SettingsField field);
 
+// The same for the slot of the number list at index in the plan's numbers.
+FieldResult numberOutcome(const ProfileResult &result, qsizetype index);
+
 // The fields that keep the controller from holding its profile: every written field not confirmed,
 // every field that differs and that no command could carry (NotPortable), and every field the
 // write was to leave as the profile has it that the read after the write reports otherwise.

@@ -51,7 +51,7 @@ std::optional<Column> columnOf(const QString &header, QString &why)
     if (header.startsWith(kNumberPrefix)) {
         bool ok = false;
         const int slot = header.mid(kNumberPrefix.size()).toInt(&ok);
-        if (ok && slot >= 1 && slot <= kMaxNumberSlots && numberKey(slot) == header)
+        if (ok && slot >= 1 && slot <= kMaxNumberSlots && numberSlotKey(slot) == header)
             return Column{.kind = Column::Kind::Number, .slot = slot};
     }
     if (const SettingsFieldInfo *row = fieldNamed(header)) {
@@ -118,11 +118,6 @@ bool UnitValues::holdsSecret() const
             return true;
     }
     return false;
-}
-
-QString numberKey(int slot)
-{
-    return kNumberPrefix + QString::number(slot);
 }
 
 LoadedUnitTable parseUnitTable(QByteArrayView bytes, const QString &name)
@@ -262,6 +257,6 @@ QString unitValuesText(const UnitValues &values)
         parts.append(key + u'=' + shownUnitValue(key, it.value()));
     }
     for (auto it = values.numbers.cbegin(); it != values.numbers.cend(); ++it)
-        parts.append(numberKey(it.key()) + u'=' + displayText(it.value()));
+        parts.append(numberSlotKey(it.key()) + u'=' + displayText(it.value()));
     return parts.join(QStringLiteral(", "));
 }

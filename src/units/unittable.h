@@ -55,9 +55,6 @@ LoadedUnitTable loadUnitTable(const QString &fileName);
 // One "KEY=VALUE" typed for this unit, checked as a table's cell is; why not, or nothing.
 std::optional<QString> addUnitValue(UnitValues &values, const QString &keyValue);
 
-// The key of slot k of the number list in a table: "NUMBER1".
-QString numberKey(int slot);
-
 // A value as an output may show it: a secret field's masked, control characters drawn.
 QString shownUnitValue(const QString &key, const QByteArray &value);
 // "NAME=Kotłownia, PIN=••••, NUMBER1=+48600100200": what a unit gets, for a line or a report.
