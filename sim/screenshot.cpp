@@ -249,11 +249,19 @@ int takeHistory(TFormProgram &window, const QString &fileName, const QTemporaryD
     HistoryWindow *history = window.historyWindow();
     history->followUnit(QStringLiteral("Pompownia Łąka"));
     history->refresh();
+    // The history is read on the window's reader thread: the time line comes a moment later.
     auto *entries = history->findChild<QTableWidget *>(QStringLiteral("HistoryEntries"));
-    entries->selectRow(1);
-    entries->selectionModel()->select(entries->model()->index(2, 0),
-                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    saveAfterSettling(history, fileName);
+    auto *poll = new QTimer(history);
+    QObject::connect(poll, &QTimer::timeout, history, [=] {
+        if (entries->rowCount() < 3)
+            return;
+        poll->stop();
+        entries->selectRow(1);
+        entries->selectionModel()->select(entries->model()->index(2, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        saveAfterSettling(history, fileName);
+    });
+    poll->start(50);
     return QApplication::exec();
 }
 
