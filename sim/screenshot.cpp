@@ -15,6 +15,7 @@
 #include "core/replyinterpreter.h"
 #include "core/settingsrecord.h"
 #include "history/historyrecorder.h"
+#include "history/historysetting.h"
 #include "historywindow/historywindow.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
@@ -198,6 +199,8 @@ int takeStation(const QString &device, const QString &fileName, const QTemporary
     qputenv("VARDEX_DATABASE", QFile::encodeName(dir.filePath(QStringLiteral("historia.sqlite"))));
     QtDialogs dialogs;
     StationWindow station(dialogs, nullptr, dir.filePath(QStringLiteral("stanowisko.conf")));
+    // The history of this picture's own, whatever database the user named in the window.
+    station.setHistorySetting(HistorySetting(dir.filePath(QStringLiteral("vardextools.conf"))));
     station.findChild<QLineEdit *>(QStringLiteral("StationProfile"))->setText(profile);
     station.findChild<QLineEdit *>(QStringLiteral("StationReports"))->setText(dir.filePath(QStringLiteral("raporty")));
     station.findChild<QRadioButton *>(QStringLiteral("StationWatchOne"))->setChecked(true);
@@ -269,7 +272,8 @@ int main(int argc, char *argv[])
     FixedFileDialogs dialogs(dir.filePath(QStringLiteral("kotlownia.json")));
     if (what == QStringLiteral("station"))
         return takeStation(arguments[1], arguments[2], dir);
-    TFormProgram window(dialogs, arguments[1]);
+    // The window's settings of its own: the history is the picture's, never the user's.
+    TFormProgram window(dialogs, arguments[1], nullptr, dir.filePath(QStringLiteral("vardextools.conf")));
     window.show();
     window.OpenComBtnClick();
     if (what == QStringLiteral("history"))

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QJsonDocument>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -148,6 +149,29 @@ int openAndRecord(const QStringList &arguments)
     return 0;
 }
 
+// Another program taking the file out of write-ahead logging, which SQLite lets it do only when no
+// other program has the file open: prints the mode the file is in afterwards, or why not.
+constexpr char kLeaveWriteAheadLog[] = "--leave-write-ahead-log";
+
+int leaveWriteAheadLog(const QString &path)
+{
+    QString said;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        if (!db.open())
+            said = db.lastError().text();
+        else if (query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && query.next())
+            said = query.value(0).toString();
+        else
+            said = query.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    std::fputs(qPrintable(said), stdout);
+    return 0;
+}
+
 enum class Case { FirstRead, UnchangedRead, ChangedRead, SecretChanged, Write, SecretsAbsent, Migration, NewerSchema };
 
 } // namespace
@@ -160,12 +184,15 @@ private slots:
     void behaviour_data();
     void behaviour();
     void sqliteFileIsPrivateWithWriteAheadLog();
+    void sqliteFileAlreadyThere_data();
+    void sqliteFileAlreadyThere();
     void locations_data();
     void locations();
     void rowsOfAUnitsTableAreGivenOnceAcrossBenches();
     void recordsWaitForAServerAwayAndArriveOnce();
     void programsOpeningAtOnce_data();
     void programsOpeningAtOnce();
+    void aSecondConnectionLeavesTheFileHeld();
 
 private:
     // A fresh, empty history location on the driver named.
@@ -422,6 +449,43 @@ void HistoryTest::sqliteFileIsPrivateWithWriteAheadLog()
     QCOMPARE(query.value(0).toString(), QStringLiteral("wal"));
     QVERIFY(!opened.history->database().connection().connectionName().isEmpty());
     QVERIFY(!QSqlDatabase::contains(QSqlDatabase::defaultConnection));
+}
+
+void HistoryTest::sqliteFileAlreadyThere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("readable by others") << "wide" << "";
+    QTest::addRow("symbolic link") << "link" << "nie jest zwykłym plikiem";
+    QTest::addRow("pipe, never waited on") << "pipe" << "nie jest zwykłym plikiem";
+}
+
+void HistoryTest::sqliteFileAlreadyThere()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const HistoryLocation location = freshLocation(QStringLiteral("sqlite"));
+    const QByteArray path = QFile::encodeName(location.sqlitePath);
+    if (kind == QLatin1String("wide")) {
+        QVERIFY(History::open(location).history);
+        QCOMPARE(::chmod(path.constData(), 0644), 0);
+    } else if (kind == QLatin1String("link")) {
+        const HistoryLocation target = freshLocation(QStringLiteral("sqlite"));
+        QVERIFY(History::open(target).history);
+        QCOMPARE(::symlink(QFile::encodeName(target.sqlitePath).constData(), path.constData()), 0);
+    } else {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    }
+    const History::Opened opened = History::open(location);
+    if (!error.isEmpty()) {
+        QVERIFY(!opened.history);
+        QVERIFY2(opened.error.contains(error), qPrintable(opened.error));
+        return;
+    }
+    QVERIFY2(opened.history, qPrintable(opened.error));
+    struct stat status {};
+    QCOMPARE(::stat(path.constData(), &status), 0);
+    QCOMPARE(status.st_mode & 0777, 0600u);
 }
 
 void HistoryTest::locations_data()
@@ -685,11 +749,36 @@ void HistoryTest::programsOpeningAtOnce()
     }
 }
 
+// A window has several connections to one history (its own records, the history window, the
+// station's bench): opening one more must not let another program take the file from the others.
+void HistoryTest::aSecondConnectionLeavesTheFileHeld()
+{
+    const HistoryLocation location = freshLocation(QStringLiteral("sqlite"));
+    History::Opened first = History::open(location);
+    QVERIFY2(first.history, qPrintable(first.error));
+    SecretMemory secrets;
+    QVERIFY(first.history->store(*readRecord(stamp(0), kUnit, document(), secrets).record).stored);
+    History::Opened second = History::open(location);
+    QVERIFY2(second.history, qPrintable(second.error));
+
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(), {QLatin1String(kLeaveWriteAheadLog), location.sqlitePath});
+    QVERIFY(other.waitForFinished(30000));
+    const QString said = QString::fromUtf8(other.readAllStandardOutput());
+    QVERIFY2(said.contains(QStringLiteral("database is locked")), qPrintable(said));
+    QVERIFY(QFile::exists(location.sqlitePath + QStringLiteral("-wal")));
+    const UnitIdentity later{.kind = UnitIdentity::Kind::UsbSerial, .value = QStringLiteral("LATER")};
+    QVERIFY(first.history->store(*readRecord(stamp(1), later, document(), secrets).record).stored);
+    QVERIFY(second.history->findUnit(QStringLiteral("LATER")));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kOpenAndRecord) == 0)
         return openAndRecord(application.arguments().mid(2));
+    if (argc > 2 && qstrcmp(argv[1], kLeaveWriteAheadLog) == 0)
+        return leaveWriteAheadLog(application.arguments().at(2));
     HistoryTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -110,6 +111,10 @@ QString errorText(const QSqlError &error)
 }
 
 // The file made the owner's alone before SQLite opens it: the WAL and its index take its mode.
+// A file already there is looked at and narrowed by its name, never opened here: closing a
+// descriptor of it would drop every lock SQLite holds on it for this program's other connections,
+// and another program could then take the file from under them (checkpoint and remove a
+// write-ahead log still in use).
 std::optional<QString> preparePrivateFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -120,18 +125,31 @@ std::optional<QString> preparePrivateFile(const QString &path)
         QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return QStringLiteral("Nie można otworzyć pliku historii %1: %2").arg(path, systemReason(errno));
+    const auto unopened = [&path](int error) {
+        return QStringLiteral("Nie można otworzyć pliku historii %1: %2").arg(path, systemReason(error));
+    };
+    // Two connections of this program making the file at once: the second looks at it only once
+    // the first has closed the one it made.
+    static QMutex making;
+    const QMutexLocker locked(&making);
     struct stat status {};
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    const bool narrowed = regular && ((status.st_mode & 0077) == 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) == 0);
-    const QString why = systemReason(errno);
-    ::close(fd);
-    if (!regular)
+    if (::lstat(name.constData(), &status) != 0) {
+        if (errno != ENOENT)
+            return unopened(errno);
+        // Made new, it is open nowhere else, so closing it drops no lock. Made by another program
+        // meanwhile, it is looked at as one already there.
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (errno != EEXIST || ::lstat(name.constData(), &status) != 0)
+            return unopened(errno);
+    }
+    if (!S_ISREG(status.st_mode))
         return QStringLiteral("Plik historii %1 nie jest zwykłym plikiem.").arg(path);
-    if (!narrowed)
-        return QStringLiteral("Nie można zawęzić praw pliku historii %1 do 0600: %2").arg(path, why);
+    if ((status.st_mode & 0077) != 0 && ::fchmodat(AT_FDCWD, name.constData(), S_IRUSR | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0)
+        return QStringLiteral("Nie można zawęzić praw pliku historii %1 do 0600: %2").arg(path, systemReason(errno));
     return std::nullopt;
 }
 
