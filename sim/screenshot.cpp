@@ -15,6 +15,7 @@
 #include "core/replyinterpreter.h"
 #include "core/settingsrecord.h"
 #include "history/historyrecorder.h"
+#include "history/historysetting.h"
 #include "historywindow/historywindow.h"
 #include "overview/profilewritedialog.h"
 #include "overview/settingsoverviewwindow.h"
@@ -198,6 +199,8 @@ int takeStation(const QString &device, const QString &fileName, const QTemporary
     qputenv("VARDEX_DATABASE", QFile::encodeName(dir.filePath(QStringLiteral("historia.sqlite"))));
     QtDialogs dialogs;
     StationWindow station(dialogs, nullptr, dir.filePath(QStringLiteral("stanowisko.conf")));
+    // The history of this picture's own, whatever database the user named in the window.
+    station.setHistorySetting(HistorySetting(dir.filePath(QStringLiteral("vardextools.conf"))));
     station.findChild<QLineEdit *>(QStringLiteral("StationProfile"))->setText(profile);
     station.findChild<QLineEdit *>(QStringLiteral("StationReports"))->setText(dir.filePath(QStringLiteral("raporty")));
     station.findChild<QRadioButton *>(QStringLiteral("StationWatchOne"))->setChecked(true);
@@ -246,11 +249,19 @@ int takeHistory(TFormProgram &window, const QString &fileName, const QTemporaryD
     HistoryWindow *history = window.historyWindow();
     history->followUnit(QStringLiteral("Pompownia Łąka"));
     history->refresh();
+    // The history is read on the window's reader thread: the time line comes a moment later.
     auto *entries = history->findChild<QTableWidget *>(QStringLiteral("HistoryEntries"));
-    entries->selectRow(1);
-    entries->selectionModel()->select(entries->model()->index(2, 0),
-                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    saveAfterSettling(history, fileName);
+    auto *poll = new QTimer(history);
+    QObject::connect(poll, &QTimer::timeout, history, [=] {
+        if (entries->rowCount() < 3)
+            return;
+        poll->stop();
+        entries->selectRow(1);
+        entries->selectionModel()->select(entries->model()->index(2, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        saveAfterSettling(history, fileName);
+    });
+    poll->start(50);
     return QApplication::exec();
 }
 
@@ -269,7 +280,8 @@ int main(int argc, char *argv[])
     FixedFileDialogs dialogs(dir.filePath(QStringLiteral("kotlownia.json")));
     if (what == QStringLiteral("station"))
         return takeStation(arguments[1], arguments[2], dir);
-    TFormProgram window(dialogs, arguments[1]);
+    // The window's settings of its own: the history is the picture's, never the user's.
+    TFormProgram window(dialogs, arguments[1], nullptr, dir.filePath(QStringLiteral("vardextools.conf")));
     window.show();
     window.OpenComBtnClick();
     if (what == QStringLiteral("history"))

@@ -51,6 +51,7 @@ expect "NAME,CODE" vardexctl apply p.json --individual NAME,C
 expect "NAME CODE" vardexctl bench p.json --individual ""
 expect "INP4CON ACDPRINT" vardexctl bench p.json --opt-in ""
 expect "answer quiet" vardexctl apply p.json --pace ""
+expect "TIME,NUMBER1" vardexctl bench p.json --skip TIME,NUMBER1
 expect "units list show diff export" vardexctl history ""
 expect "postgresql://" vardexctl bench p.json --database p
 

@@ -61,6 +61,7 @@ private slots:
     void applyTakesTheUnitsOwnValues();
     void applyWritesTheNumberList_data();
     void applyWritesTheNumberList();
+    void skippedSlotIsLeftToTheUnit();
     void benchGivesEachUnitItsRow();
 
 private:
@@ -646,6 +647,69 @@ void CtlProfileTest::applyWritesTheNumberList()
     const QString out = QString::fromUtf8(run.out);
     for (const QString &line : lines)
         QVERIFY2(out.contains(line), qPrintable(out));
+}
+
+// --skip NUMBERk leaves the slot to the unit: its number stays, nothing goes out for it, and the
+// unit holds its profile; a slot neither the profile nor the unit's values have is bad usage,
+// told before the controller is touched.
+void CtlProfileTest::skippedSlotIsLeftToTheUnit()
+{
+    QByteArrayList numbers = kFactoryNumbers;
+    numbers[0] = "+48111222333";
+    numbers[3] = "+48 444";
+    const QString profile = path(QStringLiteral("numbers.json"));
+    SettingsSnapshot snapshot{Controller().settings(), QDateTime::currentDateTime(), {}};
+    snapshot.numbers = numbers;
+    QVERIFY(!saveSettingsDocument(profile, snapshot, QStringLiteral("tst_ctlprofile")));
+    {
+        SimProcess sim({"--verbose"});
+        const CtlRun run = runCtl({"apply", profile, "-d", sim.devicePath(), "--skip", "number1", "--dry-run"});
+        EXPECT_STATUS(run, 0);
+        QVERIFY2(run.out.contains("  pominięte                NUMBER1 (Numer 1): „+48600100200” → „+48111222333” "
+                                  "(pominięte na życzenie: zostaje numer urządzenia)\n"),
+                 run.out.constData());
+        QVERIFY2(run.out.contains("Polecenia, w kolejności wysyłania:\n  number=4:+48 444\n"), run.out.constData());
+        QCOMPARE(sim.receivedBytes(), QByteArray("setread\r\nnumread=1\r\n"));
+    }
+    {
+        SimProcess sim({"--verbose"});
+        const CtlRun run = runCtl({"apply", profile, "-d", sim.devicePath(), "--skip", "TIME,NUMBER1", "--json"});
+        EXPECT_STATUS(run, 0);
+        const QJsonArray listed = QJsonDocument::fromJson(run.out)[QStringLiteral("numbers")].toArray();
+        QCOMPARE(listed[0][QStringLiteral("action")].toString(), QStringLiteral("skipped"));
+        QCOMPARE(listed[0][QStringLiteral("reported")].toString(), QStringLiteral("+48600100200"));
+        QCOMPARE(listed[3][QStringLiteral("result")].toString(), QStringLiteral("confirmed"));
+        QCOMPARE(sim.receivedBytes(),
+                 QByteArray("setread\r\nnumread=1\r\nnumber=4:+48 444\r\nsetread\r\nnumread=1\r\n"));
+    }
+    // The unit's own value in a skipped slot is written all the same: the skip keeps only the
+    // profile's number out.
+    {
+        SimProcess sim({"--verbose"});
+        EXPECT_STATUS(runCtl({"apply", profile, "-d", sim.devicePath(), "--skip", "NUMBER1,NUMBER4", "--set",
+                              "NUMBER4=+48 404"}),
+                      0);
+        QCOMPARE(sim.receivedBytes(),
+                 QByteArray("setread\r\nnumread=1\r\nnumber=4:+48 404\r\nsetread\r\nnumread=1\r\n"));
+    }
+    const QString firstVersion = document(QStringLiteral("v1.json"), {});
+    const struct {
+        QStringList arguments;
+        QByteArray message;
+    } refused[] = {
+        {{"apply", profile, "--skip", "NUMBER9"},
+         "--skip NUMBER9: tej pozycji listy numerów nie ma ani profil (ma ich 8), ani wartości jednostki."},
+        {{"bench", profile, "--skip", "NUMBER9"}, "--skip NUMBER9: tej pozycji listy numerów nie ma ani profil"},
+        {{"apply", firstVersion, "--skip", "NUMBER1"}, "--skip NUMBER1: profil nie zawiera listy numerów"},
+        {{"apply", profile, "--skip", "NUMBER0"}, "--skip: NUMBER0 nie jest polem ustawień ani pozycją listy numerów"},
+    };
+    for (const auto &[arguments, message] : refused) {
+        SimProcess sim({"--verbose"});
+        const CtlRun run = runCtl(arguments + QStringList{"-d", sim.devicePath()});
+        EXPECT_STATUS(run, 2);
+        QVERIFY2(run.err.contains(message), run.err.constData());
+        QCOMPARE(sim.receivedBytes(), QByteArray());
+    }
 }
 
 // Four units on a bench with a table of three rows: each of the first three gets the next row

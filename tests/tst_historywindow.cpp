@@ -244,20 +244,21 @@ private slots:
         HistoryView h{f};
         QVERIFY(h.open());
 
-        QCOMPARE(h.column("HistoryUnits", HistoryWindow::IdentityColumn).size(), 2);
+        // The history is read on a thread of its own: each answer comes a moment later.
+        QTRY_COMPARE(h.column("HistoryUnits", HistoryWindow::IdentityColumn).size(), 2);
         f.type(h.widget<QLineEdit>("HistorySearch"), QStringLiteral("Gar"));
-        QCOMPARE(h.column("HistoryUnits", HistoryWindow::IdentityColumn), QStringList{QStringLiteral("Garaż")});
+        QTRY_COMPARE(h.column("HistoryUnits", HistoryWindow::IdentityColumn), QStringList{QStringLiteral("Garaż")});
         f.type(h.widget<QLineEdit>("HistorySearch"), QStringLiteral("Kot"));
-        QCOMPARE(h.column("HistoryUnits", HistoryWindow::IdentityColumn), QStringList{QStringLiteral("Kotłownia")});
+        QTRY_COMPARE(h.column("HistoryUnits", HistoryWindow::IdentityColumn), QStringList{QStringLiteral("Kotłownia")});
         // The one unit found is chosen: its two versions (the read that changed nothing is none).
-        QCOMPARE(h.column("HistoryEntries", HistoryWindow::EntryColumn),
-                 QStringList({QStringLiteral("wersja v1"), QStringLiteral("wersja v2")}));
+        QTRY_COMPARE(h.column("HistoryEntries", HistoryWindow::EntryColumn),
+                     QStringList({QStringLiteral("wersja v1"), QStringLiteral("wersja v2")}));
         QVERIFY(!h.widget<QPushButton>("HistorySaveProfile")->isEnabled());
 
         h.clickRow("HistoryEntries", 0);
         h.clickRow("HistoryEntries", 1, Qt::ControlModifier);
-        QCOMPARE(h.column("HistoryDifferences", HistoryWindow::FieldColumn),
-                 QStringList({QStringLiteral("PIN karty SIM (PIN)"), QStringLiteral("Adres URL (HTTPURL)")}));
+        QTRY_COMPARE(h.column("HistoryDifferences", HistoryWindow::FieldColumn),
+                     QStringList({QStringLiteral("PIN karty SIM (PIN)"), QStringLiteral("Adres URL (HTTPURL)")}));
         QCOMPARE(h.column("HistoryDifferences", HistoryWindow::SecondColumn)[1], QStringLiteral("http://inny.example/"));
         QCOMPARE(h.widget<QLabel>("HistoryCompared")->text(),
                  QStringLiteral("wersja v1 i wersja v2 różnią się w 2 miejscach; pokazano tylko różnice."));
@@ -270,6 +271,7 @@ private slots:
         const QString file = history.dir.filePath(QStringLiteral("v1.json"));
         f.dialogs.chooseFile(file);
         f.click(h.widget<QPushButton>("HistorySaveProfile"));
+        QTRY_VERIFY(QFile::exists(file));
         const ParsedSettings saved = loadSettingsDocument(file);
         QVERIFY2(saved.snapshot, qPrintable(saved.error));
         QCOMPARE(saved.snapshot->notCarried, QList<F>({F::CODE, F::PIN, F::GPRSAPN}));
@@ -313,8 +315,9 @@ private slots:
 
         h.clickRow("HistoryEntries", 0);
         f.click(h.widget<QPushButton>("HistoryRestore"));
+        QTRY_VERIFY(h.window->findChild<ProfileWriteDialog *>());
         auto *dialog = h.window->findChild<ProfileWriteDialog *>();
-        QVERIFY(dialog && QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *write = dialog->findChild<QPushButton *>(QStringLiteral("ProfileWrite"));
         QVERIFY(QTest::qWaitFor([&] { return write->isEnabled(); }, 5000));
         auto *preview = dialog->findChild<QTableWidget *>(QStringLiteral("ProfilePreview"));
@@ -526,9 +529,10 @@ private slots:
         QCOMPARE(chosen.first().row(), 0);
     }
 
-    // A PostgreSQL server that takes the connection and never answers holds only the recording's
-    // thread: the window goes on sending what is typed while the record waits, and the record,
-    // once the server is given up on, waits in the spool and is said in the status bar.
+    // A PostgreSQL server that takes the connections and never answers holds only the threads of
+    // the recording and of the history window: the window goes on sending what is typed while
+    // both wait, and the record, once the server is given up on, waits in the spool and is said
+    // in the status bar.
     void aServerThatDoesNotAnswerNeverHoldsTheWindow()
     {
         QTemporaryDir data;
@@ -536,6 +540,7 @@ private slots:
         SilentServer server;
         QVERIFY(server.port() > 0);
         const QString address = QStringLiteral("postgresql://nikt@127.0.0.1:%1/historia").arg(server.port());
+        const QString shown = parseHistoryLocation(address).location->displayName();
         WindowFixture f;
         nameDatabase(f, address);
         QCOMPARE(f.dialogs.take().size(), 1);
@@ -543,7 +548,16 @@ private slots:
         Controller unit;
         f.receive(settingsReply(unit));
         QTRY_COMPARE(server.taken(), 1);
+        // "Historia konfiguracji" opens its own connection, and waits on the server too.
+        HistoryView h{f};
+        QVERIFY(h.open());
+        QTRY_COMPARE(server.taken(), 2);
+        QCOMPARE(h.widget<QLabel>("HistoryStatus")->text(), QStringLiteral("Otwieram historię %1…").arg(shown));
 
+        // Back to the main window, as the window manager brings it forward at a click, and a
+        // command typed there.
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         f.click(f.widget(QStringLiteral("ComboBox")));
         f.typeText(QStringLiteral("version\n"));
         QCOMPARE(f.pty.readWritten(), QByteArray("version\r"));
@@ -553,8 +567,11 @@ private slots:
         auto *bar = f.window->statusBar();
         QTRY_VERIFY2_WITH_TIMEOUT(bar->currentMessage().contains(QStringLiteral("czekają w kolejce")),
                                   qPrintable(bar->currentMessage()), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(h.widget<QLabel>("HistoryStatus")->text().startsWith(
+                                      QStringLiteral("Nie można otworzyć historii %1: ").arg(shown)),
+                                  qPrintable(h.widget<QLabel>("HistoryStatus")->text()), 15000);
         f.window.reset(); // keeps what was handed over before it goes
-        HistorySpool::Opened spool = HistorySpool::open(HistorySpool::defaultPath(parseHistoryLocation(address).location->displayName()));
+        HistorySpool::Opened spool = HistorySpool::open(HistorySpool::defaultPath(shown));
         QVERIFY2(spool.spool, qPrintable(spool.error));
         QCOMPARE(spool.spool->count(), 1);
         qunsetenv("XDG_DATA_HOME");

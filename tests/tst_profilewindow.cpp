@@ -104,10 +104,11 @@ struct ProfileWindow {
     // The summary's colour: green only when the unit holds its profile, as vardexctl's exit 0.
     QColor statusColor() const { return widget<QLabel>("ProfileStatus")->palette().color(QPalette::WindowText); }
     // Clicks the tick of a field's action, where the window system would deliver it.
-    void tick(F field) const
+    void tick(F field) const { tickRow(SettingsRecord::index(field)); }
+    void tickRow(int row) const
     {
         auto *table = widget<QTableWidget>("ProfilePreview");
-        QTableWidgetItem *item = table->item(SettingsRecord::index(field), Column::ActionColumn);
+        QTableWidgetItem *item = table->item(row, Column::ActionColumn);
         QStyleOptionViewItem option;
         option.initFrom(table->viewport());
         option.rect = table->visualItemRect(item);
@@ -145,6 +146,9 @@ private slots:
 
         QCOMPARE(w.cell(F::NAME, Column::NowColumn), QStringLiteral("Garaż"));
         QCOMPARE(w.cell(F::NAME, Column::ProfileColumn), QStringLiteral("Kotłownia"));
+        // A profile without a number list (version 1) has no rows for its slots, and says so.
+        QCOMPARE(w.widget<QTableWidget>("ProfilePreview")->rowCount(), kSettingsFieldCount);
+        QVERIFY2(w.status().contains(QStringLiteral("Lista numerów: profil jej nie zawiera")), qPrintable(w.status()));
         QVERIFY(w.cell(F::NAME, Column::ActionColumn).startsWith(QStringLiteral("pominięte")));
         QVERIFY(!w.cell(F::PIN, Column::NowColumn).contains(QStringLiteral("2222")));
         const QList<F> planned = w.rowsWith(Column::ActionColumn, QStringLiteral("zapisz"));
@@ -250,6 +254,82 @@ private slots:
         QCOMPARE(result.field(F::PIN).verdict, FieldVerdict::Confirmed);
         QCOMPARE(result.numbers[2].verdict, FieldVerdict::Confirmed);
         QCOMPARE(result.numbers[2].reported, QByteArray("+48 602"));
+    }
+
+    // Each slot of the number list is a row after the fields, its now and profile drawn as the
+    // fields' are, its action with the command as a tooltip; its tick leaves it to the unit, so
+    // that nothing goes out for it and the unit still holds its profile; after the write each
+    // written slot shows what the list read afresh confirmed.
+    void numberSlotsAreRowsOfThePreview()
+    {
+        QTemporaryDir dir;
+        QByteArrayList factory{"+48600100200", "+48600300400", " ", " ", " ", " ", " ", ""};
+        SettingsSnapshot unit{settingsWith({}), QDateTime::currentDateTime(), {}};
+        unit.numbers = factory;
+        (*unit.numbers)[1] = "+48\x1b[2J";
+        const QString unitFile = dir.filePath(QStringLiteral("unit.json"));
+        QVERIFY(!saveSettingsDocument(unitFile, unit, QStringLiteral("test")));
+        SettingsSnapshot snapshot{settingsWith({}), QDateTime::currentDateTime(), {}};
+        snapshot.numbers = factory;
+        (*snapshot.numbers)[0] = "+48111222333";
+        (*snapshot.numbers)[1] = "+48 222";
+        (*snapshot.numbers)[3] = "+48 444";
+        const QString profile = dir.filePath(QStringLiteral("numery.json"));
+        QVERIFY(!saveSettingsDocument(profile, snapshot, QStringLiteral("test")));
+        SimWindowFixture f({QStringLiteral("--settings"), unitFile, QStringLiteral("--verbose")});
+        ProfileWindow w{f};
+        QVERIFY(w.open(profile));
+        QVERIFY(w.waitForPreview());
+
+        auto *table = w.widget<QTableWidget>("ProfilePreview");
+        QCOMPARE(table->rowCount(), kSettingsFieldCount + 8);
+        const auto slotCell = [&](int slot, int column) { return table->item(kSettingsFieldCount + slot - 1, column); };
+        for (int slot = 1; slot <= 8; ++slot) {
+            QCOMPARE(slotCell(slot, Column::FieldColumn)->text(), QStringLiteral("Numer %1").arg(slot));
+            QCOMPARE(slotCell(slot, Column::FieldColumn)->toolTip(), QStringLiteral("NUMBER%1").arg(slot));
+        }
+        QCOMPARE(slotCell(2, Column::NowColumn)->text(), QStringLiteral("+48␛[2J"));
+        QAccessibleInterface *cells = QAccessible::queryAccessibleInterface(table);
+        QCOMPARE(cells->tableInterface()->cellAt(kSettingsFieldCount + 1, Column::NowColumn)->text(QAccessible::Name),
+                 QStringLiteral("+48␛[2J"));
+        for (int slot : {1, 2, 4}) {
+            QCOMPARE(slotCell(slot, Column::ActionColumn)->text(), QStringLiteral("zapisz"));
+            QCOMPARE(slotCell(slot, Column::ActionColumn)->checkState(), Qt::Unchecked);
+        }
+        QCOMPARE(shownToolTip(slotCell(4, Column::ActionColumn)->toolTip()), QStringLiteral("number=4:+48 444"));
+        // "Tylko zmiany" hides the slots that stay, counted with the fields.
+        int unchanged = 0;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const bool same = table->item(row, Column::ActionColumn)->text() == QStringLiteral("bez zmian");
+            QCOMPARE(table->isRowHidden(row), same);
+            unchanged += same ? 1 : 0;
+        }
+        QCOMPARE(w.widget<QLabel>("ProfileHiddenCount")->text(), QStringLiteral("Ukryto %1 pól bez zmian.").arg(unchanged));
+        QVERIFY(table->isRowHidden(kSettingsFieldCount + 2));
+
+        w.tickRow(kSettingsFieldCount); // slot 1 stays the unit's
+        QVERIFY(QTest::qWaitFor([&] { return slotCell(1, Column::ActionColumn)->text().startsWith(QStringLiteral("pominięte")); },
+                                1000));
+        QCOMPARE(slotCell(1, Column::ActionColumn)->checkState(), Qt::Checked);
+        QVERIFY2(w.status().contains(QStringLiteral("Numery do zapisania: NUMBER2, NUMBER4. Numery urządzenia zostają: "
+                                                    "NUMBER1.")),
+                 qPrintable(w.status()));
+        QVERIFY(w.write());
+        const ProfileResult result = *w.dialog->result();
+        QVERIFY2(unitHoldsProfile(result), qPrintable(result.message));
+        QCOMPARE(w.statusColor(), QColor(0, 110, 0));
+        for (int slot : {2, 4}) {
+            QCOMPARE(slotCell(slot, Column::ActionColumn)->text(), QStringLiteral("zapisano"));
+            QCOMPARE(slotCell(slot, Column::ResultColumn)->text(), QStringLiteral("potwierdzone"));
+            QCOMPARE(slotCell(slot, Column::NowColumn)->text(), slotCell(slot, Column::ProfileColumn)->text());
+        }
+        QCOMPARE(slotCell(1, Column::ResultColumn)->text(), QString());
+        QCOMPARE(slotCell(1, Column::NowColumn)->text(), QStringLiteral("+48600100200"));
+        QVERIFY(!(slotCell(1, Column::ActionColumn)->flags() & Qt::ItemIsUserCheckable));
+        const QByteArray line = f.sim.receivedBytes();
+        QVERIFY2(line.endsWith("setread\r\nnumread=1\r\nnumber=2:+48 222\r\nnumber=4:+48 444\r\nsetread\r\nnumread=1\r\n"),
+                 line.constData());
+        QVERIFY2(!line.contains("number=1:"), line.constData());
     }
 
     void alteredCommandGivesExactlyOneDifference()

@@ -72,6 +72,7 @@ HistoryWindow::HistoryWindow(Session &session, HistoryLocation location, QWidget
     : QWidget(mainWindow, Qt::Window)
     , m_session(session)
     , m_location(std::move(location))
+    , m_reader(std::make_unique<HistoryReader>(m_location))
 {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("Historia konfiguracji"));
@@ -154,23 +155,27 @@ void HistoryWindow::showDatabase()
 
 void HistoryWindow::setLocation(const HistoryLocation &location)
 {
+    // The reader before may still wait for its server: it ends on its own, its answers dropped.
+    HistoryReader *before = m_reader.release();
+    before->setParent(this); // gone with this window at the latest
+    before->retire();
     m_location = location;
-    m_history.reset();
+    m_reader = std::make_unique<HistoryReader>(m_location);
+    m_open = false;
     m_units.clear();
     m_entries.clear();
     m_shownUnit = 0;
     showDatabase();
+    showUnitList({}, {});
     if (isVisible())
         refresh();
-    else
-        showUnits();
 }
 
 void HistoryWindow::recordsChanged()
 {
     // Only a history open already is read again: a server that did not answer the window is
-    // not waited for again at each record.
-    if (m_history && isVisible())
+    // not asked again at each record.
+    if (m_open && isVisible())
         showUnits();
 }
 
@@ -205,29 +210,44 @@ void HistoryWindow::followUnit(const QString &identity)
 
 void HistoryWindow::refresh()
 {
-    if (!m_history) {
-        History::Opened opened = History::open(m_location);
-        if (!opened.history) {
-            setStatus(QStringLiteral("Nie można otworzyć historii %1: %2").arg(m_location.displayName(), opened.error));
+    if (!m_open)
+        setStatus(QStringLiteral("Otwieram historię %1…").arg(m_location.displayName()));
+    m_reader->open([this](const QString &error) {
+        if (!error.isEmpty()) {
+            setStatus(QStringLiteral("Nie można otworzyć historii %1: %2").arg(m_location.displayName(), error));
             return;
         }
-        m_history = std::move(opened.history);
-    }
-    setStatus({});
-    showUnits();
+        m_open = true;
+        setStatus({});
+        showUnits();
+    });
 }
+
+namespace {
+struct UnitsRead {
+    QList<UnitSummary> units;
+    QString error;
+};
+} // namespace
 
 void HistoryWindow::showUnits()
 {
-    if (!m_history)
+    if (!m_open)
         return;
+    const QString search = m_search->text().trimmed();
+    m_reader->ask<UnitsRead>([search](History &history) { return UnitsRead{history.units(search), history.lastError()}; },
+                             [this](const UnitsRead &read) { showUnitList(read.units, read.error); });
+}
+
+void HistoryWindow::showUnitList(const QList<UnitSummary> &units, const QString &error)
+{
     const QString current = m_unitTable->currentRow() >= 0 && m_unitTable->currentRow() < m_units.size() &&
                                     m_unitTable->item(m_unitTable->currentRow(), 0)->isSelected()
                                 ? m_units[m_unitTable->currentRow()].identity.value
                                 : QString();
-    m_units = m_history->units(m_search->text().trimmed());
-    if (!m_history->lastError().isEmpty())
-        setStatus(QStringLiteral("Nie można odczytać historii: %1").arg(m_history->lastError()));
+    m_units = units;
+    if (!error.isEmpty())
+        setStatus(QStringLiteral("Nie można odczytać historii: %1").arg(error));
     const QSignalBlocker quiet(m_unitTable);
     m_unitTable->clearContents();
     m_unitTable->setRowCount(int(m_units.size()));
@@ -254,11 +274,30 @@ void HistoryWindow::showUnits()
     unitChosen();
 }
 
-void HistoryWindow::unitChosen()
+qint64 HistoryWindow::chosenUnit() const
 {
     const int row = m_unitTable->currentRow();
-    const bool chosen = m_history && row >= 0 && row < m_units.size() && m_unitTable->item(row, 0)->isSelected();
-    const qint64 unit = chosen ? m_units[row].id : 0;
+    const bool chosen = row >= 0 && row < m_units.size() && m_unitTable->item(row, 0)->isSelected();
+    return chosen ? m_units[row].id : 0;
+}
+
+void HistoryWindow::unitChosen()
+{
+    const qint64 unit = chosenUnit();
+    if (!unit || !m_open) {
+        showEntries(0, {});
+        return;
+    }
+    m_reader->ask<QList<HistoryEntry>>([unit](History &history) { return history.timeline(unit); },
+                                       [this, unit](const QList<HistoryEntry> &entries) {
+                                           // An answer for a unit no longer chosen is not shown.
+                                           if (chosenUnit() == unit)
+                                               showEntries(unit, entries);
+                                       });
+}
+
+void HistoryWindow::showEntries(qint64 unit, const QList<HistoryEntry> &entries)
+{
     // The same unit read again keeps the entries chosen in it.
     QSet<QString> kept;
     if (unit == m_shownUnit) {
@@ -266,7 +305,7 @@ void HistoryWindow::unitChosen()
             kept.insert(entryName(m_entries[index.row()]));
     }
     m_shownUnit = unit;
-    m_entries = chosen ? m_history->timeline(unit) : QList<HistoryEntry>();
+    m_entries = entries;
     const QSignalBlocker quiet(m_entryTable);
     m_entryTable->clearContents();
     m_entryTable->setRowCount(int(m_entries.size()));
@@ -284,28 +323,32 @@ void HistoryWindow::unitChosen()
     entriesChosen();
 }
 
-std::optional<StoredVersion> HistoryWindow::versionOf(int entryRow)
+qint64 HistoryWindow::versionIdOf(int entryRow) const
 {
     const HistoryEntry &entry = m_entries[entryRow];
-    const qint64 id = entry.kind == HistoryEntry::Kind::Version ? entry.id : entry.versionId;
-    if (id == 0)
-        return std::nullopt;
-    return m_history->version(id);
+    return entry.kind == HistoryEntry::Kind::Version ? entry.id : entry.versionId;
 }
 
-std::optional<int> HistoryWindow::chosenEntry() const
+QList<int> HistoryWindow::chosenEntries() const
 {
-    const QModelIndexList rows = m_entryTable->selectionModel()->selectedRows();
-    if (rows.size() != 1)
-        return std::nullopt;
-    return rows.first().row();
+    QList<int> rows;
+    for (const QModelIndex &index : m_entryTable->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
+
+namespace {
+struct VersionPair {
+    std::optional<StoredVersion> first;
+    std::optional<StoredVersion> second;
+};
+} // namespace
 
 void HistoryWindow::entriesChosen()
 {
-    QModelIndexList rows = m_entryTable->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
-    const bool one = rows.size() == 1 && versionOf(rows.first().row());
+    const QList<int> rows = chosenEntries();
+    const bool one = rows.size() == 1 && versionIdOf(rows.first()) != 0;
     m_saveProfile->setEnabled(one);
     m_restore->setEnabled(one && m_profileLine);
     m_differences->setRowCount(0);
@@ -313,17 +356,34 @@ void HistoryWindow::entriesChosen()
         m_compared->setText(QStringLiteral("Zaznacz dwie pozycje, aby je porównać."));
         return;
     }
-    const int firstRow = rows[0].row();
-    const int secondRow = rows[1].row();
-    const std::optional<StoredVersion> first = versionOf(firstRow);
-    const std::optional<StoredVersion> second = versionOf(secondRow);
-    if (!first || !second) {
+    const qint64 firstId = versionIdOf(rows[0]);
+    const qint64 secondId = versionIdOf(rows[1]);
+    if (!firstId || !secondId) {
         m_compared->setText(QStringLiteral("Zapis bez odczytu po nim nie ma ustawień do porównania."));
         return;
     }
+    const QString firstName = entryName(m_entries[rows[0]]);
+    const QString secondName = entryName(m_entries[rows[1]]);
+    m_compared->setText(QStringLiteral("Porównuję %1 i %2…").arg(firstName, secondName));
+    m_reader->ask<VersionPair>(
+        [firstId, secondId](History &history) { return VersionPair{history.version(firstId), history.version(secondId)}; },
+        [this, rows, firstName, secondName](const VersionPair &versions) {
+            // An answer for entries no longer chosen is not shown.
+            if (chosenEntries() != rows)
+                return;
+            showDifferences(firstName, secondName, versions.first, versions.second);
+        });
+}
+
+void HistoryWindow::showDifferences(const QString &firstName, const QString &secondName,
+                                    const std::optional<StoredVersion> &first, const std::optional<StoredVersion> &second)
+{
+    if (!first || !second) {
+        m_compared->setText(QStringLiteral("Nie można odczytać historii: %1").arg(firstName + u'/' + secondName));
+        return;
+    }
     const QList<VersionDifference> differences = compareVersions(*first, *second);
-    m_differences->setHorizontalHeaderLabels(
-        {QStringLiteral("Pole"), entryName(m_entries[firstRow]), entryName(m_entries[secondRow])});
+    m_differences->setHorizontalHeaderLabels({QStringLiteral("Pole"), firstName, secondName});
     m_differences->setRowCount(int(differences.size()));
     for (int row = 0; row < differences.size(); ++row) {
         const VersionDifference &d = differences[row];
@@ -332,67 +392,71 @@ void HistoryWindow::entriesChosen()
             m_differences->item(row, column)->setBackground(kDifferingBackground);
     }
     m_compared->setText(differences.isEmpty()
-                            ? QStringLiteral("%1 i %2 się nie różnią.")
-                                  .arg(entryName(m_entries[firstRow]), entryName(m_entries[secondRow]))
+                            ? QStringLiteral("%1 i %2 się nie różnią.").arg(firstName, secondName)
                             : QStringLiteral("%1 i %2 różnią się w %3; pokazano tylko różnice.")
-                                  .arg(entryName(m_entries[firstRow]), entryName(m_entries[secondRow]),
+                                  .arg(firstName, secondName,
                                        differences.size() == 1
                                            ? QStringLiteral("jednym miejscu")
                                            : QStringLiteral("%1 miejscach").arg(differences.size())));
 }
 
-std::optional<QByteArray> HistoryWindow::chosenProfile(QString &name)
+void HistoryWindow::withChosenVersion(std::function<void(const QString &name, const QByteArray &document)> then)
 {
-    const std::optional<int> row = chosenEntry();
-    if (!row)
-        return std::nullopt;
-    const std::optional<StoredVersion> version = versionOf(*row);
-    if (!version)
-        return std::nullopt;
-    name = QStringLiteral("v%1 z historii (%2)").arg(version->entry.id).arg(version->entry.recordedAt);
-    return QJsonDocument(versionAsProfile(*version)).toJson(QJsonDocument::Indented);
+    const QList<int> rows = chosenEntries();
+    if (rows.size() != 1 || !versionIdOf(rows.first()))
+        return;
+    const qint64 id = versionIdOf(rows.first());
+    m_reader->ask<std::optional<StoredVersion>>(
+        [id](History &history) { return history.version(id); },
+        [this, then = std::move(then)](const std::optional<StoredVersion> &version) {
+            if (!version) {
+                setStatus(QStringLiteral("Nie można odczytać historii %1.").arg(m_location.displayName()));
+                return;
+            }
+            then(QStringLiteral("v%1 z historii (%2)").arg(version->entry.id).arg(version->entry.recordedAt),
+                 QJsonDocument(versionAsProfile(*version)).toJson(QJsonDocument::Indented));
+        });
 }
 
 void HistoryWindow::saveProfileClicked()
 {
-    QString name;
-    const std::optional<QByteArray> document = chosenProfile(name);
-    if (!document)
-        return;
-    const ParsedSettings parsed = parseSettingsDocument(*document);
-    if (!parsed.snapshot) {
-        m_session.dialogs().error(this, QStringLiteral("Wersji %1 nie da się zapisać jako profilu: %2").arg(name, parsed.error));
-        return;
-    }
-    const QString fileName = m_savePlace.ask(m_session.dialogs(), this, QStringLiteral("Zapisz jako profil"), kFileFilter);
-    if (fileName.isEmpty())
-        return;
-    if (const auto failure = saveSettingsDocument(fileName, *parsed.snapshot, QStringLiteral("VardexTools " VARDEX_VERSION))) {
-        m_session.dialogs().error(this, *failure);
-        return;
-    }
-    setStatus(QStringLiteral("Zapisano %1 jako profil w pliku %2 (bez kodu, PIN-u i hasła GPRS).").arg(name, fileName));
+    withChosenVersion([this](const QString &name, const QByteArray &document) {
+        const ParsedSettings parsed = parseSettingsDocument(document);
+        if (!parsed.snapshot) {
+            m_session.dialogs().error(this, QStringLiteral("Wersji %1 nie da się zapisać jako profilu: %2").arg(name, parsed.error));
+            return;
+        }
+        const QString fileName =
+            m_savePlace.ask(m_session.dialogs(), this, QStringLiteral("Zapisz jako profil"), kFileFilter);
+        if (fileName.isEmpty())
+            return;
+        if (const auto failure = saveSettingsDocument(fileName, *parsed.snapshot, QStringLiteral("VardexTools " VARDEX_VERSION))) {
+            m_session.dialogs().error(this, *failure);
+            return;
+        }
+        setStatus(QStringLiteral("Zapisano %1 jako profil w pliku %2 (bez kodu, PIN-u i hasła GPRS).").arg(name, fileName));
+    });
 }
 
 void HistoryWindow::restoreClicked()
 {
-    QString name;
-    const std::optional<QByteArray> document = chosenProfile(name);
-    if (!document || !m_profileLine)
+    if (!m_profileLine)
         return;
-    const ParsedSettings parsed = parseSettingsDocument(*document);
-    if (!parsed.snapshot) {
-        m_session.dialogs().error(this, QStringLiteral("Wersji %1 nie da się przywrócić: %2").arg(name, parsed.error));
-        return;
-    }
-    LoadedProfile profile{.fileName = name,
-                          .snapshot = *parsed.snapshot,
-                          .sha256 = QCryptographicHash::hash(*document, QCryptographicHash::Sha256).toHex()};
-    auto *dialog = new ProfileWriteDialog(*m_profileLine, m_session, std::move(profile), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-    dialog->readController();
+    withChosenVersion([this](const QString &name, const QByteArray &document) {
+        const ParsedSettings parsed = parseSettingsDocument(document);
+        if (!parsed.snapshot) {
+            m_session.dialogs().error(this, QStringLiteral("Wersji %1 nie da się przywrócić: %2").arg(name, parsed.error));
+            return;
+        }
+        LoadedProfile profile{.fileName = name,
+                              .snapshot = *parsed.snapshot,
+                              .sha256 = QCryptographicHash::hash(document, QCryptographicHash::Sha256).toHex()};
+        auto *dialog = new ProfileWriteDialog(*m_profileLine, m_session, std::move(profile), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        dialog->readController();
+    });
 }
 
 void HistoryWindow::setStatus(const QString &text)

@@ -3,9 +3,11 @@
 #include "common/dialogs.h"
 #include "history/history.h"
 #include "history/historylocation.h"
+#include "history/historyreader.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,8 +21,8 @@ class Session;
 // "Historia konfiguracji": the units the history has seen (searchable), the chosen unit's versions
 // and writes in time order, two entries compared side by side (only where they differ), and a
 // version saved as a profile or written back to the connected controller. The history is opened
-// when the window is first shown. This window writes nothing to the history: the main window
-// records its reads and writes.
+// when the window is first shown, and read on a thread of its own. This window writes nothing to
+// the history: the main window records its reads and writes.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -52,19 +54,28 @@ public:
 
 private:
     void showUnits();
+    void showUnitList(const QList<UnitSummary> &units, const QString &error);
     void showDatabase();
+    qint64 chosenUnit() const;
     void unitChosen();
+    void showEntries(qint64 unit, const QList<HistoryEntry> &entries);
     void entriesChosen();
-    // The version an entry stands for: itself, or the read after a write.
-    std::optional<StoredVersion> versionOf(int entryRow);
-    std::optional<int> chosenEntry() const;
-    // The chosen version as a settings document without its secrets, or why it cannot be one.
-    std::optional<QByteArray> chosenProfile(QString &name);
+    void showDifferences(const QString &firstName, const QString &secondName, const std::optional<StoredVersion> &first,
+                         const std::optional<StoredVersion> &second);
+    // The version an entry stands for: itself, or the read after a write; 0 for none.
+    qint64 versionIdOf(int entryRow) const;
+    QList<int> chosenEntries() const;
+    // Reads the one version chosen, then gives it to then as a settings document without its
+    // secrets, with its name.
+    void withChosenVersion(std::function<void(const QString &name, const QByteArray &document)> then);
     void setStatus(const QString &text);
 
     Session &m_session;
     HistoryLocation m_location;
-    std::unique_ptr<History> m_history;
+    // The history is opened and read on the reader's thread: a server that does not answer
+    // never holds this window up.
+    std::unique_ptr<HistoryReader> m_reader;
+    bool m_open = false;
     QList<UnitSummary> m_units;
     QList<HistoryEntry> m_entries;
     qint64 m_shownUnit = 0; // whose time line m_entries is; 0 for none

@@ -17,55 +17,26 @@ struct QueuedHistory::Worker {
 };
 
 QueuedHistory::QueuedHistory(const HistoryChoice &choice, const QString &program, QObject *parent)
-    : QObject(parent), m_context(std::make_unique<QObject>())
+    : HistoryThread(parent)
 {
-    m_thread.setObjectName(QStringLiteral("historia"));
-    m_context->moveToThread(&m_thread);
-    m_thread.start();
-    QMetaObject::invokeMethod(
-        m_context.get(), [this, choice, program] { m_worker = new Worker(*this, choice, program); },
-        Qt::QueuedConnection);
+    post([this, choice, program] { m_worker = new Worker(*this, choice, program); });
+    atEnd([this] {
+        delete m_worker;
+        m_worker = nullptr;
+    });
 }
 
 QueuedHistory::~QueuedHistory()
 {
-    finish();
-    m_thread.wait();
-}
-
-void QueuedHistory::finish()
-{
-    if (m_finishing)
-        return;
-    m_finishing = true;
-    // Behind every record handed over: the database is closed in the thread that opened it.
-    QMetaObject::invokeMethod(
-        m_context.get(),
-        [this] {
-            delete m_worker;
-            m_worker = nullptr;
-            m_thread.quit();
-        },
-        Qt::QueuedConnection);
-}
-
-void QueuedHistory::retire()
-{
-    connect(&m_thread, &QThread::finished, this, &QObject::deleteLater);
-    finish();
+    stop();
 }
 
 void QueuedHistory::hand(std::function<void(Worker &)> work)
 {
-    if (m_finishing)
-        return;
-    QMetaObject::invokeMethod(
-        m_context.get(),
-        [this, work = std::move(work)] {
-            work(*m_worker);
-            emit recorded();
-        },
-        Qt::QueuedConnection);
+    post([this, work = std::move(work)] {
+        work(*m_worker);
+        emit recorded();
+    });
 }
 
 namespace {

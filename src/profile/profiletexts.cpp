@@ -152,7 +152,8 @@ QString numbersText(const ProfilePlan &plan)
     QString text = written.isEmpty() ? (left.isEmpty() ? QStringLiteral(" Lista numerów zgodna z profilem.") : QString())
                                      : QStringLiteral(" Numery do zapisania: %1.").arg(written.join(QStringLiteral(", ")));
     if (!unportable.isEmpty())
-        text += QStringLiteral(" Sterownik nie ma pozycji: %1.").arg(unportable.join(QStringLiteral(", ")));
+        text += QStringLiteral(" Sterownik nie ma pozycji: %1. Zaznacz taką pozycję, by świadomie ją pominąć.")
+                    .arg(unportable.join(QStringLiteral(", ")));
     if (!left.isEmpty())
         text += QStringLiteral(" Numery urządzenia zostają: %1.").arg(left.join(QStringLiteral(", ")));
     return text;
@@ -228,6 +229,14 @@ QString planText(const ProfilePlan &plan)
                      fieldCountText(unchanged));
     if (const QString unportable = unportableText(plan); !unportable.isEmpty())
         text += unportable + QStringLiteral(" Świadomie pomija je --skip %1.\n").arg(keyList(plan.unportableFields()));
+    QStringList missingSlots;
+    for (const NumberPlan &np : plan.numbers) {
+        if (np.action == FieldAction::NotWritable && !plan.isRefused())
+            missingSlots.append(numberSlotKey(np.slot));
+    }
+    if (!missingSlots.isEmpty())
+        text += QStringLiteral("Tych pozycji listy numerów sterownik nie ma: %1. Świadomie pomija je --skip %2.\n")
+                    .arg(missingSlots.join(QStringLiteral(", ")), missingSlots.join(u','));
     return text;
 }
 

@@ -5,7 +5,9 @@ SimProcess::SimProcess(const QStringList &arguments)
 {
     m_process.setProgram(QStringLiteral(VARDEX_SIM_PATH));
     m_process.setArguments(arguments);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // With --verbose its log of every command is the test's to read; otherwise its complaints show.
+    m_process.setProcessChannelMode(arguments.contains(QStringLiteral("--verbose")) ? QProcess::SeparateChannels
+                                                                                   : QProcess::ForwardedErrorChannel);
     m_process.start();
     while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
     }
@@ -30,4 +32,16 @@ SimWindowFixture::SimWindowFixture(const QStringList &simArguments)
     : sim(simArguments)
 {
     start(sim.devicePath());
+}
+
+QByteArray SimProcess::receivedBytes()
+{
+    if (!finish())
+        return "(the simulator did not end)";
+    QByteArray bytes;
+    for (const QByteArray &line : m_process.readAllStandardError().split('\n')) {
+        if (line.startsWith("<< "))
+            bytes += QByteArray::fromPercentEncoding(line.mid(3));
+    }
+    return bytes;
 }

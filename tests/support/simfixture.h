@@ -21,6 +21,9 @@ public:
     QProcess &process() { return m_process; }
     // Closes its input and waits for it to end; true when it ended by itself with status 0.
     bool finish(int timeoutMs = 3000);
+    // Ends it and gives what reached it, byte for byte, from its log of a run with --verbose (whose
+    // standard error is then the test's to read).
+    QByteArray receivedBytes();
 
 private:
     QProcess m_process;
