@@ -156,8 +156,8 @@ std::optional<QString> preparePrivateFile(const QString &path)
 // Puts the file in write-ahead logging, the mode it keeps from then on. The switch needs the file
 // alone, and SQLite does not wait for that as it waits for a write: it refuses at once when another
 // program holds the file, as when programs open a new history at the same moment. The switch is
-// tried again for as long as a write would wait. False: the query's error says why.
-bool useWriteAheadLog(QSqlQuery &query, std::chrono::milliseconds busyTimeout)
+// tried again for as long as a write would wait. The error says why not.
+std::optional<QString> useWriteAheadLog(QSqlQuery &query, std::chrono::milliseconds busyTimeout)
 {
     constexpr std::chrono::milliseconds kAgainAfter{5};
     const QString kBusy = QStringLiteral("5"); // SQLITE_BUSY, as the driver gives it
@@ -168,10 +168,12 @@ bool useWriteAheadLog(QSqlQuery &query, std::chrono::milliseconds busyTimeout)
             if (!query.exec(pragma))
                 break;
             if (query.next() && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
-                return true;
+                return std::nullopt;
         }
+        if (!query.lastError().isValid()) // answered, but left the file as it was
+            return QStringLiteral("SQLite nie prowadzi dla niego dziennika zapisu z wyprzedzeniem (WAL).");
         if (query.lastError().nativeErrorCode() != kBusy || deadline.hasExpired())
-            return false;
+            return errorText(query.lastError());
         QThread::msleep(kAgainAfter.count());
     }
 }
@@ -197,8 +199,8 @@ std::optional<QString> openPrivateSqlite(const QString &path, const QString &con
     if (!db.open())
         return QStringLiteral("Nie można otworzyć pliku historii %1: %2").arg(path, errorText(db.lastError()));
     QSqlQuery query(db);
-    if (!useWriteAheadLog(query, busyTimeout))
-        return QStringLiteral("Nie można przygotować pliku historii %1: %2").arg(path, errorText(query.lastError()));
+    if (auto failed = useWriteAheadLog(query, busyTimeout))
+        return QStringLiteral("Nie można przygotować pliku historii %1: %2").arg(path, *failed);
     for (const QString &pragma : {QStringLiteral("PRAGMA foreign_keys=ON"), QStringLiteral("PRAGMA synchronous=NORMAL")}) {
         if (!query.exec(pragma))
             return QStringLiteral("Nie można przygotować pliku historii %1: %2").arg(path, errorText(query.lastError()));
