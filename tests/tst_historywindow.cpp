@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -35,6 +37,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <latch>
 #include <thread>
 
 using F = SettingsField;
@@ -496,8 +500,9 @@ private slots:
         QCOMPARE(named.timeline(name).size(), 1);
     }
 
-    // Reads handed over one after another are kept in the order they came, and the open history
-    // window shows each new version in the unit's time line, with the version chosen kept.
+    // Reads handed over one after another are kept in the order they came, the open history
+    // window shows each new version in the unit's time line, with the version chosen kept, and
+    // closing the window keeps those still on their way.
     void recordsArriveInOrderAndTheOpenWindowFollows()
     {
         TestHistory history;
@@ -527,6 +532,32 @@ private slots:
         const QModelIndexList chosen = h.widget("HistoryEntries")->selectionModel()->selectedRows();
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.first().row(), 0);
+
+        // Closed straight after reads while another program writes the file for a moment: every
+        // read handed over is kept before the window goes.
+        std::latch locked(1);
+        std::jthread writer([&] {
+            const QString connection = QStringLiteral("another-program");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+                db.setDatabaseName(history.path);
+                QSqlQuery query(db);
+                const bool began = db.open() && query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                locked.count_down();
+                if (began) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    query.exec(QStringLiteral("COMMIT"));
+                }
+            }
+            QSqlDatabase::removeDatabase(connection);
+        });
+        locked.wait();
+        for (const char *url : {"http://v5.example/", "http://v6.example/", "http://v7.example/"}) {
+            unit.loadSettings(settingsWith({{F::HTTPURL, url}}));
+            f.receive(settingsReply(unit));
+        }
+        f.window.reset();
+        QCOMPARE(history.timeline(name).size(), 7);
     }
 
     // A PostgreSQL server that takes the connections and never answers holds only the threads of
