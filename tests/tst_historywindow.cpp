@@ -28,6 +28,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -258,6 +259,16 @@ private slots:
         QTRY_COMPARE(h.column("HistoryEntries", HistoryWindow::EntryColumn),
                      QStringList({QStringLiteral("wersja v1"), QStringLiteral("wersja v2")}));
         QVERIFY(!h.widget<QPushButton>("HistorySaveProfile")->isEnabled());
+        // Times as this bench's clock shows them, to the second; the tooltip keeps the moment as
+        // it was recorded, to the millisecond.
+        for (const auto &[table, column] : {std::pair{"HistoryEntries", int(HistoryWindow::TimeColumn)},
+                                            std::pair{"HistoryUnits", int(HistoryWindow::LastSeenColumn)}}) {
+            const QTableWidgetItem *item = h.widget(table)->item(0, column);
+            const QString tip = QTextDocumentFragment::fromHtml(item->toolTip()).toPlainText();
+            const QDateTime recorded = QDateTime::fromString(tip, Qt::ISODateWithMs);
+            QVERIFY2(recorded.isValid() && tip.contains(u'.'), qPrintable(tip));
+            QCOMPARE(item->text(), recorded.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
 
         h.clickRow("HistoryEntries", 0);
         h.clickRow("HistoryEntries", 1, Qt::ControlModifier);
