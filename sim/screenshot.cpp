@@ -196,7 +196,6 @@ int takeStation(const QString &device, const QString &fileName, const QTemporary
         std::fprintf(stderr, "%s\n", qPrintable(*error));
         return 1;
     }
-    qputenv("VARDEX_DATABASE", QFile::encodeName(dir.filePath(QStringLiteral("historia.sqlite"))));
     QtDialogs dialogs;
     StationWindow station(dialogs, nullptr, dir.filePath(QStringLiteral("stanowisko.conf")));
     // The history of this picture's own, whatever database the user named in the window.
@@ -225,7 +224,6 @@ int takeStation(const QString &device, const QString &fileName, const QTemporary
 int takeHistory(TFormProgram &window, const QString &fileName, const QTemporaryDir &dir)
 {
     const QString database = dir.filePath(QStringLiteral("historia.sqlite"));
-    qputenv("VARDEX_DATABASE", QFile::encodeName(database));
     HistoryRecorder::Opened opened = HistoryRecorder::open(*parseHistoryLocation(database).location);
     if (!opened.recorder) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.error));
@@ -277,6 +275,8 @@ int main(int argc, char *argv[])
     if (what == QStringLiteral("chart"))
         return takeChart(arguments[2]);
     QTemporaryDir dir;
+    // Every picture records the simulator's reads into a history of its own, never the user's.
+    qputenv("VARDEX_DATABASE", QFile::encodeName(dir.filePath(QStringLiteral("historia.sqlite"))));
     FixedFileDialogs dialogs(dir.filePath(QStringLiteral("kotlownia.json")));
     if (what == QStringLiteral("station"))
         return takeStation(arguments[1], arguments[2], dir);

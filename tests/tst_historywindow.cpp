@@ -20,12 +20,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,6 +38,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <latch>
 #include <thread>
 
 using F = SettingsField;
@@ -254,6 +259,16 @@ private slots:
         QTRY_COMPARE(h.column("HistoryEntries", HistoryWindow::EntryColumn),
                      QStringList({QStringLiteral("wersja v1"), QStringLiteral("wersja v2")}));
         QVERIFY(!h.widget<QPushButton>("HistorySaveProfile")->isEnabled());
+        // Times as this bench's clock shows them, to the second; the tooltip keeps the moment as
+        // it was recorded, to the millisecond.
+        for (const auto &[table, column] : {std::pair{"HistoryEntries", int(HistoryWindow::TimeColumn)},
+                                            std::pair{"HistoryUnits", int(HistoryWindow::LastSeenColumn)}}) {
+            const QTableWidgetItem *item = h.widget(table)->item(0, column);
+            const QString tip = QTextDocumentFragment::fromHtml(item->toolTip()).toPlainText();
+            const QDateTime recorded = QDateTime::fromString(tip, Qt::ISODateWithMs);
+            QVERIFY2(recorded.isValid() && tip.contains(u'.'), qPrintable(tip));
+            QCOMPARE(item->text(), recorded.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
 
         h.clickRow("HistoryEntries", 0);
         h.clickRow("HistoryEntries", 1, Qt::ControlModifier);
@@ -496,8 +511,9 @@ private slots:
         QCOMPARE(named.timeline(name).size(), 1);
     }
 
-    // Reads handed over one after another are kept in the order they came, and the open history
-    // window shows each new version in the unit's time line, with the version chosen kept.
+    // Reads handed over one after another are kept in the order they came, the open history
+    // window shows each new version in the unit's time line, with the version chosen kept, and
+    // closing the window keeps those still on their way.
     void recordsArriveInOrderAndTheOpenWindowFollows()
     {
         TestHistory history;
@@ -527,6 +543,32 @@ private slots:
         const QModelIndexList chosen = h.widget("HistoryEntries")->selectionModel()->selectedRows();
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.first().row(), 0);
+
+        // Closed straight after reads while another program writes the file for a moment: every
+        // read handed over is kept before the window goes.
+        std::latch locked(1);
+        std::jthread writer([&] {
+            const QString connection = QStringLiteral("another-program");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+                db.setDatabaseName(history.path);
+                QSqlQuery query(db);
+                const bool began = db.open() && query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                locked.count_down();
+                if (began) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    query.exec(QStringLiteral("COMMIT"));
+                }
+            }
+            QSqlDatabase::removeDatabase(connection);
+        });
+        locked.wait();
+        for (const char *url : {"http://v5.example/", "http://v6.example/", "http://v7.example/"}) {
+            unit.loadSettings(settingsWith({{F::HTTPURL, url}}));
+            f.receive(settingsReply(unit));
+        }
+        f.window.reset();
+        QCOMPARE(history.timeline(name).size(), 7);
     }
 
     // A PostgreSQL server that takes the connections and never answers holds only the threads of

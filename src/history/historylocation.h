@@ -18,8 +18,8 @@ struct HistoryLocation {
     QString user {};
     QString database {};
     QString sslMode {};
-    // SQLite: how long a record waits for another program's write to the file. A window keeps
-    // it short, so that a busy file never holds its events up.
+    // SQLite: how long a record waits for another program's write to the file (a window records
+    // on a thread of its own, so the wait never holds its events up).
     std::chrono::milliseconds busyTimeout{10000};
 
     bool isServer() const { return kind == Kind::Postgres; }

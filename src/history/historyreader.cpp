@@ -13,6 +13,11 @@ HistoryReader::~HistoryReader()
 
 void HistoryReader::open(std::function<void(const QString &error)> answer)
 {
+    // One open waits at a time: a server that does not answer is not queued for again and again,
+    // nor waited for as often when the window closes.
+    if (m_opening)
+        return;
+    m_opening = true;
     post([this, answer = std::move(answer)] {
         QString error;
         if (!m_history) {
@@ -20,6 +25,9 @@ void HistoryReader::open(std::function<void(const QString &error)> answer)
             m_history = std::move(opened.history);
             error = opened.error;
         }
-        reply([answer, error] { answer(error); });
+        reply([this, answer, error] {
+            m_opening = false;
+            answer(error);
+        });
     });
 }

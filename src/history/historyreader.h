@@ -14,7 +14,7 @@ public:
     ~HistoryReader() override;
 
     // Opens the history when it is not open yet (again after a failure); answer has the error,
-    // empty when it is open.
+    // empty when it is open. Asked while an open still waits, it does nothing.
     void open(std::function<void(const QString &error)> answer);
     // work runs on the thread with the open history, and answer here with what it returned;
     // neither runs while the history is not open.
@@ -32,4 +32,5 @@ public:
 private:
     HistoryLocation m_location;
     std::unique_ptr<History> m_history; // made, used and closed on the thread only
+    bool m_opening = false;              // an open was posted and not yet answered
 };

@@ -8,6 +8,7 @@
 #include "settingsfile/settingsdocument.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonDocument>
@@ -51,6 +52,15 @@ void fillRow(QTableWidget *widget, int row, const QStringList &texts)
 {
     for (int column = 0; column < texts.size(); ++column)
         widget->setItem(row, column, cell(texts[column]));
+}
+
+// A moment of the history as this bench's clock shows it, to the second; its tooltip keeps the
+// moment as it was recorded, to the millisecond.
+void setTimeCell(QTableWidget *widget, int row, int column, const QString &recorded)
+{
+    const QDateTime at = QDateTime::fromString(recorded, Qt::ISODateWithMs);
+    const QString shown = at.isValid() ? at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : recorded;
+    widget->setItem(row, column, cell(shown, recorded));
 }
 
 QString entryName(const HistoryEntry &entry)
@@ -257,6 +267,7 @@ void HistoryWindow::showUnitList(const QList<UnitSummary> &units, const QString 
     for (int row = 0; row < m_units.size(); ++row) {
         const UnitSummary &unit = m_units[row];
         fillRow(m_unitTable, row, {unit.identity.value, unit.lastName, unit.lastSeen, unit.lastVerdict.toUpper()});
+        setTimeCell(m_unitTable, row, LastSeenColumn, unit.lastSeen);
         if (unit.identity.value == current)
             select = row;
         if (unit.identity.value == m_followed)
@@ -315,6 +326,7 @@ void HistoryWindow::showEntries(qint64 unit, const QList<HistoryEntry> &entries)
         fillRow(m_entryTable, i,
                 {entry.recordedAt, entryName(entry), entryWhat(entry), entry.station, entry.user, entry.program,
                  entry.port});
+        setTimeCell(m_entryTable, i, TimeColumn, entry.recordedAt);
         if (kept.contains(entryName(entry)))
             selection.select(m_entryTable->model()->index(i, 0),
                              m_entryTable->model()->index(i, kEntryColumnCount - 1));

@@ -14,10 +14,6 @@
 #include "shell/windowprofileline.h"
 
 namespace {
-// A record waits no longer than this for another program writing the history file, so that
-// closing the window, which keeps every record handed over, is not held up long.
-constexpr std::chrono::milliseconds kRecordBusyTimeout{250};
-
 const QString kDatabaseTitle = QStringLiteral("Baza historii");
 const QString kDatabasePrompt = QStringLiteral(
     "Baza historii konfiguracji: adres postgresql://użytkownik@serwer/baza (hasło z pliku ~/.pgpass "
@@ -59,8 +55,10 @@ void TFormProgram::startRecording()
     if (m_recording)
         m_recording->retire();
     const ParsedLocation parsed = m_historySetting.location();
-    HistoryChoice choice{.enabled = parsed.location.has_value(), .location = parsed.location.value_or(HistoryLocation{})};
-    choice.location.busyTimeout = kRecordBusyTimeout;
+    // Off the window's thread a record waits for another program writing the history file as
+    // long as vardexctl's would, rather than being lost.
+    const HistoryChoice choice{.enabled = parsed.location.has_value(),
+                               .location = parsed.location.value_or(HistoryLocation{})};
     m_recording = new QueuedHistory(choice, QStringLiteral("VardexTools " VARDEX_VERSION " (vardextools)"), this);
     connect(m_recording, &QueuedHistory::told, this, &TFormProgram::tellHistoryOnce);
     connect(m_recording, &QueuedHistory::recorded, this, [this] {
