@@ -3,6 +3,7 @@
 // on a PostgreSQL server of the test's own that goes away and comes back.
 #include "controller.h"
 #include "ctlprocess.h"
+#include "history/history.h"
 #include "postgresserver.h"
 #include "settingsfile/settingsdocument.h"
 #include "simfixture.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +27,8 @@ private slots:
     void refusedDatabaseTouchesNoDevice();
     void sharedServerAwayAndBack();
     void benchesSharingADatabaseShareItsTableOfUnits();
+    void newerSchemaIsRefusedNotWaitedFor_data();
+    void newerSchemaIsRefusedNotWaitedFor();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -265,6 +269,46 @@ void CtlHistoryTest::benchesSharingADatabaseShareItsTableOfUnits()
         QVERIFY(used.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(used.readAll())[QStringLiteral("rows")].toArray().size(), rows);
     }
+}
+
+void CtlHistoryTest::newerSchemaIsRefusedNotWaitedFor_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addRow("SQLite") << false;
+    QTest::addRow("PostgreSQL") << true;
+}
+
+// A history a newer program made is refused at the start, a server's as a file's: the write goes
+// on with its own verdict, nothing is kept for the database and nothing waits for it.
+void CtlHistoryTest::newerSchemaIsRefusedNotWaitedFor()
+{
+    QFETCH(bool, server);
+    PostgresServer postgres;
+    QString database = path(QStringLiteral("newer.sqlite"));
+    HistoryLocation location{.sqlitePath = database};
+    if (server) {
+        QString error;
+        QVERIFY2(postgres.start(error), qPrintable(error));
+        QVERIFY2(postgres.createDatabase(QStringLiteral("newer"), error), qPrintable(error));
+        database = postgres.url(QStringLiteral("newer"));
+        location = postgres.location(QStringLiteral("newer"));
+    }
+    {
+        History::Opened made = History::open(location);
+        QVERIFY2(made.history, qPrintable(made.error));
+        QSqlQuery query(made.history->database().connection());
+        QVERIFY(query.exec(QStringLiteral("UPDATE vardex_schema SET version = 99")));
+    }
+    SimProcess sim({"--settings", m_otherUnit});
+    const CtlRun run = runCtl({"apply", m_profile, "-d", sim.devicePath()}, environment(database));
+    EXPECT_STATUS(run, 0);
+    QVERIFY2(run.err.contains("ma nowszy układ (wersja 99) niż zna ten program (wersja 2); użyj nowszej wersji programu. "
+                              "Historia nie będzie prowadzona w tym przebiegu."),
+             run.err.constData());
+    QVERIFY2(!run.err.contains("kolejce"), run.err.constData());
+    QVERIFY2(QDir(path(QStringLiteral("data/vardextools"))).entryList({QStringLiteral("spool-*")}, QDir::Files).isEmpty(),
+             "a spool was made for a server that refuses");
+    QCOMPARE(History::open(location).history, nullptr);
 }
 
 QTEST_GUILESS_MAIN(CtlHistoryTest)
