@@ -198,6 +198,8 @@ private:
     // A fresh, empty history location on the driver named.
     HistoryLocation freshLocation(const QString &driver);
     void createFirstSchema(const HistoryLocation &location);
+    // The schema as this program makes it, then marked as a later program's.
+    void createNewerSchema(const HistoryLocation &location, int version);
 
     PostgresServer m_server;
     QTemporaryDir m_folder;
@@ -254,6 +256,14 @@ void HistoryTest::createFirstSchema(const HistoryLocation &location)
     });
 }
 
+void HistoryTest::createNewerSchema(const HistoryLocation &location, int version)
+{
+    History::Opened created = History::open(location);
+    QVERIFY2(created.history, qPrintable(created.error));
+    QSqlQuery query(created.history->database().connection());
+    QVERIFY(query.exec(QStringLiteral("UPDATE vardex_schema SET version = %1").arg(version)));
+}
+
 void HistoryTest::behaviour_data()
 {
     QTest::addColumn<QString>("driver");
@@ -282,11 +292,7 @@ void HistoryTest::behaviour()
     if (scenario == Case::Migration)
         createFirstSchema(location);
     if (scenario == Case::NewerSchema) {
-        History::Opened created = History::open(location);
-        QVERIFY2(created.history, qPrintable(created.error));
-        QSqlQuery query(created.history->database().connection());
-        QVERIFY(query.exec(QStringLiteral("UPDATE vardex_schema SET version = 99")));
-        created.history.reset();
+        createNewerSchema(location, 99);
         const History::Opened refused = History::open(location);
         QVERIFY(!refused.history);
         QVERIFY2(refused.error.contains(QStringLiteral("nowszy układ (wersja 99)")), qPrintable(refused.error));
@@ -673,12 +679,8 @@ void HistoryTest::programsOpeningAtOnce()
     const HistoryLocation location = freshLocation(driver);
     if (schema == 1)
         createFirstSchema(location);
-    if (schema > HistoryDatabase::kSchemaVersion) {
-        History::Opened created = History::open(location);
-        QVERIFY2(created.history, qPrintable(created.error));
-        QSqlQuery query(created.history->database().connection());
-        QVERIFY(query.exec(QStringLiteral("UPDATE vardex_schema SET version = %1").arg(schema)));
-    }
+    if (schema > HistoryDatabase::kSchemaVersion)
+        createNewerSchema(location, schema);
     const QString where = location.isServer() ? m_server.url(location.database) : location.sqlitePath;
     const QString spool = m_folder.filePath(QStringLiteral("spool-at-once-%1.sqlite").arg(m_databases));
 
