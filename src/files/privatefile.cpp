@@ -42,7 +42,12 @@ std::optional<QString> notARegularFile(const QString &fileName)
     struct stat status {};
     if (::stat(QFile::encodeName(fileName).constData(), &status) != 0 || S_ISREG(status.st_mode))
         return std::nullopt; // not there yet, or a file: writing will tell
-    return failure(fileName, notARegularFileReason(status.st_mode) + u'.');
+    return notARegularFileRefusal(fileName, status.st_mode);
+}
+
+QString notARegularFileRefusal(const QString &fileName, unsigned mode)
+{
+    return failure(fileName, notARegularFileReason(mode) + u'.');
 }
 
 namespace {

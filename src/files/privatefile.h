@@ -17,6 +17,8 @@ std::optional<QString> notARegularFile(const QString &fileName);
 // What a file of this mode (st_mode) is instead of a regular file, for a message: "to folder, a nie
 // zwykły plik", "to potok nazwany (FIFO), a nie zwykły plik"...
 QString notARegularFileReason(unsigned mode);
+// The refusal notARegularFile gives, for what was found to be of this mode.
+QString notARegularFileRefusal(const QString &fileName, unsigned mode);
 
 // Writes bytes as the whole of fileName, 0600, atomically: into a new file beside it, renamed over
 // it only once everything is written, so that a failed write leaves the old file as it was. Returns

@@ -2,15 +2,13 @@
 
 #include "core/commandvalues.h"
 #include "files/privatefile.h"
+#include "files/readfile.h"
 #include "files/systemreason.h"
 
 #include <QFile>
-#include <QScopeGuard>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -88,33 +86,16 @@ std::optional<Failure> LoginCode::read(QByteArray &code, const std::function<voi
     }
     if (m_fileName.isEmpty())
         return firstLine(m_text, code);
-    // Non-blocking, so that a pipe put in the file's place since the check cannot hold the program.
-    const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return unreadable(m_fileName, systemReason(errno));
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return unreadable(m_fileName, systemReason(errno));
-    if (!S_ISREG(status.st_mode))
-        return unreadable(m_fileName, notARegularFileReason(status.st_mode));
-    if (status.st_mode & (S_IRGRP | S_IROTH))
+    // A pipe put in the file's place since the check cannot hold the program.
+    const FileRead read = readRegularFile(m_fileName, kMaxRead);
+    if (read.outcome == FileRead::Outcome::NotRegular)
+        return unreadable(m_fileName, notARegularFileReason(read.mode));
+    if (read.outcome != FileRead::Outcome::Read)
+        return unreadable(m_fileName, systemReason(read.error));
+    if (read.mode & (S_IRGRP | S_IROTH))
         warn(QStringLiteral("Ostrzeżenie: plik z kodem %1 mogą czytać inni użytkownicy (prawa %2); "
                             "zawęź je: chmod 600 %1")
                  .arg(m_fileName)
-                 .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0')));
-    QByteArray text(kMaxRead, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < kMaxRead) {
-        const ssize_t n = ::read(fd, text.data() + got, size_t(kMaxRead - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return unreadable(m_fileName, systemReason(errno));
-        if (n == 0)
-            break;
-        got += n;
-    }
-    text.truncate(got);
-    return firstLine(text, code);
+                 .arg(read.mode & 07777, 4, 8, QLatin1Char('0')));
+    return firstLine(read.bytes, code);
 }

@@ -3,13 +3,12 @@
 #include "core/isotime.h"
 #include "core/settingstext.h"
 #include "files/privatefile.h"
+#include "files/readfile.h"
 #include "files/systemreason.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include <json/json.h>
@@ -17,13 +16,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const QString kFormat = QStringLiteral("VardexTools-settings");
@@ -302,31 +298,16 @@ std::optional<QString> saveSettingsDocument(const QString &fileName, const Setti
 
 ParsedSettings loadSettingsDocument(const QString &fileName)
 {
-    // Opened without waiting (a named pipe would wait for a writer, with the window frozen) and
-    // checked on what was opened, so that nothing swapped in after a look at the name is read.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        ParsedSettings failed = refused(QStringLiteral("Nie można go odczytać: %1.").arg(systemReason(error)));
-        failed.missing = error == ENOENT;
+    // A named pipe would wait for a writer, with the window frozen.
+    const FileRead read = readRegularFile(fileName, kMaxDocumentSize + 1);
+    if (read.outcome == FileRead::Outcome::NotRegular)
+        return refused(QStringLiteral("To nie jest zwykły plik."));
+    if (read.outcome != FileRead::Outcome::Read) {
+        ParsedSettings failed = refused(QStringLiteral("Nie można go odczytać: %1.").arg(systemReason(read.error)));
+        failed.missing = read.outcome == FileRead::Outcome::OpenFailed && read.error == ENOENT;
         return failed;
     }
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return refused(QStringLiteral("To nie jest zwykły plik."));
-    QByteArray bytes;
-    char chunk[64 * 1024];
-    while (bytes.size() <= kMaxDocumentSize) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return refused(QStringLiteral("Nie można go odczytać: %1.").arg(systemReason(errno)));
-        if (got == 0)
-            break;
-        bytes.append(chunk, got);
-    }
+    const QByteArray &bytes = read.bytes;
     if (bytes.size() > kMaxDocumentSize)
         return refusedAsForeign(QStringLiteral("plik jest za duży"));
     ParsedSettings parsed = parseSettingsDocument(bytes);

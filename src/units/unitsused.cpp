@@ -2,18 +2,16 @@
 
 #include "core/isotime.h"
 #include "files/privatefile.h"
+#include "files/readfile.h"
 #include "files/systemreason.h"
 #include "units/unittable.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 constexpr qint64 kMaxUsedSize = 16 * 1024 * 1024;
@@ -33,20 +31,15 @@ QString usedFileName(const QString &tableFile)
 LoadedUsedRows loadUsedRows(const QString &tableFile, const QByteArray &sha256)
 {
     const QString fileName = usedFileName(tableFile);
-    if (!QFile::exists(fileName))
+    const FileRead read = readRegularFile(fileName, kMaxUsedSize + 1);
+    if (read.outcome == FileRead::Outcome::OpenFailed && read.error == ENOENT)
         return {.used = UsedRows{.table = tableFile, .sha256 = sha256, .rows = {}}, .error = {}};
-    if (const auto notRegular = notARegularFile(fileName))
-        return {.used = std::nullopt, .error = *notRegular};
-    QFile file;
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
+    if (read.outcome == FileRead::Outcome::NotRegular)
+        return {.used = std::nullopt, .error = notARegularFileRefusal(fileName, read.mode)};
+    if (read.outcome != FileRead::Outcome::Read)
         return {.used = std::nullopt,
-                .error = QStringLiteral("Nie można odczytać pliku %1: %2.").arg(fileName, systemReason(error))};
-    }
-    const QByteArray bytes = file.read(kMaxUsedSize + 1);
+                .error = QStringLiteral("Nie można odczytać pliku %1: %2.").arg(fileName, systemReason(read.error))};
+    const QByteArray &bytes = read.bytes;
     QJsonParseError parseError{};
     const QJsonObject object = QJsonDocument::fromJson(bytes, &parseError).object();
     const auto damaged = [&] {

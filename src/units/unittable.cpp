@@ -2,19 +2,15 @@
 
 #include "core/commandvalues.h"
 #include "core/settingstext.h"
+#include "files/readfile.h"
 #include "files/systemreason.h"
 #include "settingsfile/settingsdocument.h"
 #include "units/csvreader.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const QString kUsbSerial = QStringLiteral("USB_SERIAL");
@@ -201,21 +197,15 @@ LoadedUnitTable parseUnitTable(QByteArrayView bytes, const QString &name)
 
 LoadedUnitTable loadUnitTable(const QString &fileName)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return refused(QStringLiteral("Nie można odczytać tabeli %1: %2.").arg(fileName, systemReason(errno)));
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    const FileRead read = readRegularFile(fileName, kMaxTableSize + 1);
+    if (read.outcome == FileRead::Outcome::NotRegular)
         return refused(QStringLiteral("Tabela %1 nie jest zwykłym plikiem.").arg(fileName));
-    if (status.st_size > kMaxTableSize)
+    if (read.outcome != FileRead::Outcome::Read)
+        return refused(QStringLiteral("Nie można odczytać tabeli %1: %2.").arg(fileName, systemReason(read.error)));
+    if (read.bytes.size() > kMaxTableSize)
         return refused(QStringLiteral("Tabela %1 jest za duża (ponad %2 MiB).").arg(fileName).arg(kMaxTableSize >> 20));
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly))
-        return refused(QStringLiteral("Nie można odczytać tabeli %1: %2.").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.read(kMaxTableSize + 1);
-    LoadedUnitTable loaded = parseUnitTable(bytes, fileName);
-    if (loaded.table && loaded.table->secret && (status.st_mode & (S_IRWXG | S_IRWXO)))
+    LoadedUnitTable loaded = parseUnitTable(read.bytes, fileName);
+    if (loaded.table && loaded.table->secret && (read.mode & (S_IRWXG | S_IRWXO)))
         loaded.warning = QStringLiteral("Uwaga: tabela %1 zawiera PIN lub kod, a mogą ją czytać inni użytkownicy "
                                         "(chmod 600 %1).")
                              .arg(fileName);
